@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Canvas.h"
+#include "Color.h"
+#include "Graphic.h"
+
+#include <QImage>
+
+#include <cstddef>
+#include <memory>
+
+// A bitmap over a QImage, rows top-down in memory (row 0 is the top; walk rows by ScanLineStride()).
+//
+// Pixel formats:
+// - pfDevice: the display's format, QImage::Format_RGB32 (ARGB32 for a loaded picture with alpha).
+//   RGB32 because the surfaces the control draws on are opaque and X11/Wayland backing stores use
+//   it, so drawing onto one is a plain copy, and conversion to pf32bit costs nothing.
+// - pf24bit: blue, green, red bytes a pixel (QImage::Format_BGR888), rows 4-byte aligned.
+// - pf32bit: blue, green, red, x bytes a pixel (QImage::Format_RGB32 memory; the x byte is ignored
+//   on drawing).
+// Converting between them keeps the image.
+//
+// With Transparent set, pixels of TransparentColor() (the bottom-left pixel's) are not drawn.
+class TBitmap : public TGraphic
+{
+public:
+    enum TPixelFormat { pfDevice, pf24bit, pf32bit };
+
+    TBitmap();
+    TBitmap(const TBitmap& other);
+    ~TBitmap() override;
+
+    int Width() const override { return FWidth; }
+    int Height() const override { return FHeight; }
+    // A new size keeps the overlapping pixels and fills the rest with white; a zero side leaves no
+    // pixels. Throws EOutOfResources when the memory cannot be had (the bitmap stays as it was).
+    void SetWidth(int value);
+    void SetHeight(int value);
+    void SetSize(int width, int height);
+
+    TCanvas* Canvas() { return FCanvas.get(); }
+
+    TPixelFormat PixelFormat() const { return FPixelFormat; }
+    void SetPixelFormat(TPixelFormat value);
+
+    // Row `row` counted from the top; throws EInvalidGraphicOperation outside 0 .. Height() - 1.
+    // Writing through it reports no change: call Changed() when done.
+    uint8_t* ScanLine(int row);
+    ptrdiff_t ScanLineStride() const { return FImage.bytesPerLine(); }
+
+    // The bottom-left pixel's colour, clNone for an empty bitmap.
+    TColor TransparentColor() const;
+
+    QImage& Image() { return FImage; }
+    const QImage& Image() const { return FImage; }
+    // Takes the image as the bitmap's pixels (pfDevice), converting it to RGB32 or ARGB32.
+    void SetImage(const QImage& image);
+
+    void Draw(QPainter& painter, const QRect& dest) override;
+    void LoadFromFile(const QString& fileName) override;
+    std::unique_ptr<TGraphic> Clone() const override;
+
+private:
+    QImage::Format ImageFormat() const;
+    void Resize(int width, int height);
+
+    int FWidth = 0;
+    int FHeight = 0;
+    TPixelFormat FPixelFormat = pfDevice;
+    QImage FImage;
+    std::unique_ptr<TCanvas> FCanvas;
+};
+
+// Draws image at topLeft with its own alpha; when keyed, pixels equal to the bottom-left one (ARGB)
+// are left undrawn. Shared by the image-backed graphics.
+void DrawImageGraphic(QPainter& painter, const QPoint& topLeft, const QImage& image, bool keyed);
+// The bottom-left pixel of image as a colour reference, clNone for an empty image.
+TColor BottomLeftColor(const QImage& image);

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// A colour reference: red in the low byte, then green, then blue (0x00BBGGRR). A negative value
+// names a system colour, 0xFF000000 | index; ColorToRGB resolves it from the application's palette.
+using TColor = int32_t;
+
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clMaroon = 0x000080;
+inline constexpr TColor clGreen = 0x008000;
+inline constexpr TColor clOlive = 0x008080;
+inline constexpr TColor clNavy = 0x800000;
+inline constexpr TColor clPurple = 0x800080;
+inline constexpr TColor clTeal = 0x808000;
+inline constexpr TColor clGray = 0x808080;
+inline constexpr TColor clSilver = 0xC0C0C0;
+inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clLime = 0x00FF00;
+inline constexpr TColor clYellow = 0x00FFFF;
+inline constexpr TColor clBlue = 0xFF0000;
+inline constexpr TColor clFuchsia = 0xFF00FF;
+inline constexpr TColor clAqua = 0xFFFF00;
+inline constexpr TColor clLtGray = clSilver;
+inline constexpr TColor clDkGray = clGray;
+inline constexpr TColor clWhite = 0xFFFFFF;
+
+inline constexpr TColor clMoneyGreen = 0xC0DCC0;
+inline constexpr TColor clSkyBlue = 0xF0CAA6;
+inline constexpr TColor clCream = 0xF0FBFF;
+inline constexpr TColor clMedGray = 0xA4A0A0;
+
+// Not colours: "no colour" and "the control's default". ColorToRGB leaves them as they are.
+inline constexpr TColor clNone = 0x1FFFFFFF;
+inline constexpr TColor clDefault = 0x20000000;
+
+constexpr TColor SystemColor(int index)
+{
+    return static_cast<TColor>(0xFF000000u | static_cast<uint32_t>(index));
+}
+
+inline constexpr TColor clScrollBar = SystemColor(0);
+inline constexpr TColor clBackground = SystemColor(1);
+inline constexpr TColor clActiveCaption = SystemColor(2);
+inline constexpr TColor clInactiveCaption = SystemColor(3);
+inline constexpr TColor clMenu = SystemColor(4);
+inline constexpr TColor clWindow = SystemColor(5);
+inline constexpr TColor clWindowFrame = SystemColor(6);
+inline constexpr TColor clMenuText = SystemColor(7);
+inline constexpr TColor clWindowText = SystemColor(8);
+inline constexpr TColor clCaptionText = SystemColor(9);
+inline constexpr TColor clActiveBorder = SystemColor(10);
+inline constexpr TColor clInactiveBorder = SystemColor(11);
+inline constexpr TColor clAppWorkSpace = SystemColor(12);
+inline constexpr TColor clHighlight = SystemColor(13);
+inline constexpr TColor clHighlightText = SystemColor(14);
+inline constexpr TColor clBtnFace = SystemColor(15);
+inline constexpr TColor clBtnShadow = SystemColor(16);
+inline constexpr TColor clGrayText = SystemColor(17);
+inline constexpr TColor clBtnText = SystemColor(18);
+inline constexpr TColor clInactiveCaptionText = SystemColor(19);
+inline constexpr TColor clBtnHighlight = SystemColor(20);
+inline constexpr TColor cl3DDkShadow = SystemColor(21);
+inline constexpr TColor cl3DLight = SystemColor(22);
+inline constexpr TColor clInfoText = SystemColor(23);
+inline constexpr TColor clInfoBk = SystemColor(24);
+inline constexpr TColor clHotLight = SystemColor(26);
+inline constexpr TColor clGradientActiveCaption = SystemColor(27);
+inline constexpr TColor clGradientInactiveCaption = SystemColor(28);
+inline constexpr TColor clMenuHighlight = SystemColor(29);
+inline constexpr TColor clMenuBar = SystemColor(30);
+
+static_assert(clBtnFace == -16777201);
+
+// A system colour becomes its current RGB from QGuiApplication::palette() (black for an index that
+// names no system colour, or without an application); every other value is returned unchanged.
+TColor ColorToRGB(TColor color);
+
+// The colour that ColorToRGB gives, opaque. clNone and clDefault give an invalid QColor.
+QColor ToQColor(TColor color);
+TColor FromQColor(const QColor& color);
+
+struct TColorName
+{
+    TColor Value;
+    const char* Name;
+};
+
+// The named colours, in the order a colour list shows them.
+const std::vector<TColorName>& StandardColors();  // the sixteen basic colours
+const std::vector<TColorName>& ExtendedColors();  // clMoneyGreen, clSkyBlue, clCream, clMedGray
+const std::vector<TColorName>& SystemColors();    // the system colours, by index
+// clNone and clDefault (a colour list may offer them)
+const std::vector<TColorName>& SpecialColors();
+
+// Name of a named colour ("clRed"); false and ident untouched otherwise.
+bool ColorToIdent(TColor color, QString& ident);
+// The colour a name stands for (case-insensitive); false and color untouched otherwise.
+bool IdentToColor(const QString& ident, TColor& color);
+// A name where there is one, otherwise "$00BBGGRR"; StringToColor reads either, and decimals.
+QString ColorToString(TColor color);
+bool StringToColor(const QString& text, TColor& color);

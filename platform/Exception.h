@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// The platform's errors. what() gives the message in UTF-8; Message() the original text.
+class Exception : public std::runtime_error
+{
+public:
+    explicit Exception(const QString& message)
+        : std::runtime_error(message.toStdString()), FMessage(message)
+    {
+    }
+    ~Exception() override;
+    QString Message() const { return FMessage; }
+
+private:
+    QString FMessage;
+};
+
+// A picture that cannot be loaded: unknown kind, unreadable or damaged file, or too large.
+class EInvalidGraphic : public Exception
+{
+public:
+    using Exception::Exception;
+    ~EInvalidGraphic() override;
+};
+
+// A graphic used in a way it does not support, e.g. a scan line outside the bitmap.
+class EInvalidGraphicOperation : public Exception
+{
+public:
+    using Exception::Exception;
+    ~EInvalidGraphicOperation() override;
+};
+
+// Memory for a surface could not be had.
+class EOutOfResources : public Exception
+{
+public:
+    using Exception::Exception;
+    ~EOutOfResources() override;
+};

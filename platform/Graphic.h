@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Types.h"
+
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QPainter;
+
+enum TProgressStage { psStarting, psRunning, psEnding };
+
+// R is the part of the picture decoded so far (psRunning), in the picture's pixels.
+using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage, uint8_t PercentDone,
+                                          bool RedrawNow, const TRect& R, const QString& Msg)>;
+
+// Limits for decoding a picture, checked against its header before any pixel memory is taken.
+inline constexpr int MaxPictureSide = 65535;
+inline constexpr int64_t MaxDecodedBytes = int64_t(1) << 30;  // 1 GiB of decoded pixels, 4 bytes each
+
+// A picture of some kind. Subclasses decide how they load and draw.
+class TGraphic : public TObject
+{
+public:
+    ~TGraphic() override;
+
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual bool Empty() const { return Width() == 0 || Height() == 0; }
+
+    bool Transparent() const { return FTransparent; }
+    virtual void SetTransparent(bool value);
+
+    // A handle for the picture's palette, 0 for a true-colour picture. Indexed pictures get one on
+    // loading, with PaletteModified set, so the owner knows to realise it.
+    uintptr_t Palette() const { return FPalette; }
+    bool PaletteModified() const { return FPaletteModified; }
+    void SetPaletteModified(bool value) { FPaletteModified = value; }
+
+    // Draws at natural size with the top-left at dest.topLeft(), with the graphic's own
+    // transparency: pixels it leaves undrawn keep the background exactly.
+    virtual void Draw(QPainter& painter, const QRect& dest) = 0;
+
+    // Loads the file into this graphic; on any error throws EInvalidGraphic and keeps what it held.
+    // Fires OnProgress while loading and OnChange after a successful load.
+    virtual void LoadFromFile(const QString& fileName) = 0;
+
+    virtual std::unique_ptr<TGraphic> Clone() const = 0;
+
+    // Reports an edit to OnChange (with this graphic as Sender).
+    void Changed();
+
+    TNotifyEvent OnChange;
+    TProgressEvent OnProgress;
+
+protected:
+    TGraphic() = default;
+    TGraphic(const TGraphic& other);  // copies the picture's state, not the events
+    TGraphic& operator=(const TGraphic&) = delete;
+
+    void Progress(TProgressStage stage, uint8_t percentDone, bool redrawNow, const TRect& r,
+                  const QString& msg = QString());
+    // Gives the graphic a new palette handle (indexed) or none.
+    void SetPaletteFromLoad(bool indexed);
+
+    bool FTransparent = false;
+    uintptr_t FPalette = 0;
+    bool FPaletteModified = false;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Graphic.h"
+
+#include <QByteArray>
+#include <QSize>
+
+#include <memory>
+
+class QSvgRenderer;
+
+// A vector picture: an SVG document drawn by Qt SVG. Its natural size is the document's size,
+// rounded to whole pixels; drawing touches only what the document paints. Always transparent.
+class TMetafile : public TGraphic
+{
+public:
+    TMetafile();
+    TMetafile(const TMetafile& other);
+    ~TMetafile() override;
+
+    int Width() const override { return FSize.width(); }
+    int Height() const override { return FSize.height(); }
+
+    void SetTransparent(bool value) override;  // a metafile stays transparent
+
+    // The document as loaded (empty when the metafile is).
+    const QByteArray& Document() const { return FDocument; }
+    // Takes an SVG document; throws EInvalidGraphic (keeping the old one) if it does not parse.
+    void LoadFromData(const QByteArray& document, const QString& name = QString());
+
+    void Draw(QPainter& painter, const QRect& dest) override;
+    void LoadFromFile(const QString& fileName) override;
+    std::unique_ptr<TGraphic> Clone() const override;
+
+private:
+    QByteArray FDocument;
+    QSize FSize;
+    std::unique_ptr<QSvgRenderer> FRenderer;
+};

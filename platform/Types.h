@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QRect>
+
+#include <functional>
+
+// Rectangles are half-open, as the control's arithmetic expects: Right and Bottom are one past
+// the last column and row, so Width() is Right - Left.
+struct TRect
+{
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    QRect ToQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
+    static TRect From(const QRect& r) { return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+    bool operator==(const TRect&) const = default;
+};
+
+inline TRect Rect(int l, int t, int r, int b)
+{
+    return TRect{l, t, r, b};
+}
+
+struct TPoint
+{
+    int X = 0;
+    int Y = 0;
+    bool operator==(const TPoint&) const = default;
+};
+
+// The common base of everything that can be an event's Sender.
+class TObject
+{
+public:
+    virtual ~TObject();
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
