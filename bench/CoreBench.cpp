@@ -1,0 +1,106 @@
+// Throughput of the pixel kernels, reported as pixels per second (items/s) of output.
+
+#include "Compositing.h"
+#include "Mapping.h"
+#include "PixelBuffer.h"
+#include "Rotation.h"
+#include "Geometry.h"
+#include "Scaling.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace Vorlane;
+
+constexpr PixelWord kBlend = 0x00336699u;
+
+// Random colours; alpha mixed 1/4 transparent, 1/4 opaque, the rest in between, so
+// every branch of the kernels is taken.
+PixelBuffer MixedPicture(int width, int height, uint32_t seed)
+{
+    PixelBuffer b = PixelBuffer::Allocate(width, height, false);
+    std::mt19937 rng(seed);
+    PixelWord* w = b.Words();
+    for (size_t i = 0; i < b.WordCount(); ++i) {
+        const uint32_t r = rng();
+        uint32_t alpha;
+        switch (r >> 30) {
+        case 0: alpha = 0; break;
+        case 1: alpha = 255; break;
+        default: alpha = 1 + (r >> 8) % 254; break;
+        }
+        w[i] = (r & 0x00FFFFFFu) | (alpha << 24);
+    }
+    return b;
+}
+
+void BM_Rotate2048By30(benchmark::State& state)
+{
+    const PixelBuffer source = MixedPicture(2048, 2048, 1);
+    const double radians = NormalizeAngle(30.0).AngleRadians;
+    const uint16_t rw = RotatedWidth(2048, 2048, radians);
+    const uint16_t rh = RotatedHeight(2048, 2048, radians);
+    for (auto _ : state) {
+        PixelBuffer out = RotateBuffer(source, radians, rw, rh, kBlend);
+        benchmark::DoNotOptimize(out.Words());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(rw) * rh);
+}
+BENCHMARK(BM_Rotate2048By30)->Unit(benchmark::kMillisecond);
+
+void BM_Scale(benchmark::State& state)
+{
+    const int from = static_cast<int>(state.range(0));
+    const int to = static_cast<int>(state.range(1));
+    const PixelBuffer source = MixedPicture(from, from, 2);
+    for (auto _ : state) {
+        PixelBuffer out = ScaleBuffer(source, static_cast<uint16_t>(to), static_cast<uint16_t>(to), kBlend);
+        benchmark::DoNotOptimize(out.Words());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(to) * to);
+}
+BENCHMARK(BM_Scale)->Args({4096, 1024})->Args({512, 2048})->Unit(benchmark::kMillisecond);
+
+void BM_Map1920x1080(benchmark::State& state)
+{
+    const PixelBuffer source = MixedPicture(1024, 768, 3);
+    for (auto _ : state) {
+        // A trivial handler: shift the proposed point half a pixel.
+        PixelBuffer out = MapBuffer(source, 1920, 1080, kBlend, [](uint16_t, uint16_t, float& ax, float& ay) {
+            ax += 0.5f;
+            ay += 0.25f;
+        });
+        benchmark::DoNotOptimize(out.Words());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(1920) * 1080);
+}
+BENCHMARK(BM_Map1920x1080)->Unit(benchmark::kMillisecond);
+
+void BM_Compose1920x1080(benchmark::State& state)
+{
+    const int bytesPerPixel = static_cast<int>(state.range(0));
+    const PixelBuffer picture = MixedPicture(1920, 1080, 4);
+    const ptrdiff_t stride = (ptrdiff_t(1920) * bytesPerPixel + 3) / 4 * 4;
+    std::vector<uint8_t> pixels(size_t(stride) * 1080);
+    std::mt19937 rng(5);
+    for (auto& p : pixels)
+        p = static_cast<uint8_t>(rng());
+    const Surface surface{pixels.data(), stride, 1920, 1080, bytesPerPixel};
+    for (auto _ : state) {
+        // Composing the same background over and over only changes the values, not the work.
+        if (bytesPerPixel == 4)
+            ComposeMapped(picture, surface);
+        else
+            ComposeAt(picture, 0, 0, surface);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(1920) * 1080);
+}
+BENCHMARK(BM_Compose1920x1080)->Arg(3)->Arg(4)->ArgNames({"bytesPerPixel"})->Unit(benchmark::kMillisecond);
+
+} // namespace

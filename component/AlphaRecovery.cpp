@@ -1,0 +1,51 @@
+#include "AlphaRecovery.h"
+
+namespace Vorlane {
+
+namespace {
+
+uint8_t Unpremultiply(unsigned premultiplied, unsigned alpha)
+{
+    const unsigned q = premultiplied * 255u / alpha;
+    return static_cast<uint8_t>(q > 255u ? 255u : q);
+}
+
+} // namespace
+
+PixelWord UnmixPixel(uint8_t Rr, uint8_t Gr, uint8_t Br, uint8_t Rb, uint8_t Gb, uint8_t Bb, PixelWord blendPixel)
+{
+    if (Rr == Rb && Gr == Gb && Br == Bb)
+        return MakePixel(Rr, Gr, Br, 255);
+    if (Rr == 255 && Gr == 0 && Br == 0 && Rb == 0 && Gb == 0 && Bb == 255)
+        return blendPixel;
+
+    // Only the reds decide the opacity; green comes from the blue capture and blue
+    // from the red one, the channels each background leaves alone.
+    const uint8_t alpha = static_cast<uint8_t>(Rb - Rr + 255);
+    if (alpha == 0)
+        return blendPixel;
+    return MakePixel(Unpremultiply(Rb, alpha), Unpremultiply(Gb, alpha), Unpremultiply(Br, alpha), alpha);
+}
+
+PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride,
+                          const uint8_t* blueTopRow, ptrdiff_t blueStride,
+                          int width, int height, PixelWord blendPixel)
+{
+    if (!redTopRow || !blueTopRow)
+        return PixelBuffer::Empty();
+    // Every word is written below, so the buffer need not be cleared.
+    PixelBuffer out = PixelBuffer::Allocate(width, height, false);
+    if (out.IsEmpty())
+        return out;
+
+    PixelWord* dest = out.Words();
+    for (int r = height - 1; r >= 0; --r) {
+        const uint8_t* red = redTopRow + r * redStride;
+        const uint8_t* blue = blueTopRow + r * blueStride;
+        for (int c = 0; c < width; ++c, red += 3, blue += 3, ++dest)
+            *dest = UnmixPixel(red[2], red[1], red[0], blue[2], blue[1], blue[0], blendPixel);
+    }
+    return out;
+}
+
+} // namespace Vorlane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "PixelBuffer.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Vorlane {
+
+// One pixel's straight colour and alpha from the picture drawn once over pure red
+// (Rr, Gr, Br) and once over pure blue (Rb, Gb, Bb). Over a background K a channel
+// comes out as a C + (1 - a) K, so the two reds differ by 255 - A, and the channels
+// neither background touches (red and green over blue, blue over red) hold C * a.
+//  - both captures equal: opaque, that colour;
+//  - exactly the two bare backgrounds: undrawn, blendPixel;
+//  - otherwise A = (Rb - Rr + 255) mod 256 and each colour is C * a * 255 / A,
+//    saturated at 255. (Keeping only the low 8 bits of a quotient over 255 would turn
+//    near-white edge pixels black.) An A of 0 explains no capture pair; it gives
+//    blendPixel rather than dividing by zero.
+PixelWord UnmixPixel(uint8_t Rr, uint8_t Gr, uint8_t Br, uint8_t Rb, uint8_t Gb, uint8_t Bb, PixelWord blendPixel);
+
+// The whole recovery over two 24-bit captures of width x height pixels, rows top-down,
+// three bytes a pixel in blue, green, red order, any stride (negative too). Gives a new
+// bottom-up buffer, built from capture row height - 1 up to row 0. A side of 0 or over
+// 65535, a missing capture or a failed allocation give an empty buffer.
+[[nodiscard]] PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride,
+                                        const uint8_t* blueTopRow, ptrdiff_t blueStride,
+                                        int width, int height, PixelWord blendPixel);
+
+} // namespace Vorlane

@@ -1,0 +1,106 @@
+#include "Geometry.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace Vorlane {
+
+namespace {
+
+constexpr int kMaxSide = 65535;
+
+int ClientSide(int side)
+{
+    return side < 0 ? 0 : (side > kMaxSide ? kMaxSide : side);
+}
+
+// Ceiling of the box side after the sum has been held in float: the float rounding
+// makes the 1e-16 residues of sine and cosine at the quarter turns vanish.
+uint16_t BoxSide(int a, int b, long double factorA, long double factorB)
+{
+    const float s = static_cast<float>(a * factorA + b * factorB);
+    const float whole = std::trunc(s);
+    const double side = double(whole) + (s != whole ? 1.0 : 0.0);
+    return side > kMaxSide ? 0 : static_cast<uint16_t>(side);
+}
+
+bool OutOfRange(int side)
+{
+    return side < 0 || side > kMaxSide;
+}
+
+struct Factors {
+    float Fx;
+    float Fy;
+    bool ShrinkX;
+    bool ShrinkY;
+};
+
+Factors ShrinkFactors(uint16_t rw, uint16_t rh, int cw, int ch, bool proportional)
+{
+    Factors f;
+    f.ShrinkX = proportional && cw < rw;
+    f.ShrinkY = proportional && ch < rh;
+    f.Fx = f.ShrinkX ? static_cast<float>(static_cast<long double>(cw) / rw) : 1.0f;
+    f.Fy = f.ShrinkY ? static_cast<float>(static_cast<long double>(ch) / rh) : 1.0f;
+    return f;
+}
+
+} // namespace
+
+NormalizedAngles NormalizeAngle(double degrees)
+{
+    // fmod is exact and keeps the sign of the dividend.
+    const double r = std::fmod(degrees, 360.0);
+    double normalized;
+    if (r < 0.0)
+        normalized = static_cast<double>(static_cast<long double>(r) + 360.0L);
+    else
+        normalized = r == 0.0 ? 0.0 : r; // -0 becomes 0
+    const double radians = static_cast<double>((std::numbers::pi_v<long double> * normalized) / 180.0L);
+    return {normalized, radians};
+}
+
+uint16_t RotatedWidth(int pictureWidth, int pictureHeight, double angleRadians)
+{
+    if (OutOfRange(pictureWidth) || OutOfRange(pictureHeight))
+        return 0;
+    const long double a = angleRadians;
+    return BoxSide(pictureWidth, pictureHeight, std::fabs(std::cos(a)), std::fabs(std::sin(a)));
+}
+
+uint16_t RotatedHeight(int pictureWidth, int pictureHeight, double angleRadians)
+{
+    if (OutOfRange(pictureWidth) || OutOfRange(pictureHeight))
+        return 0;
+    const long double a = angleRadians;
+    return BoxSide(pictureWidth, pictureHeight, std::fabs(std::sin(a)), std::fabs(std::cos(a)));
+}
+
+uint16_t DisplayWidth(uint16_t rotatedWidth, uint16_t rotatedHeight, int clientWidth, int clientHeight,
+                      bool stretch, bool proportional)
+{
+    const int cw = ClientSide(clientWidth);
+    const int ch = ClientSide(clientHeight);
+    if (stretch)
+        return static_cast<uint16_t>(cw);
+    const Factors f = ShrinkFactors(rotatedWidth, rotatedHeight, cw, ch, proportional);
+    if (f.Fx > f.Fy)
+        return static_cast<uint16_t>(std::lrint(rotatedWidth * static_cast<long double>(f.Fy)));
+    return static_cast<uint16_t>(f.ShrinkX ? cw : rotatedWidth);
+}
+
+uint16_t DisplayHeight(uint16_t rotatedWidth, uint16_t rotatedHeight, int clientWidth, int clientHeight,
+                       bool stretch, bool proportional)
+{
+    const int cw = ClientSide(clientWidth);
+    const int ch = ClientSide(clientHeight);
+    if (stretch)
+        return static_cast<uint16_t>(ch);
+    const Factors f = ShrinkFactors(rotatedWidth, rotatedHeight, cw, ch, proportional);
+    if (f.Fx < f.Fy)
+        return static_cast<uint16_t>(std::lrint(rotatedHeight * static_cast<long double>(f.Fx)));
+    return static_cast<uint16_t>(f.ShrinkY ? ch : rotatedHeight);
+}
+
+} // namespace Vorlane

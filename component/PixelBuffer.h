@@ -1,0 +1,89 @@
+#pragma once
+
+// Conventions shared by every kernel of the pixel core:
+//  - A buffer is width x height pixel words with no gaps, stored bottom-up: the first
+//    row in memory is the picture's bottom row. Everywhere outside the buffer rows are
+//    counted from the top; RowWords() and PixelAt() are the only places that flip.
+//  - Sizes are 16-bit: a side is 1..65535, or the buffer is empty.
+//  - Every reader takes the size from the buffer itself, never from geometry worked
+//    out elsewhere, so nothing can run past the pixels a buffer was built with.
+//  - "Extended" arithmetic is long double (64-bit significand). Values a kernel keeps
+//    in single precision are stored in float variables and later steps use the rounded
+//    value; that rounding is part of the results. Rounding to an integer is to nearest,
+//    ties to even (the default rounding mode); truncation is toward zero.
+//  - Failing to get memory is not an error: the kernel returns an empty buffer.
+
+#include "PixelWord.h"
+
+#include <cassert>
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace Vorlane {
+
+class PixelBuffer {
+public:
+    PixelBuffer() = default;
+    PixelBuffer(PixelBuffer&& other) noexcept;
+    PixelBuffer& operator=(PixelBuffer&& other) noexcept;
+    PixelBuffer(const PixelBuffer&) = delete;
+    PixelBuffer& operator=(const PixelBuffer&) = delete;
+    ~PixelBuffer() = default;
+
+    static PixelBuffer Empty() { return PixelBuffer(); }
+
+    // A side of 0 or over 65535, or memory that cannot be had, gives an empty buffer.
+    // With clear set every word starts as the empty pixel; otherwise the caller must
+    // write every word.
+    [[nodiscard]] static PixelBuffer Allocate(int width, int height, bool clear);
+
+    bool IsEmpty() const { return !FWords; }
+    explicit operator bool() const { return static_cast<bool>(FWords); }
+
+    uint16_t Width() const { return FWidth; }
+    uint16_t Height() const { return FHeight; }
+    size_t WordCount() const { return size_t(FWidth) * FHeight; }
+
+    // Memory order: bottom row first.
+    PixelWord* Words() { return FWords.get(); }
+    const PixelWord* Words() const { return FWords.get(); }
+
+    // The row counted from the top.
+    PixelWord* RowWords(int row)
+    {
+        assert(row >= 0 && row < FHeight);
+        return FWords.get() + size_t(FWidth) * size_t(FHeight - 1 - row);
+    }
+    const PixelWord* RowWords(int row) const
+    {
+        assert(row >= 0 && row < FHeight);
+        return FWords.get() + size_t(FWidth) * size_t(FHeight - 1 - row);
+    }
+
+    void Release();
+
+private:
+    struct FreeWords {
+        void operator()(PixelWord* words) const;
+    };
+
+    std::unique_ptr<PixelWord[], FreeWords> FWords;
+    uint16_t FWidth = 0;
+    uint16_t FHeight = 0;
+};
+
+// The pixel in column col of row row (row 0 at the top). Reaching outside the buffer
+// can only be a bug in the caller, so it is asserted rather than handled.
+inline PixelWord PixelAt(const PixelBuffer& buffer, int col, int row)
+{
+    assert(col >= 0 && col < buffer.Width());
+    return buffer.RowWords(row)[col];
+}
+
+// Test seam for running out of memory: while a hook is set, Allocate asks it first and
+// returns an empty buffer when it says true. Not for production use; not thread-safe.
+using AllocationFailureHook = std::function<bool(int width, int height)>;
+void SetAllocationFailureHook(AllocationFailureHook hook); // pass {} to remove
+
+} // namespace Vorlane

@@ -1,0 +1,90 @@
+#include "PixelBuffer.h"
+
+#include "TestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+using namespace Vorlane;
+
+namespace {
+
+TEST(PixelBuffer, StoresRowsBottomUpAndCountsThemFromTheTop)
+{
+    PixelBuffer b = PixelBuffer::Allocate(4, 3, false);
+    ASSERT_FALSE(b.IsEmpty());
+    for (size_t i = 0; i < b.WordCount(); ++i)
+        b.Words()[i] = static_cast<PixelWord>(i);
+
+    struct Case { int col, row; PixelWord word; };
+    const Case cases[] = {{0, 0, 8}, {3, 2, 3}, {0, 2, 0}, {3, 0, 11}, {1, 1, 5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PixelAt(b, c.col, c.row), c.word) << "col " << c.col << " row " << c.row;
+    EXPECT_EQ(b.RowWords(0), b.Words() + 8);
+    EXPECT_EQ(b.RowWords(2), b.Words());
+}
+
+TEST(PixelBuffer, AllocateGivesAnEmptyBufferForSizesOutsideSixteenBits)
+{
+    const std::pair<int, int> sizes[] = {{0, 5}, {5, 0}, {-1, 5}, {5, -1}, {65536, 1}, {1, 65536}};
+    for (auto [w, h] : sizes) {
+        const PixelBuffer b = PixelBuffer::Allocate(w, h, true);
+        EXPECT_TRUE(b.IsEmpty()) << w << " x " << h;
+        EXPECT_FALSE(b);
+        EXPECT_EQ(b.Width(), 0);
+        EXPECT_EQ(b.Height(), 0);
+        EXPECT_EQ(b.WordCount(), 0u);
+    }
+    const PixelBuffer widest = PixelBuffer::Allocate(65535, 1, true);
+    ASSERT_TRUE(widest);
+    EXPECT_EQ(widest.Width(), 65535);
+}
+
+TEST(PixelBuffer, ClearedBufferHoldsOnlyEmptyPixels)
+{
+    const PixelBuffer b = PixelBuffer::Allocate(37, 11, true);
+    ASSERT_TRUE(b);
+    for (size_t i = 0; i < b.WordCount(); ++i)
+        ASSERT_EQ(b.Words()[i], 0u) << i;
+}
+
+TEST(PixelBuffer, MovesCarryTheSizeAndLeaveTheSourceEmpty)
+{
+    PixelBuffer a = VorlaneTest::MarkedPicture(3, 2);
+    const PixelWord* words = a.Words();
+    PixelBuffer b = std::move(a);
+    EXPECT_TRUE(a.IsEmpty());
+    EXPECT_EQ(a.Width(), 0);
+    EXPECT_EQ(b.Words(), words);
+    EXPECT_EQ(b.Width(), 3);
+    EXPECT_EQ(b.Height(), 2);
+
+    a = std::move(b);
+    EXPECT_EQ(a.Words(), words);
+    EXPECT_TRUE(b.IsEmpty());
+
+    a.Release();
+    EXPECT_TRUE(a.IsEmpty());
+    EXPECT_EQ(a.Height(), 0);
+    a.Release(); // releasing an empty buffer does nothing
+    EXPECT_TRUE(PixelBuffer::Empty().IsEmpty());
+}
+
+TEST(PixelBuffer, FailureHookIsAskedWithTheSizeAndCanBeRemoved)
+{
+    int askedWidth = 0, askedHeight = 0;
+    SetAllocationFailureHook([&](int w, int h) {
+        askedWidth = w;
+        askedHeight = h;
+        return w == 7;
+    });
+    EXPECT_TRUE(PixelBuffer::Allocate(7, 9, true).IsEmpty());
+    EXPECT_EQ(askedWidth, 7);
+    EXPECT_EQ(askedHeight, 9);
+    EXPECT_FALSE(PixelBuffer::Allocate(8, 9, true).IsEmpty());
+    SetAllocationFailureHook({});
+    EXPECT_FALSE(PixelBuffer::Allocate(7, 9, true).IsEmpty());
+}
+
+} // namespace
