@@ -21,7 +21,8 @@ uint16_t BoxSide(int a, int b, long double factorA, long double factorB)
     const float s = static_cast<float>(a * factorA + b * factorB);
     const float whole = std::trunc(s);
     const double side = double(whole) + (s != whole ? 1.0 : 0.0);
-    return side > kMaxSide ? 0 : static_cast<uint16_t>(side);
+    // Written so that a NaN (from an angle that is not a number) also gives 0.
+    return side <= kMaxSide ? static_cast<uint16_t>(side) : 0;
 }
 
 bool OutOfRange(int side)

@@ -61,6 +61,14 @@ TEST(RotatedSize, IsTheBoundingBoxOfTheTurnedPicture)
     }
 }
 
+TEST(RotatedSize, AnAngleThatIsNotANumberGivesNothingToShow)
+{
+    for (double a : {std::nan(""), HUGE_VAL}) {
+        EXPECT_EQ(RotatedWidth(10, 10, a), 0);
+        EXPECT_EQ(RotatedHeight(10, 10, a), 0);
+    }
+}
+
 TEST(DisplaySize, ProportionalShrinksByTheSmallerFactorOnly)
 {
     struct Case { int rw, rh, cw, ch, dw, dh; };
