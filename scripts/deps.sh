@@ -9,6 +9,7 @@ VORLANE_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
     libpng-dev libjpeg62-turbo-dev
     xvfb xauth
+    clang-14 libclang-rt-14-dev
 )
 
 vorlane_install_deps() {
