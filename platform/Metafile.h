@@ -33,6 +33,8 @@ public:
     std::unique_ptr<TGraphic> Clone() const override;
 
 private:
+    void Parse(const QByteArray& document, const QString& name);
+
     QByteArray FDocument;
     QSize FSize;
     std::unique_ptr<QSvgRenderer> FRenderer;

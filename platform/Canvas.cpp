@@ -1,0 +1,214 @@
+#include "Canvas.h"
+
+#include "Bitmap.h"
+#include "Graphic.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <optional>
+
+namespace {
+
+Qt::PenStyle ToQtPenStyle(TPenStyle style)
+{
+    switch (style) {
+    case psDash: return Qt::DashLine;
+    case psDot: return Qt::DotLine;
+    case psDashDot: return Qt::DashDotLine;
+    case psDashDotDot: return Qt::DashDotDotLine;
+    case psClear: return Qt::NoPen;
+    case psSolid:
+    case psInsideFrame: break;
+    }
+    return Qt::SolidLine;
+}
+
+Qt::BrushStyle ToQtBrushStyle(TBrushStyle style)
+{
+    switch (style) {
+    case bsClear: return Qt::NoBrush;
+    case bsHorizontal: return Qt::HorPattern;
+    case bsVertical: return Qt::VerPattern;
+    case bsFDiagonal: return Qt::FDiagPattern;
+    case bsBDiagonal: return Qt::BDiagPattern;
+    case bsCross: return Qt::CrossPattern;
+    case bsDiagCross: return Qt::DiagCrossPattern;
+    case bsSolid: break;
+    }
+    return Qt::SolidPattern;
+}
+
+QImage Opaque(QImage image)
+{
+    return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// A painter ready for one operation in canvas coordinates: a fresh one on the bitmap's image, or
+// the attached one with its state saved and the client origin applied.
+class TCanvas::TPainterScope
+{
+public:
+    explicit TPainterScope(const TCanvas& canvas) : FCanvas(canvas)
+    {
+        if (canvas.FBitmap) {
+            QImage& image = canvas.FBitmap->Image();
+            if (!image.isNull()) {
+                FOwn.emplace(&image);
+                FPainter = &*FOwn;
+            }
+        } else if (canvas.FPainter) {
+            FPainter = canvas.FPainter;
+            FPainter->save();
+            FPainter->translate(canvas.FClientRect.topLeft());
+        }
+    }
+
+    ~TPainterScope()
+    {
+        if (FOwn) {
+            FOwn->end();
+            FCanvas.FBitmap->Changed();
+        } else if (FPainter) {
+            FPainter->restore();
+        }
+    }
+
+    TPainterScope(const TPainterScope&) = delete;
+    TPainterScope& operator=(const TPainterScope&) = delete;
+
+    QPainter* operator->() const { return FPainter; }
+    QPainter& operator*() const { return *FPainter; }
+    explicit operator bool() const { return FPainter != nullptr; }
+
+private:
+    const TCanvas& FCanvas;
+    std::optional<QPainter> FOwn;
+    QPainter* FPainter = nullptr;
+};
+
+TCanvas::TCanvas() = default;
+
+TCanvas::TCanvas(TBitmap* owner) : FBitmap(owner)
+{
+}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::Attach(QPainter* painter, const QRect& clientRect)
+{
+    FPainter = painter;
+    FClientRect = clientRect;
+}
+
+void TCanvas::Detach()
+{
+    FPainter = nullptr;
+    FClientRect = QRect();
+}
+
+TRect TCanvas::ClipRect() const
+{
+    if (FBitmap)
+        return Rect(0, 0, FBitmap->Width(), FBitmap->Height());
+    if (!FPainter)
+        return TRect{};
+    QRect clip = FClientRect;
+    if (FPainter->hasClipping())
+        clip &= FPainter->clipBoundingRect().toAlignedRect();
+    if (clip.isEmpty())
+        return TRect{};
+    return TRect::From(clip.translated(-FClientRect.topLeft()));
+}
+
+void TCanvas::FillRect(const TRect& rect)
+{
+    if (FBrush.Style() == bsClear || rect.Width() <= 0 || rect.Height() <= 0)
+        return;
+    TPainterScope painter(*this);
+    if (!painter)
+        return;
+    painter->fillRect(rect.ToQRect(), QBrush(ToQColor(FBrush.Color()), ToQtBrushStyle(FBrush.Style())));
+}
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
+{
+    const QRect area = QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
+    if (area.isEmpty())
+        return;
+    TPainterScope painter(*this);
+    if (!painter)
+        return;
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    if (FBrush.Style() != bsClear)
+        painter->fillRect(area, QBrush(ToQColor(FBrush.Color()), ToQtBrushStyle(FBrush.Style())));
+    if (FPen.Style() != psClear) {
+        QPen pen(ToQColor(FPen.Color()));
+        pen.setStyle(ToQtPenStyle(FPen.Style()));
+        pen.setWidth(std::max(1, FPen.Width()));
+        pen.setCosmetic(pen.width() == 1);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        // An aliased one-pixel outline of QRect(x, y, w, h) covers x .. x + w, so this traces the
+        // outermost pixels of the area.
+        painter->drawRect(area.adjusted(0, 0, -1, -1));
+    }
+}
+
+QImage TCanvas::ReadPixels(const QRect& rect) const
+{
+    if (rect.isEmpty())
+        return QImage();
+    if (FBitmap)
+        return Opaque(FBitmap->Image().copy(rect));
+
+    if (FPainter && FPainter->isActive() && FPainter->paintEngine()) {
+        QPaintDevice* device = FPainter->paintEngine()->paintDevice();
+        if (device && device->devType() == QInternal::Image) {
+            const QImage* image = static_cast<const QImage*>(device);
+            const QRect logical = rect.translated(FClientRect.topLeft());
+            const QRect inDevice = FPainter->deviceTransform().mapRect(QRectF(logical)).toAlignedRect();
+            QImage part = Opaque(image->copy(inDevice));
+            if (part.size() != rect.size())
+                part = part.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            return part;
+        }
+    }
+    if (BackgroundReader) {
+        QImage part = Opaque(BackgroundReader(rect));
+        if (part.size() != rect.size())
+            part = part.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        return part;
+    }
+    QImage black(rect.size(), QImage::Format_RGB32);
+    black.fill(0xFF000000u);
+    return black;
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& sourceRect)
+{
+    if (!source || dest.Width() <= 0 || dest.Height() <= 0)
+        return;
+    // Read before drawing: the source may be this very canvas.
+    const QImage pixels = source->ReadPixels(sourceRect.ToQRect());
+    if (pixels.isNull())
+        return;
+    TPainterScope painter(*this);
+    if (!painter)
+        return;
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->drawImage(dest.ToQRect(), pixels);
+}
+
+void TCanvas::Draw(int X, int Y, TGraphic* graphic)
+{
+    if (!graphic)
+        return;
+    TPainterScope painter(*this);
+    if (!painter)
+        return;
+    graphic->Draw(*painter, QRect(X, Y, graphic->Width(), graphic->Height()));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// Decoding of raster files into QImages, shared by the raster graphics. Every decoder reads the
+// header first and refuses, before taking any pixel memory, a picture wider or higher than
+// MaxPictureSide or one that would need more than MaxDecodedBytes (Graphic.h). All failures throw
+// EInvalidGraphic with a message that names the file and the reason.
+
+struct TDecodedImage
+{
+    QImage Image;          // Format_ARGB32 (straight alpha) or Format_RGB32 when opaque
+    bool Indexed = false;  // the file stored palette indices
+};
+
+// Called after each band of a banded decode. The image is the one being filled: rows before
+// rowsDone are final, the rest still zero. An interlaced picture reports rowsDone = height after
+// each pass. The image must not be written by the callee.
+using TBandEvent = std::function<void(const QImage& image, int rowsDone, int percentDone)>;
+
+// The whole file; throws when it is missing or unreadable.
+QByteArray ReadPictureFile(const QString& fileName);
+
+// Throws unless a width x height picture at 4 bytes a pixel is within the limits.
+void CheckPictureSize(const QString& fileName, int64_t width, int64_t height);
+
+// A zero-filled image of the given size and format, or EInvalidGraphic when memory is short.
+QImage AllocatePicture(const QString& fileName, int width, int height, QImage::Format format);
+
+// Chooses the decoder by content: PNG and JPEG decode in bands through libpng and libjpeg; every
+// other format through Qt's image plugins (onBand is not called for them). `formatHint` (a file
+// extension) helps Qt with formats that have no signature.
+TDecodedImage DecodeRaster(const QByteArray& data, const QString& fileName, const TBandEvent& onBand,
+                           const QByteArray& formatHint = QByteArray());
+
+// Through Qt's image plugins only, with the same limits.
+TDecodedImage DecodeWithQt(const QByteArray& data, const QString& fileName, const QByteArray& formatHint);
+
+// "Picture file "<name>" is damaged: <reason>"
+[[noreturn]] void ThrowDamaged(const QString& fileName, const QString& reason);
+
+// Rows per progress band for a picture of the given height.
+int BandRows(int height);

@@ -1,0 +1,70 @@
+#include "Metafile.h"
+
+#include "Exception.h"
+#include "ImageDecoder.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QSvgRenderer>
+
+TMetafile::TMetafile()
+{
+    FTransparent = true;
+}
+
+TMetafile::TMetafile(const TMetafile& other) : TGraphic(other), FDocument(other.FDocument), FSize(other.FSize)
+{
+    if (!FDocument.isEmpty())
+        FRenderer = std::make_unique<QSvgRenderer>(FDocument);
+}
+
+TMetafile::~TMetafile() = default;
+
+void TMetafile::SetTransparent(bool)
+{
+}
+
+void TMetafile::LoadFromData(const QByteArray& document, const QString& name)
+{
+    Parse(document, name);
+    Changed();
+}
+
+void TMetafile::Parse(const QByteArray& document, const QString& name)
+{
+    auto renderer = std::make_unique<QSvgRenderer>();
+    if (!renderer->load(document) || !renderer->isValid())
+        ThrowDamaged(name, QStringLiteral("not a valid SVG document"));
+    const QSize size = renderer->defaultSize();
+    if (size.width() > MaxPictureSide || size.height() > MaxPictureSide)
+        CheckPictureSize(name, size.width(), size.height());
+    FDocument = document;
+    FSize = size.isValid() ? size.expandedTo(QSize(0, 0)) : QSize(0, 0);
+    FRenderer = std::move(renderer);
+}
+
+void TMetafile::Draw(QPainter& painter, const QRect& dest)
+{
+    if (!FRenderer || FSize.isEmpty())
+        return;
+    const QRect area(dest.topLeft(), FSize);
+    painter.save();
+    // The document may paint beyond its own bounds; the picture ends at them.
+    painter.setClipRect(area, Qt::IntersectClip);
+    FRenderer->render(&painter, QRectF(area));
+    painter.restore();
+}
+
+void TMetafile::LoadFromFile(const QString& fileName)
+{
+    const QByteArray data = ReadPictureFile(fileName);
+    Progress(psStarting, 0, false, TRect{});
+    Parse(data, fileName);
+    Progress(psEnding, 100, false, Rect(0, 0, FSize.width(), FSize.height()));
+    Changed();
+}
+
+std::unique_ptr<TGraphic> TMetafile::Clone() const
+{
+    return std::make_unique<TMetafile>(*this);
+}

@@ -1,0 +1,138 @@
+#include "PngDecoder.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+
+namespace {
+
+// Everything the libpng calls touch lives here, so nothing with a destructor is skipped when an
+// error unwinds through longjmp.
+struct TPngState
+{
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    const uint8_t* Data = nullptr;
+    size_t Size = 0;
+    size_t Pos = 0;
+    char Message[256] = {};
+
+    png_uint_32 Width = 0;
+    png_uint_32 Height = 0;
+    int BitDepth = 0;
+    int ColorType = 0;
+    int Interlace = 0;
+    bool HasAlpha = false;
+
+    ~TPngState() { png_destroy_read_struct(&Png, &Info, nullptr); }
+};
+
+void PngError(png_structp png, png_const_charp message)
+{
+    auto* state = static_cast<TPngState*>(png_get_error_ptr(png));
+    std::strncpy(state->Message, message ? message : "unknown error", sizeof state->Message - 1);
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp)
+{
+}
+
+void PngRead(png_structp png, png_bytep out, size_t length)
+{
+    auto* state = static_cast<TPngState*>(png_get_io_ptr(png));
+    if (length > state->Size - state->Pos)
+        png_error(png, "unexpected end of file");
+    std::memcpy(out, state->Data + state->Pos, length);
+    state->Pos += length;
+}
+
+bool ReadHeader(TPngState& s)
+{
+    if (setjmp(png_jmpbuf(s.Png)))
+        return false;
+    png_set_read_fn(s.Png, &s, PngRead);
+    png_read_info(s.Png, s.Info);
+    png_get_IHDR(s.Png, s.Info, &s.Width, &s.Height, &s.BitDepth, &s.ColorType, &s.Interlace, nullptr, nullptr);
+    s.HasAlpha = (s.ColorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(s.Png, s.Info, PNG_INFO_tRNS);
+    return true;
+}
+
+// Reads every row into image as blue, green, red, alpha (or filler) bytes.
+bool ReadRows(TPngState& s, QImage& image, const TBandEvent& onBand)
+{
+    if (setjmp(png_jmpbuf(s.Png)))
+        return false;
+    if (s.ColorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(s.Png);
+    if (s.ColorType == PNG_COLOR_TYPE_GRAY && s.BitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(s.Png);
+    if (png_get_valid(s.Png, s.Info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(s.Png);
+    if (s.BitDepth == 16)
+        png_set_scale_16(s.Png);
+    if (!(s.ColorType & PNG_COLOR_MASK_COLOR))
+        png_set_gray_to_rgb(s.Png);
+    png_set_bgr(s.Png);
+    if (!s.HasAlpha)
+        png_set_filler(s.Png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(s.Png);
+    png_read_update_info(s.Png, s.Info);
+    if (png_get_rowbytes(s.Png, s.Info) != size_t(s.Width) * 4)
+        png_error(s.Png, "unsupported pixel layout");
+
+    const int height = int(s.Height);
+    const int band = BandRows(height);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int row = 0; row < height;) {
+            const int end = std::min(height, row + band);
+            // Fetched per band: a progress handler that kept a copy of the image makes it detach.
+            uint8_t* bits = image.bits();
+            const qsizetype stride = image.bytesPerLine();
+            for (; row < end; ++row)
+                png_read_row(s.Png, bits + row * stride, nullptr);
+            if (onBand) {
+                if (passes == 1)
+                    onBand(image, row, int(int64_t(row) * 100 / height));
+                else if (row == height)
+                    onBand(image, height, (pass + 1) * 100 / passes);
+            }
+        }
+    }
+    png_read_end(s.Png, nullptr);
+    return true;
+}
+
+} // namespace
+
+bool IsPngData(const QByteArray& data)
+{
+    return data.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(data.constData()), 0, 8) == 0;
+}
+
+TDecodedImage DecodePng(const QByteArray& data, const QString& fileName, const TBandEvent& onBand)
+{
+    TPngState s;
+    s.Data = reinterpret_cast<const uint8_t*>(data.constData());
+    s.Size = size_t(data.size());
+    s.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, PngError, PngWarning);
+    if (s.Png)
+        s.Info = png_create_info_struct(s.Png);
+    if (!s.Png || !s.Info)
+        ThrowDamaged(fileName, QStringLiteral("the PNG decoder could not start"));
+    // Our own limits decide; libpng's default width limit would only change the message.
+    png_set_user_limits(s.Png, 0x7FFFFFFF, 0x7FFFFFFF);
+
+    if (!ReadHeader(s))
+        ThrowDamaged(fileName, QString::fromLatin1(s.Message));
+    CheckPictureSize(fileName, s.Width, s.Height);
+
+    TDecodedImage result;
+    result.Image = AllocatePicture(fileName, int(s.Width), int(s.Height),
+                                   s.HasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    result.Indexed = s.ColorType == PNG_COLOR_TYPE_PALETTE;
+    if (!ReadRows(s, result.Image, onBand))
+        ThrowDamaged(fileName, QString::fromLatin1(s.Message));
+    return result;
+}

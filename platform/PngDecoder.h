@@ -1,0 +1,7 @@
+#pragma once
+
+#include "ImageDecoder.h"
+
+bool IsPngData(const QByteArray& data);
+// Decodes a PNG file held in memory through libpng, row by row, reporting bands.
+TDecodedImage DecodePng(const QByteArray& data, const QString& fileName, const TBandEvent& onBand);
