@@ -134,7 +134,8 @@ TDecodedImage DecodeWithQt(const QByteArray& data, const QString& fileName, cons
     const QSize size = reader.size();
     if (size.isValid())
         CheckPictureSize(fileName, size.width(), size.height());
-    bool indexed = IsIndexedFormat(reader.imageFormat());
+    // GIF stores palette indices only, though Qt hands its frames out in 32 bits.
+    bool indexed = IsIndexedFormat(reader.imageFormat()) || reader.format() == "gif";
 
     QImage image;
     {

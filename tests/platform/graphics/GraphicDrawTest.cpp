@@ -174,11 +174,20 @@ void GraphicDrawTest::paletteOnlyForIndexedPictures()
     const QString png = FDir->filePath("true.png");
     QVERIFY(WriteFile(png, Encode(KeyedPicture(), "png")));
 
+    // A 1 x 1 GIF with a two-colour table; Qt writes no GIF files.
+    const QString gif = FDir->filePath("indexed.gif");
+    QVERIFY(WriteFile(gif, QByteArray("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02D\x01\0;", 35)));
+
     TPicture holder;
     holder.LoadFromFile(bmp);
     QVERIFY(holder.Graphic()->Palette() != 0);
     QVERIFY(holder.Graphic()->PaletteModified());
     QCOMPARE(dynamic_cast<TBitmap*>(holder.Graphic())->Image().pixel(2, 2), qRgb(255, 0, 0));
+    const uintptr_t bmpPalette = holder.Graphic()->Palette();
+    holder.LoadFromFile(gif);
+    QCOMPARE(holder.Width(), 1);
+    QVERIFY(holder.Graphic()->Palette() != 0 && holder.Graphic()->Palette() != bmpPalette);
+    QVERIFY(holder.Graphic()->PaletteModified());
     holder.LoadFromFile(png);
     QCOMPARE(holder.Graphic()->Palette(), uintptr_t(0));
     QVERIFY(!holder.Graphic()->PaletteModified());
