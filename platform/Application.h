@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Component.h"
+
+#include <QApplication>
+#include <QList>
+#include <QPointer>
+
+#include <exception>
+#include <functional>
+
+class TForm;
+
+// The program: one per process, reachable as Application. Every event goes through it, so an
+// exception that escapes an event handler is reported here and the event loop goes on.
+class TApplication : public QApplication, public TComponent
+{
+    Q_OBJECT
+
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;  // destroys the forms it created
+
+    void Initialize();
+    // Creates a form of class F into ref; the first form created becomes the main form.
+    template <class F>
+    void CreateForm(F*& ref);
+    // Shows the main form and runs the event loop until it closes; gives the exit code.
+    int Run();
+    void Terminate() { quit(); }
+    void ProcessMessages() { processEvents(); }
+
+    TForm* MainForm() const { return FMainForm; }
+    QString Title() const { return applicationDisplayName(); }
+    void SetTitle(const QString& value) { setApplicationDisplayName(value); }
+
+    // The default report: OnException when assigned, otherwise a message box with the message.
+    void HandleException(TObject* Sender, const std::exception& e);
+    // A message box with the exception's message.
+    void ShowException(const std::exception& e);
+    std::function<void(TObject* Sender, const std::exception& E)> OnException;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    void AddForm(TForm* form);
+
+    QPointer<TForm> FMainForm;
+    QList<QPointer<TForm>> FForms;
+};
+
+extern TApplication* Application;
+
+template <class F>
+void TApplication::CreateForm(F*& ref)
+{
+    ref = new F();
+    AddForm(ref);
+}

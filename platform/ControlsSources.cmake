@@ -1,0 +1,29 @@
+# Components, controls, forms and the application.
+target_sources(Vorlane PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/Component.h
+    ${CMAKE_CURRENT_LIST_DIR}/Component.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Control.h
+    ${CMAKE_CURRENT_LIST_DIR}/Control.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Form.h
+    ${CMAKE_CURRENT_LIST_DIR}/Form.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Application.h
+    ${CMAKE_CURRENT_LIST_DIR}/Application.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NonVisualComponent.h
+    ${CMAKE_CURRENT_LIST_DIR}/NonVisualComponent.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Label.h
+    ${CMAKE_CURRENT_LIST_DIR}/Label.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CheckBox.h
+    ${CMAKE_CURRENT_LIST_DIR}/CheckBox.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Edit.h
+    ${CMAKE_CURRENT_LIST_DIR}/Edit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Button.h
+    ${CMAKE_CURRENT_LIST_DIR}/Button.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ColorBox.h
+    ${CMAKE_CURRENT_LIST_DIR}/ColorBox.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Timer.h
+    ${CMAKE_CURRENT_LIST_DIR}/Timer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PictureDialog.h
+    ${CMAKE_CURRENT_LIST_DIR}/PictureDialog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Conversion.h
+    ${CMAKE_CURRENT_LIST_DIR}/Conversion.cpp
+)
