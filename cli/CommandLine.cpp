@@ -1,0 +1,333 @@
+#include "CommandLine.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+#include <set>
+
+namespace VorlaneCli {
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Optional sign, digits with at most one '.', at least one digit, optional exponent.
+// Everything strtod would also take (hex, "inf", "nan", blanks, a locale's comma) is out.
+bool IsPlainDecimal(const std::string& text)
+{
+    size_t i = 0;
+    const size_t n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    while (i < n && IsDigit(text[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && IsDigit(text[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        size_t exponentDigits = 0;
+        while (i < n && IsDigit(text[i])) {
+            ++i;
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0)
+            return false;
+    }
+    return i == n;
+}
+
+// The C locale, whatever the process's locale says: an angle reads the same everywhere.
+locale_t CLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return locale;
+}
+
+std::optional<int> ParseSide(const std::string& text)
+{
+    if (text.empty() || text.size() > 5)
+        return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (!IsDigit(c))
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > 65535)
+        return std::nullopt;
+    return value;
+}
+
+struct Parser {
+    const std::vector<std::string>& Arguments;
+    size_t Next = 0;
+    CommandLine Result;
+    std::set<std::string> Seen; // options given so far, by their canonical name
+
+    bool Fail(std::string message)
+    {
+        Result.What = CommandLine::Action::UsageError;
+        Result.Error = std::move(message);
+        return false;
+    }
+
+    // The value of an option: the text after '=' in "--name=value", else the next argument
+    // (whatever it looks like, so "--angle -90" works).
+    bool TakeValue(const std::string& name, const std::optional<std::string>& inlineValue, std::string& value)
+    {
+        if (inlineValue) {
+            value = *inlineValue;
+            return true;
+        }
+        if (Next >= Arguments.size())
+            return Fail(name + " needs a value");
+        value = Arguments[Next++];
+        return true;
+    }
+
+    bool Option(const std::string& argument);
+    bool Run();
+};
+
+bool Parser::Option(const std::string& argument)
+{
+    RenderOptions& o = Result.Options;
+    std::string name = argument;
+    std::optional<std::string> inlineValue;
+    if (const size_t eq = argument.find('='); argument.rfind("--", 0) == 0 && eq != std::string::npos) {
+        name = argument.substr(0, eq);
+        inlineValue = argument.substr(eq + 1);
+    }
+    if (name == "--output")
+        name = "-o";
+
+    static const std::set<std::string> flags = {"--center", "--stretch", "--proportional", "--transparent"};
+    static const std::set<std::string> valued = {"-o",           "--angle",      "--size",    "--blend-color",
+                                                 "--background", "--mapping",    "--buffer"};
+    const bool isFlag = flags.count(name) != 0;
+    if (!isFlag && valued.count(name) == 0)
+        return Fail("unknown option '" + name + "'");
+    if (!Seen.insert(name).second)
+        return Fail(name + " is given more than once");
+
+    if (isFlag) {
+        if (inlineValue)
+            return Fail(name + " takes no value");
+        if (name == "--center")
+            o.Center = true;
+        else if (name == "--stretch")
+            o.Stretch = true;
+        else if (name == "--proportional")
+            o.Proportional = true;
+        else
+            o.Transparent = true;
+        return true;
+    }
+
+    std::string value;
+    if (!TakeValue(name, inlineValue, value))
+        return false;
+
+    if (name == "-o") {
+        if (value.empty())
+            return Fail("-o needs a file name");
+        o.Output = value;
+    } else if (name == "--angle") {
+        const std::optional<double> angle = ParseAngle(value);
+        if (!angle)
+            return Fail("bad angle '" + value + "': expected a finite decimal number with '.' as decimal point");
+        o.Angle = *angle;
+    } else if (name == "--size") {
+        o.Size = ParseClientSize(value);
+        if (!o.Size)
+            return Fail("bad size '" + value + "': expected WxH, W and H whole numbers from 1 to 65535");
+    } else if (name == "--blend-color" || name == "--background") {
+        const std::optional<uint32_t> color = ParseColor(value);
+        if (!color)
+            return Fail("bad colour '" + value + "' for " + name + ": expected #RRGGBB");
+        if (name == "--blend-color")
+            o.BlendColor = color;
+        else
+            o.Background = *color;
+    } else if (name == "--mapping") {
+        if (value == "identity")
+            o.Mapping = MappingName::Identity;
+        else if (value == "stretch")
+            o.Mapping = MappingName::Stretch;
+        else if (value == "demo")
+            o.Mapping = MappingName::Demo;
+        else
+            return Fail("unknown mapping '" + value + "': expected identity, stretch or demo");
+    } else { // --buffer
+        if (value == "source")
+            o.Buffer = BufferName::Source;
+        else if (value == "rotated")
+            o.Buffer = BufferName::Rotated;
+        else if (value == "scaled")
+            o.Buffer = BufferName::Scaled;
+        else if (value == "mapped")
+            o.Buffer = BufferName::Mapped;
+        else
+            return Fail("unknown buffer '" + value + "': expected source, rotated, scaled or mapped");
+    }
+    return true;
+}
+
+bool Parser::Run()
+{
+    // --help and --version win wherever they stand, as long as they are options.
+    for (const std::string& argument : Arguments) {
+        if (argument == "--")
+            break;
+        if (argument == "--help" || argument == "-h") {
+            Result.What = CommandLine::Action::Help;
+            return true;
+        }
+        if (argument == "--version") {
+            Result.What = CommandLine::Action::Version;
+            return true;
+        }
+    }
+
+    if (Arguments.empty())
+        return Fail("missing command: expected 'render'");
+    const std::string& command = Arguments[Next++];
+    if (command != "render")
+        return Fail("unknown command '" + command + "': expected 'render'");
+
+    bool optionsEnded = false;
+    bool haveInput = false;
+    while (Next < Arguments.size()) {
+        const std::string& argument = Arguments[Next++];
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+            if (!Option(argument))
+                return false;
+            continue;
+        }
+        if (haveInput)
+            return Fail("unexpected argument '" + argument + "': only one INPUT is taken");
+        if (argument.empty())
+            return Fail("INPUT is an empty file name");
+        Result.Options.Input = argument;
+        haveInput = true;
+    }
+    if (!haveInput)
+        return Fail("missing INPUT");
+    if (Result.Options.Output.empty())
+        return Fail("missing -o OUTPUT.png");
+    Result.What = CommandLine::Action::Render;
+    return true;
+}
+
+} // namespace
+
+std::optional<double> ParseAngle(const std::string& text)
+{
+    if (!IsPlainDecimal(text))
+        return std::nullopt;
+    char* end = nullptr;
+    const double value = strtod_l(text.c_str(), &end, CLocale());
+    if (end != text.c_str() + text.size() || !std::isfinite(value))
+        return std::nullopt; // an overflowing exponent gives infinity; an underflow its rounded value
+    return value;
+}
+
+std::optional<ClientSize> ParseClientSize(const std::string& text)
+{
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos)
+        return std::nullopt;
+    const std::optional<int> width = ParseSide(text.substr(0, x));
+    const std::optional<int> height = ParseSide(text.substr(x + 1));
+    if (!width || !height)
+        return std::nullopt;
+    return ClientSize{*width, *height};
+}
+
+std::optional<uint32_t> ParseColor(const std::string& text)
+{
+    if (text.size() != 7 || text[0] != '#')
+        return std::nullopt;
+    uint32_t rgb[3];
+    for (int channel = 0; channel < 3; ++channel) {
+        const int high = HexValue(text[1 + 2 * channel]);
+        const int low = HexValue(text[2 + 2 * channel]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        rgb[channel] = uint32_t(high * 16 + low);
+    }
+    return rgb[0] | (rgb[1] << 8) | (rgb[2] << 16);
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
+{
+    Parser parser{arguments, 0, CommandLine{}, {}};
+    parser.Run();
+    return parser.Result;
+}
+
+const char* UsageText()
+{
+    return "Usage: vorlane render INPUT -o OUTPUT.png [options]\n"
+           "       vorlane --help | --version\n"
+           "\n"
+           "Turns the picture INPUT with the Vorlane control, headless, and writes what the\n"
+           "control shows as a 24-bit RGB PNG.\n"
+           "\n"
+           "Options:\n"
+           "  -o OUTPUT.png            the file to write (required); replaced only when all went well\n"
+           "  --angle DEG              RotationAngle in degrees, '.' as decimal point; any finite value.\n"
+           "                           Default 0.\n"
+           "  --size WxH               the control's client size, each side 1 to 65535.\n"
+           "                           Default: the turned picture's size.\n"
+           "  --center                 Center on\n"
+           "  --stretch                Stretch on\n"
+           "  --proportional           Proportional on\n"
+           "  --transparent            Transparent on\n"
+           "  --blend-color #RRGGBB    BlendColor. Default: the button-face system colour.\n"
+           "  --background #RRGGBB     the solid colour beneath the control. Default #FFFFFF.\n"
+           "  --mapping NAME           CustomMapping on, with a built-in OnCustomMapping handler:\n"
+           "                             identity  AX := AU, AY := AV\n"
+           "                             stretch   the proposed point unchanged\n"
+           "                             demo      AX := AU / ((5 x AV) / Height + 1)\n"
+           "  --buffer NAME            write the pixel buffer NAME (source, rotated, scaled or mapped)\n"
+           "                           instead, as 32-bit RGBA PNG with straight alpha, top row first\n"
+           "  -h, --help               print this text and exit\n"
+           "  --version                print the version and exit\n"
+           "\n"
+           "Exit status: 0 done; 1 INPUT unreadable or OUTPUT unwritable; 2 bad usage;\n"
+           "3 the requested buffer is empty (nothing is written).\n";
+}
+
+} // namespace VorlaneCli

@@ -1,0 +1,61 @@
+#pragma once
+
+// The `vorlane` command line: what the user asked for, read from the arguments alone.
+// Nothing here touches files, Qt or the control, so every wrong use is found before any
+// work starts and the parser can be tested on its own.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace VorlaneCli {
+
+// The pixel buffers that --buffer can write instead of the composed client area.
+enum class BufferName { Source, Rotated, Scaled, Mapped };
+
+// The built-in OnCustomMapping handlers of --mapping.
+enum class MappingName { Identity, Stretch, Demo };
+
+struct ClientSize {
+    int Width = 0;  // 1 .. 65535
+    int Height = 0; // 1 .. 65535
+};
+
+struct RenderOptions {
+    std::string Input;
+    std::string Output;
+    double Angle = 0.0; // finite
+    std::optional<ClientSize> Size; // none: the turned picture's size
+    bool Center = false;
+    bool Stretch = false;
+    bool Proportional = false;
+    bool Transparent = false;
+    std::optional<uint32_t> BlendColor; // 0x00BBGGRR; none: the control's default, button face
+    uint32_t Background = 0xFFFFFF;     // 0x00BBGGRR
+    std::optional<MappingName> Mapping;
+    std::optional<BufferName> Buffer;
+};
+
+struct CommandLine {
+    enum class Action { Help, Version, Render, UsageError };
+    Action What = Action::UsageError;
+    RenderOptions Options; // for Render
+    std::string Error;     // for UsageError: one line naming the problem, without a prefix
+};
+
+// arguments: argv[1] .. argv[argc - 1].
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The value parsers behind the options; each gives nothing for text it does not accept.
+// A decimal number with '.' as the only decimal point, an optional sign and exponent, finite.
+std::optional<double> ParseAngle(const std::string& text);
+// "WxH", each side a whole number 1 .. 65535 written in digits only.
+std::optional<ClientSize> ParseClientSize(const std::string& text);
+// "#RRGGBB" in hexadecimal digits of either case; the result has red in the low byte.
+std::optional<uint32_t> ParseColor(const std::string& text);
+
+// The text that --help prints; a usage error prints it after the message.
+const char* UsageText();
+
+} // namespace VorlaneCli

@@ -1,0 +1,246 @@
+#include "Renderer.h"
+
+#include "BufferImage.h"
+#include "Diagnostics.h"
+#include "ExitCodes.h"
+#include "MappingHandlers.h"
+#include "PngOutput.h"
+#include "ProgressLine.h"
+
+#include "Color.h"
+#include "Exception.h"
+#include "PelkVorlane2.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPalette>
+#include <QWidget>
+
+#include <new>
+
+namespace VorlaneCli {
+
+namespace {
+
+QColor ToColor(uint32_t rgb)
+{
+    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+const char* NameOf(BufferName buffer)
+{
+    switch (buffer) {
+    case BufferName::Source: return "source";
+    case BufferName::Rotated: return "rotated";
+    case BufferName::Scaled: return "scaled";
+    case BufferName::Mapped: return "mapped";
+    }
+    return "";
+}
+
+// Why a buffer the user asked for can be empty, as a hint after the message.
+const char* WhyEmpty(BufferName buffer, const TVorlane& control)
+{
+    switch (buffer) {
+    case BufferName::Source: return "the picture has nothing to show";
+    case BufferName::Rotated:
+        return control.NormalizedAngle() == 0 ? "at angle 0 the source stands in for it"
+                                              : "the picture has nothing to show";
+    case BufferName::Scaled:
+        return "it needs --stretch, or --proportional with a turned picture larger than the client area";
+    case BufferName::Mapped: return "it needs --mapping";
+    }
+    return "";
+}
+
+const Vorlane::PixelBuffer& BufferOf(BufferName buffer, const TVorlane& control)
+{
+    switch (buffer) {
+    case BufferName::Source: return control.SourceBuffer();
+    case BufferName::Rotated: return control.RotatedBuffer();
+    case BufferName::Scaled: return control.ScaledBuffer();
+    case BufferName::Mapped: break;
+    }
+    return control.MappedBuffer();
+}
+
+TMappingEvent MappingHandler(MappingName mapping, TVorlane* control)
+{
+    switch (mapping) {
+    case MappingName::Identity:
+        return [](TObject*, uint16_t AU, uint16_t AV, float& AX, float& AY) { IdentityMapping(AU, AV, AX, AY); };
+    case MappingName::Stretch:
+        return [](TObject*, uint16_t AU, uint16_t AV, float& AX, float& AY) { StretchMapping(AU, AV, AX, AY); };
+    case MappingName::Demo:
+        break;
+    }
+    // The height at the time of each call: a resize rebuilds the mapping with the new one.
+    return [control](TObject*, uint16_t AU, uint16_t AV, float& AX, float&) {
+        DemoMapping(AU, AV, control->Height(), AX);
+    };
+}
+
+// The platform's message, with the file's name put in front when the message lacks it.
+std::string LoadErrorMessage(const QString& message, const QString& input)
+{
+    if (message.contains(input))
+        return message.toStdString();
+    return (input + QStringLiteral(": ") + message).toStdString();
+}
+
+// The composed client area: the parent, with the control on it, drawn from outside any paint
+// into an image the size of the client area, as a window system would draw it.
+QImage ComposeClientArea(QWidget& surface, TVorlane& control)
+{
+    const QRect area = control.geometry();
+    QImage canvas(area.size(), QImage::Format_RGB32);
+    if (canvas.isNull())
+        throw std::bad_alloc();
+    surface.render(&canvas, QPoint(0, 0), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    QImage composed = canvas.convertToFormat(QImage::Format_RGB888);
+    if (composed.isNull())
+        throw std::bad_alloc();
+    return composed;
+}
+
+int Render(const RenderOptions& options, ProgressLine& progress)
+{
+    const QString input = QFile::decodeName(options.Input.c_str());
+    const QString output = QFile::decodeName(options.Output.c_str());
+    const std::string shownName = Printable(QFileInfo(input).fileName().toStdString());
+
+    PngOutput png(output);
+    QString error;
+    if (!png.Open(error)) {
+        PrintError(error.toStdString());
+        return ExitFailure;
+    }
+
+    // The background lives on the parent alone; the control paints over whatever it finds.
+    QWidget surface;
+    QPalette palette = surface.palette();
+    palette.setColor(QPalette::Window, ToColor(options.Background));
+    surface.setPalette(palette);
+    surface.setAutoFillBackground(true);
+
+    auto* control = new TVorlane(&surface);
+    control->OnProgress = [&](TObject*, TProgressStage stage, uint8_t percent, bool, const TRect&, const QString&) {
+        if (stage == psStarting)
+            progress.Begin("loading " + shownName);
+        else if (stage == psRunning)
+            progress.SetPercent(percent);
+        else
+            progress.Begin("turning " + shownName);
+    };
+
+    // Settings first, while the control has no picture and a write rebuilds nothing; then the
+    // client size when it is given; then the picture, whose arrival runs the whole pipeline
+    // once with everything in place. The default size needs the loaded picture and the angle,
+    // so it comes last and rebuilds only what depends on the size (AutoSize stays off).
+    if (options.BlendColor)
+        control->SetBlendColor(static_cast<TColor>(*options.BlendColor));
+    control->SetCenter(options.Center);
+    control->SetStretch(options.Stretch);
+    control->SetProportional(options.Proportional);
+    control->SetTransparent(options.Transparent);
+    if (options.Mapping) {
+        control->OnCustomMapping = MappingHandler(*options.Mapping, control);
+        control->SetCustomMapping(true);
+    }
+    control->SetRotationAngle(options.Angle);
+    if (options.Size)
+        control->SetBounds(0, 0, options.Size->Width, options.Size->Height);
+
+    try {
+        progress.Begin("loading " + shownName);
+        control->Picture()->LoadFromFile(input);
+        progress.End();
+    } catch (const EInvalidGraphic& e) {
+        progress.End();
+        PrintError(LoadErrorMessage(e.Message(), input));
+        return ExitFailure;
+    }
+
+    if (!options.Size) {
+        const int width = control->RotatedWidth();
+        const int height = control->RotatedHeight();
+        if (width == 0 || height == 0) {
+            PrintError(options.Input + ": the turned picture has no size to show (empty, or over 65535 pixels); "
+                                       "give --size");
+            return ExitFailure;
+        }
+        progress.Begin("turning " + shownName);
+        control->SetBounds(0, 0, width, height);
+        progress.End();
+    }
+
+    QImage image;
+    if (options.Buffer) {
+        const Vorlane::PixelBuffer& buffer = BufferOf(*options.Buffer, *control);
+        if (buffer.IsEmpty()) {
+            PrintError(std::string("the ") + NameOf(*options.Buffer) + " buffer is empty with these settings: " +
+                       WhyEmpty(*options.Buffer, *control) + "; nothing written");
+            return ExitEmptyBuffer;
+        }
+        image = BufferToImage(buffer);
+        if (image.isNull())
+            throw std::bad_alloc();
+    } else {
+        progress.Begin("composing " + shownName);
+        surface.resize(control->size());
+        image = ComposeClientArea(surface, *control);
+        progress.End();
+    }
+
+    progress.Begin("writing " + Printable(QFileInfo(output).fileName().toStdString()));
+    const bool written = png.Commit(image, error);
+    progress.End();
+    if (!written) {
+        PrintError(error.toStdString());
+        return ExitFailure;
+    }
+    return ExitOk;
+}
+
+// Qt's own chatter (a missing runtime directory, a platform plugin's notes) is not ours to
+// show: a run that goes well prints nothing, and one that fails prints its one line. Only Qt's
+// critical and fatal messages get through.
+void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        PrintError(message.toStdString());
+}
+
+} // namespace
+
+int RunRender(const RenderOptions& options)
+{
+    qInstallMessageHandler(QtMessages);
+    // Headless unless the user chose a platform; an application of our own with no arguments,
+    // so nothing on our command line is taken as a Qt option.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "vorlane";
+    static char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+
+    ProgressLine progress;
+    try {
+        return Render(options, progress);
+    } catch (const Exception& e) {
+        progress.End();
+        PrintError(e.Message().toStdString());
+    } catch (const std::bad_alloc&) {
+        progress.End();
+        PrintError("not enough memory for a picture of this size");
+    } catch (const std::exception& e) {
+        progress.End();
+        PrintError(e.what());
+    }
+    return ExitFailure;
+}
+
+} // namespace VorlaneCli

@@ -1,0 +1,435 @@
+// The vorlane binary as a user runs it. Expected pixels are worked out from the control's rules:
+// the bilinear weights, ties to even, the edge taps that read the blend pixel, and compositing
+// that copies opaque pixels and leaves the background under transparent ones.
+
+#include "TestFiles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPalette>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The integer nearest to numerator / denominator, ties to even (non-negative values).
+int RoundHalfEven(int numerator, int denominator)
+{
+    const int quotient = numerator / denominator;
+    const int twiceRest = 2 * (numerator % denominator);
+    if (twiceRest > denominator || (twiceRest == denominator && quotient % 2 == 1))
+        return quotient + 1;
+    return quotient;
+}
+
+// Weights a/4 for p and (4 - a)/4 for q, channel by channel, alpha included.
+QRgb Mix(QRgb p, QRgb q, int quartersOfP)
+{
+    auto channel = [&](int cp, int cq) { return RoundHalfEven(cp * quartersOfP + cq * (4 - quartersOfP), 4); };
+    return qRgba(channel(qRed(p), qRed(q)), channel(qGreen(p), qGreen(q)), channel(qBlue(p), qBlue(q)),
+                 channel(qAlpha(p), qAlpha(q)));
+}
+
+QRgb Opaque(QRgb p)
+{
+    return qRgba(qRed(p), qGreen(p), qBlue(p), 255);
+}
+
+std::string Describe(QRgb p)
+{
+    return QStringLiteral("(%1, %2, %3, alpha %4)")
+        .arg(qRed(p))
+        .arg(qGreen(p))
+        .arg(qBlue(p))
+        .arg(qAlpha(p))
+        .toStdString();
+}
+
+#define EXPECT_PIXEL(image, x, y, expected)                                                                         \
+    EXPECT_EQ(Describe((image).pixel(x, y)), Describe(expected)) << "pixel (" << (x) << ", " << (y) << ")"
+
+class RenderCommand : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
+
+    QString Path(const QString& name) const { return Dir.filePath(name); }
+
+    QString Picture(const QString& name, const TestPicture& picture)
+    {
+        const QString path = Path(name);
+        WriteBmp(path, picture);
+        return path;
+    }
+
+    QStringList Entries() const
+    {
+        return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    }
+
+    // Runs a render that must succeed quietly and gives the image it wrote.
+    QImage Render(const QString& input, const QStringList& options, int expectedColorType)
+    {
+        const QString output = Path("out.png");
+        QFile::remove(output);
+        const RunResult run = RunVorlane(QStringList{"render", input, "-o", output} + options);
+        EXPECT_EQ(run.ExitCode, 0) << run.Stderr.toStdString();
+        EXPECT_EQ(run.Stderr, QString()) << "a run that went well says nothing";
+        const PngHeader header = ReadPngHeader(output);
+        EXPECT_EQ(header.BitDepth, 8);
+        EXPECT_EQ(header.ColorType, expectedColorType) << "2 is 24-bit RGB, 6 is 32-bit RGBA";
+        QImage image(output, "png");
+        EXPECT_FALSE(image.isNull());
+        return image.convertToFormat(QImage::Format_ARGB32); // straight alpha, read by pixel()
+    }
+    QImage Composed(const QString& input, const QStringList& options) { return Render(input, options, 2); }
+    QImage Buffer(const QString& input, const QStringList& options) { return Render(input, options, 6); }
+
+    QTemporaryDir Dir;
+};
+
+// A failure's message is one line, "vorlane: ...".
+void ExpectOneLineMessage(const RunResult& run, const QString& naming)
+{
+    const QStringList lines = run.Stderr.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << run.Stderr.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("vorlane: ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(naming)) << lines[0].toStdString() << " should name " << naming.toStdString();
+}
+
+TEST_F(RenderCommand, HelpAndVersionGoToStdout)
+{
+    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"-h"}, QStringList{"render", "--help"}}) {
+        const RunResult run = RunVorlane(arguments);
+        EXPECT_EQ(run.ExitCode, 0) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.Stdout.startsWith("Usage: vorlane render INPUT -o OUTPUT.png [options]"));
+        for (const char* option : {"--angle DEG", "--size WxH", "--center", "--stretch", "--proportional",
+                                   "--transparent", "--blend-color #RRGGBB", "--background #RRGGBB",
+                                   "--mapping NAME", "--buffer NAME"})
+            EXPECT_TRUE(run.Stdout.contains(option)) << option;
+        EXPECT_EQ(run.Stderr, QString());
+    }
+    const RunResult version = RunVorlane({"--version"});
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Stdout, "vorlane 2.0.1\n");
+    EXPECT_EQ(version.Stderr, QString());
+}
+
+TEST_F(RenderCommand, WrongUseExitsTwoNamingTheProblemThenTheUsage)
+{
+    const QString in = Picture("in.bmp", DistinctPicture(2, 2));
+    const QString out = Path("out.png");
+    const struct {
+        QStringList Arguments;
+        QString Naming;
+    } rows[] = {
+        {{}, "missing command"},
+        {{"rotate", in, "-o", out}, "unknown command 'rotate'"},
+        {{"render"}, "missing INPUT"},
+        {{"render", in}, "missing -o"},
+        {{"render", in, "-o"}, "-o needs a value"},
+        {{"render", in, "other.bmp", "-o", out}, "unexpected argument 'other.bmp'"},
+        {{"render", in, "-o", out, "-o", Path("b.png")}, "-o is given more than once"},
+        {{"render", in, "-o", out, "--angle"}, "--angle needs a value"},
+        {{"render", in, "-o", out, "--angle", "abc"}, "bad angle 'abc'"},
+        {{"render", in, "-o", out, "--angle", "1,5"}, "bad angle '1,5'"},
+        {{"render", in, "-o", out, "--angle", "nan"}, "bad angle 'nan'"},
+        {{"render", in, "-o", out, "--angle", "-inf"}, "bad angle '-inf'"},
+        {{"render", in, "-o", out, "--angle", "1e999"}, "bad angle '1e999'"},
+        {{"render", in, "-o", out, "--angle", "1", "--angle", "2"}, "--angle is given more than once"},
+        {{"render", in, "-o", out, "--size", "0x4"}, "bad size '0x4'"},
+        {{"render", in, "-o", out, "--size", "-4x4"}, "bad size '-4x4'"},
+        {{"render", in, "-o", out, "--size", "65536x1"}, "bad size '65536x1'"},
+        {{"render", in, "-o", out, "--size", "4"}, "bad size '4'"},
+        {{"render", in, "-o", out, "--size", "4xjunk"}, "bad size '4xjunk'"},
+        {{"render", in, "-o", out, "--blend-color", "red"}, "bad colour 'red' for --blend-color"},
+        {{"render", in, "-o", out, "--background", "#12345"}, "bad colour '#12345' for --background"},
+        {{"render", in, "-o", out, "--mapping", "warp"}, "unknown mapping 'warp'"},
+        {{"render", in, "-o", out, "--buffer", "all"}, "unknown buffer 'all'"},
+        {{"render", in, "-o", out, "--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"render", in, "-o", out, "--center=yes"}, "--center takes no value"},
+        {{"render", in, "-o", out, "--angle", "bad\nline"}, "bad angle 'bad\\x0Aline'"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Arguments.join(' ').toStdString());
+        const RunResult run = RunVorlane(row.Arguments);
+        EXPECT_EQ(run.ExitCode, 2);
+        const QString message = run.Stderr.section('\n', 0, 0);
+        EXPECT_TRUE(message.startsWith("vorlane: ")) << message.toStdString();
+        EXPECT_TRUE(message.contains(row.Naming)) << message.toStdString();
+        EXPECT_TRUE(run.Stderr.contains("\nUsage: vorlane render INPUT -o OUTPUT.png")) << "usage after the message";
+        EXPECT_EQ(run.Stdout, QString());
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+TEST_F(RenderCommand, UnreadableInputExitsOneAndLeavesTheOutputAsItWas)
+{
+    const QString out = Path("out.png");
+    QFile::remove(out);
+    {
+        QFile keep(out);
+        ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+        keep.write("what was there");
+    }
+    {
+        QFile damaged(Path("damaged.png"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("\x89PNG\r\n\x1a\nnot really a picture");
+        QFile unknown(Path("picture.xyz"));
+        ASSERT_TRUE(unknown.open(QIODevice::WriteOnly));
+        unknown.write("whatever");
+    }
+    const QStringList before = Entries();
+    const struct {
+        QString Input;
+        QString Naming;
+    } rows[] = {
+        {Path("missing.bmp"), "missing.bmp"},
+        {Path("damaged.png"), "damaged.png"},
+        {Path("picture.xyz"), "Unknown picture file extension (.xyz)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Input.toStdString());
+        const RunResult run = RunVorlane({"render", row.Input, "-o", out});
+        EXPECT_EQ(run.ExitCode, 1);
+        ExpectOneLineMessage(run, row.Naming);
+        EXPECT_EQ(ReadAll(out), QByteArray("what was there"));
+        EXPECT_EQ(Entries(), before) << "no file left behind";
+    }
+}
+
+TEST_F(RenderCommand, UnwritableOutputExitsOne)
+{
+    const QString in = Picture("in.bmp", DistinctPicture(2, 2));
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("folder"));
+    const QStringList before = Entries();
+    for (const QString& out : {Path("no/such/folder/out.png"), Path("folder"), Path("in.bmp/out.png")}) {
+        SCOPED_TRACE(out.toStdString());
+        const RunResult run = RunVorlane({"render", in, "-o", out});
+        EXPECT_EQ(run.ExitCode, 1);
+        ExpectOneLineMessage(run, out);
+        EXPECT_EQ(Entries(), before);
+    }
+}
+
+TEST_F(RenderCommand, AnEmptyRequestedBufferExitsThreeAndWritesNothing)
+{
+    const QString in = Picture("in.bmp", DistinctPicture(2, 2));
+    const QString existing = Path("existing.png");
+    {
+        QFile keep(existing);
+        ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+        keep.write("what was there");
+    }
+    const QStringList before = Entries();
+    const QStringList rows[] = {
+        {"--buffer", "rotated"},                                // angle 0: the source stands in
+        {"--buffer", "rotated", "--angle", "360"},              // a full turn is angle 0 too
+        {"--buffer", "scaled"},                                 // neither Stretch nor Proportional
+        {"--buffer", "scaled", "--proportional", "--size", "2x2"}, // fits: no shrinking
+        {"--buffer", "mapped"},                                 // no mapping
+    };
+    for (const QStringList& options : rows) {
+        for (const QString& out : {Path("new.png"), existing}) {
+            SCOPED_TRACE((options.join(' ') + " -o " + out).toStdString());
+            const RunResult run = RunVorlane(QStringList{"render", in, "-o", out} + options);
+            EXPECT_EQ(run.ExitCode, 3);
+            ExpectOneLineMessage(run, options[1] + " buffer is empty");
+            EXPECT_EQ(Entries(), before);
+            EXPECT_EQ(ReadAll(existing), QByteArray("what was there"));
+        }
+    }
+}
+
+TEST_F(RenderCommand, SourceBufferIsThePictureTopRowFirstWithStraightAlpha)
+{
+    const TestPicture picture = DistinctPicture(2, 2);
+    const QImage source = Buffer(Picture("in.bmp", picture), {"--buffer", "source"});
+    ASSERT_EQ(source.size(), QSize(2, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_PIXEL(source, x, y, Opaque(picture.At(x, y)));
+}
+
+TEST_F(RenderCommand, StretchDoublesIntoTheScaledBufferFadingRightAndBottom)
+{
+    const TestPicture picture = DistinctPicture(2, 2);
+    const QRgb blend = qRgba(0x10, 0x20, 0x30, 0); // the blend pixel: the colour, alpha 0
+    const QImage scaled =
+        Buffer(Picture("in.bmp", picture), {"--stretch", "--size", "4x4", "--blend-color", "#102030", "--buffer", "scaled"});
+    ASSERT_EQ(scaled.size(), QSize(4, 4));
+    const QRgb p00 = Opaque(picture.At(0, 0)), p10 = Opaque(picture.At(1, 0)), p11 = Opaque(picture.At(1, 1));
+    EXPECT_PIXEL(scaled, 0, 0, p00);
+    EXPECT_PIXEL(scaled, 1, 0, Mix(p00, p10, 2)); // x / 2 = 0.5: halfway between two pixels
+    EXPECT_PIXEL(scaled, 2, 0, p10);
+    EXPECT_PIXEL(scaled, 3, 0, Mix(p10, blend, 2)); // half past the last column: alpha 127.5 -> 128
+    EXPECT_EQ(qAlpha(scaled.pixel(3, 0)), 128);
+    EXPECT_PIXEL(scaled, 3, 3, Mix(p11, blend, 1)); // a quarter of the last pixel: alpha 63.75 -> 64
+    EXPECT_EQ(qAlpha(scaled.pixel(3, 3)), 64);
+}
+
+TEST_F(RenderCommand, ComposedAtAngleZeroIsThePictureItself)
+{
+    const TestPicture picture = DistinctPicture(3, 2);
+    // A name with a space and a non-ASCII letter reaches the picture loader intact.
+    const QImage composed = Composed(Picture(QString::fromUtf8("my pictüre.bmp"), picture), {"--background", "#0A0B0C"});
+    ASSERT_EQ(composed.size(), QSize(3, 2)) << "the default size is the picture's own at angle 0";
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_PIXEL(composed, x, y, Opaque(picture.At(x, y)));
+}
+
+TEST_F(RenderCommand, QuarterTurnOfFourByThreeLeavesTheTopRowToTheBackground)
+{
+    const TestPicture picture = DistinctPicture(4, 3);
+    const QString in = Picture("in.bmp", picture);
+    for (const QString angle : {"90", "450", "-270"}) {
+        SCOPED_TRACE(angle.toStdString());
+        const QImage composed = Composed(in, {"--angle", angle});
+        const QImage rotated = Buffer(in, {"--angle", angle, "--buffer", "rotated"});
+        ASSERT_EQ(composed.size(), QSize(3, 4));
+        ASSERT_EQ(rotated.size(), QSize(3, 4));
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_PIXEL(composed, x, 0, qRgb(255, 255, 255)); // the default background
+            EXPECT_PIXEL(rotated, x, 0, qRgba(0, 0, 0, 0));     // the empty pixel
+            for (int y = 1; y < 4; ++y) {
+                // The turned point lands exactly on picture pixel (4 - y, x): copied unchanged.
+                EXPECT_PIXEL(composed, x, y, Opaque(picture.At(4 - y, x)));
+                EXPECT_PIXEL(rotated, x, y, Opaque(picture.At(4 - y, x)));
+            }
+        }
+    }
+}
+
+TEST_F(RenderCommand, SizeGivesTheClientAreaAndCenterMovesThePictureIntoIt)
+{
+    const TestPicture picture = DistinctPicture(2, 2);
+    const QString in = Picture("in.bmp", picture);
+    const QRgb background = qRgb(0x20, 0x30, 0x40);
+    const struct {
+        QStringList Options;
+        int Left, Top;
+    } rows[] = {
+        {{"--size", "5x4"}, 0, 0},
+        {{"--size", "5x4", "--center"}, 1, 1}, // (5 - 2) / 2 and (4 - 2) / 2, truncated
+        {{"--size", "1x1", "--center"}, 0, 0}, // (1 - 2) / 2 truncates to 0
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Options.join(' ').toStdString());
+        const QImage composed = Composed(in, row.Options + QStringList{"--background", "#203040"});
+        const QStringList size = row.Options[1].split('x');
+        ASSERT_EQ(composed.size(), QSize(size[0].toInt(), size[1].toInt()));
+        for (int y = 0; y < composed.height(); ++y)
+            for (int x = 0; x < composed.width(); ++x) {
+                const int col = x - row.Left, r = y - row.Top;
+                const bool onPicture = col >= 0 && col < 2 && r >= 0 && r < 2;
+                EXPECT_PIXEL(composed, x, y, onPicture ? Opaque(picture.At(col, r)) : background);
+            }
+    }
+}
+
+TEST_F(RenderCommand, ProportionalShrinksAPictureThatDoesNotFit)
+{
+    const TestPicture picture = DistinctPicture(4, 2);
+    const QString in = Picture("in.bmp", picture);
+    const QStringList options{"--proportional", "--size", "2x2"};
+    // The width factor 2 / 4 governs: shown at 2 x 1, each output pixel the source at twice its place.
+    const QImage scaled = Buffer(in, options + QStringList{"--buffer", "scaled"});
+    ASSERT_EQ(scaled.size(), QSize(2, 1));
+    EXPECT_PIXEL(scaled, 0, 0, Opaque(picture.At(0, 0)));
+    EXPECT_PIXEL(scaled, 1, 0, Opaque(picture.At(2, 0)));
+    const QImage composed = Composed(in, options + QStringList{"--background", "#010203"});
+    ASSERT_EQ(composed.size(), QSize(2, 2));
+    EXPECT_PIXEL(composed, 0, 0, Opaque(picture.At(0, 0)));
+    EXPECT_PIXEL(composed, 1, 0, Opaque(picture.At(2, 0)));
+    EXPECT_PIXEL(composed, 0, 1, qRgb(1, 2, 3));
+    EXPECT_PIXEL(composed, 1, 1, qRgb(1, 2, 3));
+}
+
+TEST_F(RenderCommand, TransparentKeysOutTheBottomLeftColour)
+{
+    TestPicture picture = DistinctPicture(2, 2);
+    const QRgb key = picture.At(0, 1); // the bottom-left pixel names the transparent colour
+    picture.Pixels[1] = key;           // and the top-right pixel has it too
+    const QString in = Picture("in.bmp", picture);
+    const QRgb background = qRgb(0x40, 0x50, 0x60);
+
+    const QImage plain = Composed(in, {"--background", "#405060"});
+    const QImage keyed = Composed(in, {"--background", "#405060", "--transparent"});
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            EXPECT_PIXEL(plain, x, y, Opaque(picture.At(x, y)));
+            EXPECT_PIXEL(keyed, x, y, picture.At(x, y) == key ? background : Opaque(picture.At(x, y)));
+        }
+
+    // In the source buffer a keyed pixel is the blend pixel: the blend colour with alpha 0, by
+    // default the button-face colour.
+    const QColor face = QApplication::palette().color(QPalette::Active, QPalette::Button);
+    const struct {
+        QStringList Options;
+        QRgb Blend;
+    } rows[] = {
+        {{"--blend-color", "#0A141E"}, qRgba(10, 20, 30, 0)},
+        {{}, qRgba(face.red(), face.green(), face.blue(), 0)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Options.join(' ').toStdString());
+        const QImage source = Buffer(in, row.Options + QStringList{"--transparent", "--buffer", "source"});
+        EXPECT_PIXEL(source, 0, 0, Opaque(picture.At(0, 0)));
+        EXPECT_PIXEL(source, 1, 0, row.Blend);
+        EXPECT_PIXEL(source, 0, 1, row.Blend);
+        EXPECT_PIXEL(source, 1, 1, Opaque(picture.At(1, 1)));
+    }
+}
+
+TEST_F(RenderCommand, IdentityMappingShowsThePicturePixelForPixel)
+{
+    const TestPicture picture = DistinctPicture(2, 2);
+    const QString in = Picture("in.bmp", picture);
+    const QImage mapped = Buffer(in, {"--mapping", "identity", "--size", "3x3", "--buffer", "mapped"});
+    const QImage composed = Composed(in, {"--mapping", "identity", "--size", "3x3", "--background", "#AABBCC"});
+    ASSERT_EQ(mapped.size(), QSize(3, 3));
+    ASSERT_EQ(composed.size(), QSize(3, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const bool onPicture = x < 2 && y < 2; // AX = 2 = W is outside: left transparent
+            EXPECT_PIXEL(mapped, x, y, onPicture ? Opaque(picture.At(x, y)) : qRgba(0, 0, 0, 0));
+            EXPECT_PIXEL(composed, x, y, onPicture ? Opaque(picture.At(x, y)) : qRgb(0xAA, 0xBB, 0xCC));
+        }
+}
+
+TEST_F(RenderCommand, StretchMappingKeepsTheProposedPoint)
+{
+    const TestPicture picture = DistinctPicture(2, 2);
+    const QRgb blend = qRgba(0x10, 0x20, 0x30, 0);
+    // The proposed point is AU / (4 / 2), AV / (4 / 2): the picture stretched over the client area.
+    const QImage mapped = Buffer(Picture("in.bmp", picture),
+                                 {"--mapping", "stretch", "--size", "4x4", "--blend-color", "#102030", "--buffer", "mapped"});
+    ASSERT_EQ(mapped.size(), QSize(4, 4));
+    EXPECT_PIXEL(mapped, 0, 0, Opaque(picture.At(0, 0)));
+    EXPECT_PIXEL(mapped, 2, 0, Opaque(picture.At(1, 0)));
+    EXPECT_PIXEL(mapped, 3, 0, Mix(Opaque(picture.At(1, 0)), blend, 2));
+    EXPECT_PIXEL(mapped, 2, 2, Opaque(picture.At(1, 1)));
+}
+
+TEST_F(RenderCommand, DemoMappingNarrowsEachLowerRow)
+{
+    // Height 5, so a row AV takes its columns at AU / (AV + 1); the picture is 4 x 5, so the
+    // proposed AY is AV itself. The angle plays no part in a mapping.
+    const TestPicture picture = DistinctPicture(4, 5);
+    const QImage mapped = Buffer(Picture("in.bmp", picture),
+                                 {"--mapping", "demo", "--size", "4x5", "--angle", "30", "--buffer", "mapped"});
+    ASSERT_EQ(mapped.size(), QSize(4, 5));
+    auto p = [&](int col, int row) { return Opaque(picture.At(col, row)); };
+    for (int x = 0; x < 4; ++x)
+        EXPECT_PIXEL(mapped, x, 0, p(x, 0)); // the top row one to one
+    EXPECT_PIXEL(mapped, 1, 1, Mix(p(0, 1), p(1, 1), 2)); // 1 / 2
+    EXPECT_PIXEL(mapped, 2, 1, p(1, 1));                  // 2 / 2
+    EXPECT_PIXEL(mapped, 3, 2, p(1, 2));                  // 3 / 3
+    EXPECT_PIXEL(mapped, 2, 3, Mix(p(0, 3), p(1, 3), 2)); // 2 / 4
+    EXPECT_PIXEL(mapped, 0, 4, p(0, 4));                  // 0 / 5
+}
+
+} // namespace
