@@ -150,6 +150,8 @@ void TVorlane::SetPicture(const TPicture* value)
     // No equality test: every write rebuilds. The container's change report runs the
     // pipeline, then the capture runs once more.
     FPicture->Assign(value);
+    // The picture no longer comes from the path a form description gave.
+    FPictureSource.clear();
     BuildSourceBuffer();
 }
 

@@ -221,6 +221,12 @@ TEST(TVorlanePicture, APathFromAFormDescriptionLoadsThePicture)
     EXPECT_EQ(v.PictureSource(), path);
     EXPECT_EQ(v.SourceBuffer().Width(), 12);
 
+    // A picture given in code is not that file any more.
+    auto bitmap = MarkedBitmap(3, 3);
+    GivePicture(v, bitmap.get());
+    EXPECT_TRUE(v.PictureSource().isEmpty());
+
+    ASSERT_TRUE(v.setProperty("Picture", path));
     v.SetPictureSource(QString());
     EXPECT_EQ(v.Picture()->Graphic(), nullptr);
     EXPECT_TRUE(v.SourceBuffer().IsEmpty());
@@ -521,3 +527,47 @@ TEST(TVorlaneEvents, MappingAndProgressHandlersBindByName)
 }
 
 } // namespace
+
+// ---- Running out of memory ---------------------------------------------------------------
+
+TEST(TVorlaneMemory, ABufferThatCannotBeHadStaysEmptyAndStopsTheRun)
+{
+    // A 10 x 6 picture at 30 degrees turns into 12 x 11; the client is 40 x 30.
+    struct TCase {
+        const char* Name;
+        int FailWidth, FailHeight;
+        bool Stretch, Mapping;
+        bool Source, Rotated, Scaled, Mapped; // which buffers exist afterwards
+    };
+    const TCase cases[] = {
+        {"source", 10, 6, true, true, false, false, false, false},
+        {"rotated", 12, 11, true, false, true, false, false, false},
+        {"scaled", 40, 30, true, false, true, true, false, false},
+        {"mapped", 40, 30, false, true, true, true, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QWidget parent;
+        TVorlane v(&parent);
+        v.SetBounds(0, 0, 40, 30);
+        v.SetStretch(c.Stretch);
+        v.OnCustomMapping = [](TObject*, uint16_t, uint16_t, float&, float&) {};
+        v.SetCustomMapping(c.Mapping);
+        v.SetRotationAngle(30);
+        auto bitmap = MarkedBitmap(10, 6);
+        Vorlane::SetAllocationFailureHook([&](int w, int h) { return w == c.FailWidth && h == c.FailHeight; });
+        GivePicture(v, bitmap.get());
+        Vorlane::SetAllocationFailureHook({});
+        EXPECT_EQ(!v.SourceBuffer().IsEmpty(), c.Source);
+        EXPECT_EQ(!v.RotatedBuffer().IsEmpty(), c.Rotated);
+        EXPECT_EQ(!v.ScaledBuffer().IsEmpty(), c.Scaled);
+        EXPECT_EQ(!v.MappedBuffer().IsEmpty(), c.Mapped);
+
+        // Once memory is there again, the next change builds everything.
+        v.SetCenter(true);
+        EXPECT_FALSE(v.SourceBuffer().IsEmpty());
+        EXPECT_FALSE(v.RotatedBuffer().IsEmpty());
+        EXPECT_EQ(!v.ScaledBuffer().IsEmpty(), c.Stretch);
+        EXPECT_EQ(!v.MappedBuffer().IsEmpty(), c.Mapping);
+    }
+}
