@@ -43,6 +43,13 @@ struct TRebuildCounters {
     int Invalidated = 0; // invalidations asked for by the change pipeline
 };
 
+// Published, in this order: Align, Anchors, AutoSize, BlendColor, Center, Constraints,
+// CustomMapping, DragCursor, DragKind, DragMode, Enabled, Homepage, IncrementalDisplay,
+// ParentShowHint, Picture, PopupMenu, Proportional, RotationAngle, ShowHint, Stretch,
+// Transparent, Visible; then the events OnClick, OnContextPopup, OnCustomMapping, OnDblClick,
+// OnDragDrop, OnDragOver, OnEndDock, OnEndDrag, OnMouseDown, OnMouseMove, OnMouseUp,
+// OnProgress, OnStartDock, OnStartDrag. The base control declares and stores the ones not
+// declared here. Defaults: BlendColor clBtnFace, every own switch off, angle 0, no picture.
 class TVorlane : public TGraphicControl
 {
     Q_OBJECT
