@@ -1,6 +1,9 @@
 // Throughput of the pixel kernels, reported as pixels per second (items/s) of output.
 
 #include "Compositing.h"
+#include "CpuFeatures.h"
+#include "Parallel.h"
+#include "ReferenceKernels.h"
 #include "Mapping.h"
 #include "PixelBuffer.h"
 #include "Rotation.h"
@@ -39,8 +42,16 @@ PixelBuffer MixedPicture(int width, int height, uint32_t seed)
     return b;
 }
 
+// range(0) is the kernel thread count (0: every core), range(1) 0 to forbid AVX2.
+void ApplyKernelMode(const benchmark::State& state, int from)
+{
+    SetKernelThreadCount(static_cast<int>(state.range(from)));
+    SetKernelAvx2Allowed(state.range(from + 1) != 0);
+}
+
 void BM_Rotate2048By30(benchmark::State& state)
 {
+    ApplyKernelMode(state, 0);
     const PixelBuffer source = MixedPicture(2048, 2048, 1);
     const double radians = NormalizeAngle(30.0).AngleRadians;
     const uint16_t rw = RotatedWidth(2048, 2048, radians);
@@ -51,12 +62,29 @@ void BM_Rotate2048By30(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(rw) * rh);
 }
-BENCHMARK(BM_Rotate2048By30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rotate2048By30)->ArgNames({"threads", "avx2"})->Args({1, 1})->Args({0, 1})->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The straightforward form, for scale.
+void BM_Rotate2048By30Reference(benchmark::State& state)
+{
+    const PixelBuffer source = MixedPicture(2048, 2048, 1);
+    const double radians = NormalizeAngle(30.0).AngleRadians;
+    const uint16_t rw = RotatedWidth(2048, 2048, radians);
+    const uint16_t rh = RotatedHeight(2048, 2048, radians);
+    for (auto _ : state) {
+        PixelBuffer out = Reference::RotateBuffer(source, radians, rw, rh, kBlend);
+        benchmark::DoNotOptimize(out.Words());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(rw) * rh);
+}
+BENCHMARK(BM_Rotate2048By30Reference)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_Scale(benchmark::State& state)
 {
     const int from = static_cast<int>(state.range(0));
     const int to = static_cast<int>(state.range(1));
+    ApplyKernelMode(state, 2);
     const PixelBuffer source = MixedPicture(from, from, 2);
     for (auto _ : state) {
         PixelBuffer out = ScaleBuffer(source, static_cast<uint16_t>(to), static_cast<uint16_t>(to), kBlend);
@@ -64,7 +92,9 @@ void BM_Scale(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(to) * to);
 }
-BENCHMARK(BM_Scale)->Args({4096, 1024})->Args({512, 2048})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scale)->ArgNames({"from", "to", "threads", "avx2"})
+    ->Args({4096, 1024, 1, 1})->Args({512, 2048, 1, 1})->Args({512, 2048, 0, 1})->Args({512, 2048, 1, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Map1920x1080(benchmark::State& state)
 {
@@ -84,6 +114,7 @@ BENCHMARK(BM_Map1920x1080)->Unit(benchmark::kMillisecond);
 void BM_Compose1920x1080(benchmark::State& state)
 {
     const int bytesPerPixel = static_cast<int>(state.range(0));
+    ApplyKernelMode(state, 1);
     const PixelBuffer picture = MixedPicture(1920, 1080, 4);
     const ptrdiff_t stride = (ptrdiff_t(1920) * bytesPerPixel + 3) / 4 * 4;
     std::vector<uint8_t> pixels(size_t(stride) * 1080);
@@ -101,6 +132,7 @@ void BM_Compose1920x1080(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(1920) * 1080);
 }
-BENCHMARK(BM_Compose1920x1080)->Arg(3)->Arg(4)->ArgNames({"bytesPerPixel"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compose1920x1080)->ArgNames({"bytesPerPixel", "threads", "avx2"})
+    ->Args({3, 1, 1})->Args({4, 1, 1})->Args({4, 1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

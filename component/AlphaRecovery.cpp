@@ -1,5 +1,9 @@
 #include "AlphaRecovery.h"
 
+#include "Parallel.h"
+
+#include <algorithm>
+
 namespace Vorlane {
 
 namespace {
@@ -38,13 +42,19 @@ PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride,
     if (out.IsEmpty())
         return out;
 
-    PixelWord* dest = out.Words();
-    for (int r = height - 1; r >= 0; --r) {
-        const uint8_t* red = redTopRow + r * redStride;
-        const uint8_t* blue = blueTopRow + r * blueStride;
-        for (int c = 0; c < width; ++c, red += 3, blue += 3, ++dest)
-            *dest = UnmixPixel(red[2], red[1], red[0], blue[2], blue[1], blue[0], blendPixel);
-    }
+    // Rows are independent: capture row r lands on memory row height - 1 - r, as the
+    // bottom-up walk of Reference::UnmixCaptures puts it, and rows split across threads.
+    PixelWord* words = out.Words();
+    Detail::ParallelFor(height, std::max(1, 65536 / width), [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            const int r = height - 1 - k;
+            const uint8_t* red = redTopRow + r * redStride;
+            const uint8_t* blue = blueTopRow + r * blueStride;
+            PixelWord* dest = words + size_t(k) * width;
+            for (int c = 0; c < width; ++c, red += 3, blue += 3, ++dest)
+                *dest = UnmixPixel(red[2], red[1], red[0], blue[2], blue[1], blue[0], blendPixel);
+        }
+    });
     return out;
 }
 

@@ -1,7 +1,13 @@
 #include "Compositing.h"
 
+#include "CpuFeatures.h"
+#include "Parallel.h"
+
 #include <algorithm>
-#include <cmath>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace Vorlane {
 
@@ -12,17 +18,81 @@ bool Usable(const Surface& s)
     return s.TopRow && s.Width > 0 && s.Height > 0 && (s.BytesPerPixel == 3 || s.BytesPerPixel == 4);
 }
 
-uint8_t Mix(uint8_t d, uint8_t s, double a)
+// d + a (s - d) rounded, with a = A / 255 in double, is never within 1/510 of a half,
+// so it is the integer nearest (d (255 - A) + s A) / 255. That is exact integer work,
+// and it leaves d alone at A = 0 and gives s at A = 255, so one form serves every
+// alpha. The straightforward extended form is Reference::CompositePixel.
+inline uint8_t Mix(unsigned d, unsigned s, unsigned alpha)
 {
-    const long double value = d + a * static_cast<long double>(int(s) - int(d));
-    return static_cast<uint8_t>(std::lrint(value));
+    return static_cast<uint8_t>((d * (255u - alpha) + s * alpha + 127u) / 255u);
 }
+
+inline void ComposeRowScalar(const PixelWord* words, uint8_t* pixel, int count, int bytesPerPixel)
+{
+    for (int i = 0; i < count; ++i, pixel += bytesPerPixel)
+        CompositePixel(words[i], pixel);
+}
+
+#if defined(__x86_64__)
+
+// Eight pixels of a four-byte surface at a time, in 16-bit lanes: the sum stays below
+// 65536 and (x * 0x8081) >> 23 is x / 255 for every such x. The fourth byte of each
+// surface pixel is kept as it was.
+__attribute__((target("avx2"))) void ComposeRow4Avx2(const PixelWord* words, uint8_t* pixel, int count)
+{
+    const __m256i toBgra = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,
+                                            2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m256i toAlpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
+                                             3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m256i keepFourth = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i half = _mm256_set1_epi16(127);
+    const __m256i reciprocal = _mm256_set1_epi16(static_cast<short>(0x8081));
+    int i = 0;
+    for (; i + 8 <= count; i += 8, pixel += 32) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel));
+        const __m256i s = _mm256_shuffle_epi8(p, toBgra);
+        const __m256i a = _mm256_shuffle_epi8(p, toAlpha);
+        __m256i mixed[2];
+        for (int part = 0; part < 2; ++part) {
+            const __m256i s16 = part ? _mm256_unpackhi_epi8(s, zero) : _mm256_unpacklo_epi8(s, zero);
+            const __m256i d16 = part ? _mm256_unpackhi_epi8(d, zero) : _mm256_unpacklo_epi8(d, zero);
+            const __m256i a16 = part ? _mm256_unpackhi_epi8(a, zero) : _mm256_unpacklo_epi8(a, zero);
+            __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(d16, _mm256_sub_epi16(full, a16)),
+                                         _mm256_mullo_epi16(s16, a16));
+            x = _mm256_add_epi16(x, half);
+            mixed[part] = _mm256_srli_epi16(_mm256_mulhi_epu16(x, reciprocal), 7);
+        }
+        const __m256i result = _mm256_packus_epi16(mixed[0], mixed[1]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), _mm256_blendv_epi8(result, d, keepFourth));
+    }
+    ComposeRowScalar(words + i, pixel, count - i, 4);
+}
+
+#endif
+
+void ComposeRow(const PixelWord* words, uint8_t* pixel, int count, int bytesPerPixel, bool wide)
+{
+#if defined(__x86_64__)
+    if (wide && bytesPerPixel == 4) {
+        ComposeRow4Avx2(words, pixel, count);
+        return;
+    }
+#endif
+    (void)wide;
+    ComposeRowScalar(words, pixel, count, bytesPerPixel);
+}
+
+// Rows are independent, so large surfaces split across the kernel threads.
+constexpr int kPixelsPerPiece = 65536;
 
 } // namespace
 
 void CompositePixel(PixelWord P, uint8_t* bgr)
 {
-    const uint8_t alpha = AlphaOf(P);
+    const unsigned alpha = AlphaOf(P);
     if (alpha == 0)
         return;
     if (alpha == 255) {
@@ -31,22 +101,23 @@ void CompositePixel(PixelWord P, uint8_t* bgr)
         bgr[2] = RedOf(P);
         return;
     }
-    const double a = static_cast<double>(static_cast<long double>(alpha) / 255.0L);
-    bgr[0] = Mix(bgr[0], BlueOf(P), a);
-    bgr[1] = Mix(bgr[1], GreenOf(P), a);
-    bgr[2] = Mix(bgr[2], RedOf(P), a);
+    bgr[0] = Mix(bgr[0], BlueOf(P), alpha);
+    bgr[1] = Mix(bgr[1], GreenOf(P), alpha);
+    bgr[2] = Mix(bgr[2], RedOf(P), alpha);
 }
 
 void ComposeMapped(const PixelBuffer& mapped, const Surface& s)
 {
     if (mapped.IsEmpty() || !Usable(s) || mapped.Width() != s.Width || mapped.Height() != s.Height)
         return;
-    const PixelWord* word = mapped.Words();
-    for (int y = s.Height - 1; y >= 0; --y) {
-        uint8_t* pixel = s.TopRow + y * s.Stride;
-        for (int x = 0; x < s.Width; ++x, ++word, pixel += s.BytesPerPixel)
-            CompositePixel(*word, pixel);
-    }
+    // Word row k (memory order) lands on surface row H - 1 - k.
+    const bool wide = KernelsUseAvx2();
+    const PixelWord* words = mapped.Words();
+    Detail::ParallelFor(s.Height, std::max(1, kPixelsPerPiece / s.Width), [&](int begin, int end) {
+        for (int k = begin; k < end; ++k)
+            ComposeRow(words + size_t(k) * s.Width, s.TopRow + (s.Height - 1 - k) * s.Stride, s.Width,
+                       s.BytesPerPixel, wide);
+    });
 }
 
 void ComposeAt(const PixelBuffer& b, int originX, int originY, const Surface& s)
@@ -61,12 +132,19 @@ void ComposeAt(const PixelBuffer& b, int originX, int originY, const Surface& s)
     const long long endRow = std::min<long long>(b.Height(), s.Height - y);
     const long long firstCol = std::max(0LL, -x);
     const long long endCol = std::min<long long>(b.Width(), s.Width - x);
-    for (long long j = firstRow; j < endRow; ++j) {
-        const PixelWord* words = b.RowWords(static_cast<int>(j));
-        uint8_t* pixel = s.TopRow + (y + j) * s.Stride + (x + firstCol) * s.BytesPerPixel;
-        for (long long i = firstCol; i < endCol; ++i, pixel += s.BytesPerPixel)
-            CompositePixel(words[i], pixel);
-    }
+    if (firstRow >= endRow || firstCol >= endCol)
+        return;
+    const bool wide = KernelsUseAvx2();
+    const int rows = static_cast<int>(endRow - firstRow);
+    const int cols = static_cast<int>(endCol - firstCol);
+    Detail::ParallelFor(rows, std::max(1, kPixelsPerPiece / cols), [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            const long long j = firstRow + k;
+            const PixelWord* words = b.RowWords(static_cast<int>(j)) + firstCol;
+            uint8_t* pixel = s.TopRow + (y + j) * s.Stride + (x + firstCol) * s.BytesPerPixel;
+            ComposeRow(words, pixel, cols, s.BytesPerPixel, wide);
+        }
+    });
 }
 
 } // namespace Vorlane

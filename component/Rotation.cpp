@@ -1,8 +1,6 @@
 #include "Rotation.h"
 
-#include "BilinearTaps.h"
-
-#include <cmath>
+#include "RotationFast.h"
 
 namespace Vorlane {
 
@@ -14,48 +12,8 @@ PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
     PixelBuffer out = PixelBuffer::Allocate(rotatedWidth, rotatedHeight, true);
     if (out.IsEmpty())
         return out;
-
-    const int w = source.Width();
-    const int h = source.Height();
-    const long double angle = angleRadians;
-    const float s = static_cast<float>(std::sin(angle));
-    const float c = static_cast<float>(std::cos(angle));
-    const float hW = w / 2.0f;
-    const float hH = h / 2.0f;
-    const float hRW = rotatedWidth / 2.0f;
-    const float hRH = rotatedHeight / 2.0f;
-
-    // Bottom row first, so the words come out in memory order.
-    PixelWord* dest = out.Words();
-    for (int y = rotatedHeight - 1; y >= 0; --y) {
-        const long double dy = static_cast<long double>(hRH) - y;
-        for (int x = 0; x < rotatedWidth; ++x, ++dest) {
-            // Worked out afresh for every pixel, never stepped along the row: the
-            // float roundings would drift.
-            const long double dx = static_cast<long double>(x) - hRW;
-            const float sx = static_cast<float>((dx * c + dy * s) + hW);
-            const float sy = static_cast<float>((dx * s - dy * c) + hH);
-            if (!(sx > -1.0f && sy > -1.0f && sx < w && sy < h))
-                continue;
-
-            const int col = FloorIndex(sx);
-            const int row = FloorIndex(sy);
-            // A tap outside the picture reads the blend pixel; so the source is never
-            // read out of range.
-            const bool left = sx < 0.0f;
-            const bool top = sy < 0.0f;
-            const bool right = col + 1 == w;
-            const bool bottom = row + 1 == h;
-            const PixelWord tl = (left || top) ? blendPixel : PixelAt(source, col, row);
-            const PixelWord tr = (right || top) ? blendPixel : PixelAt(source, col + 1, row);
-            const PixelWord bl = (left || bottom) ? blendPixel : PixelAt(source, col, row + 1);
-            const PixelWord br = (right || bottom) ? blendPixel : PixelAt(source, col + 1, row + 1);
-
-            const float u = static_cast<float>(static_cast<long double>(sx) - col);
-            const float v = static_cast<float>(static_cast<long double>(sy) - row);
-            *dest = BlendFour(tl, tr, bl, br, WeightsOf(u, v));
-        }
-    }
+    // The straightforward walk is Reference::RotateBuffer; this gives the same bits.
+    Detail::RotateInto(source, angleRadians, out, blendPixel);
     return out;
 }
 

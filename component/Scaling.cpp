@@ -1,6 +1,6 @@
 #include "Scaling.h"
 
-#include "BilinearTaps.h"
+#include "ScalingFast.h"
 
 namespace Vorlane {
 
@@ -12,33 +12,8 @@ PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16
     PixelBuffer out = PixelBuffer::Allocate(displayWidth, displayHeight, true);
     if (out.IsEmpty())
         return out;
-
-    const int rw = source.Width();
-    const int rh = source.Height();
-    const float kx = static_cast<float>(static_cast<long double>(displayWidth) / rw);
-    const float ky = static_cast<float>(static_cast<long double>(displayHeight) / rh);
-
-    PixelWord* dest = out.Words();
-    for (int y = displayHeight - 1; y >= 0; --y) {
-        // x <= DW - 1 keeps sx below RW - RW/DW, a gap far wider than the float
-        // roundings of kx and sx, so col never passes the last column (rows alike).
-        const float sy = static_cast<float>(static_cast<long double>(y) / ky);
-        const int row = static_cast<int>(sy);
-        const bool bottom = row == rh - 1;
-        const float v = static_cast<float>(static_cast<long double>(sy) - row);
-        for (int x = 0; x < displayWidth; ++x, ++dest) {
-            const float sx = static_cast<float>(static_cast<long double>(x) / kx);
-            const int col = static_cast<int>(sx);
-            const bool right = col == rw - 1;
-            const PixelWord tl = PixelAt(source, col, row);
-            const PixelWord tr = right ? blendPixel : PixelAt(source, col + 1, row);
-            const PixelWord bl = bottom ? blendPixel : PixelAt(source, col, row + 1);
-            const PixelWord br = (right || bottom) ? blendPixel : PixelAt(source, col + 1, row + 1);
-
-            const float u = static_cast<float>(static_cast<long double>(sx) - col);
-            *dest = BlendFour(tl, tr, bl, br, WeightsOf(u, v));
-        }
-    }
+    // The straightforward walk is Reference::ScaleBuffer; this gives the same bits.
+    Detail::ScaleInto(source, out, blendPixel);
     return out;
 }
 

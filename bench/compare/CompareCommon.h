@@ -1,0 +1,104 @@
+#pragma once
+
+// What every side of the comparison shares: the same random pictures, the same sizes,
+// and one way of timing. Each program prints one line per row it knows:
+//     <row> <median milliseconds>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace Compare {
+
+// Straight RGBA words (red in the low byte), alpha a quarter 0, a quarter 255 and the
+// rest in between, as the control's own buffers hold them.
+inline std::vector<uint32_t> MixedWords(int width, int height, uint32_t seed)
+{
+    std::vector<uint32_t> words(size_t(width) * height);
+    std::mt19937 rng(seed);
+    for (auto& w : words) {
+        const uint32_t r = rng();
+        uint32_t alpha;
+        switch (r >> 30) {
+        case 0: alpha = 0; break;
+        case 1: alpha = 255; break;
+        default: alpha = 1 + (r >> 8) % 254; break;
+        }
+        w = (r & 0x00FFFFFFu) | (alpha << 24);
+    }
+    return words;
+}
+
+// The same words premultiplied, in the B, G, R, A byte order of a premultiplied ARGB32
+// image on a little-endian machine (and of pixman's a8r8g8b8).
+inline std::vector<uint32_t> PremultipliedArgb(const std::vector<uint32_t>& words)
+{
+    std::vector<uint32_t> out(words.size());
+    for (size_t i = 0; i < words.size(); ++i) {
+        const uint32_t w = words[i];
+        const uint32_t a = w >> 24;
+        const uint32_t r = (w & 0xFF) * a / 255, g = ((w >> 8) & 0xFF) * a / 255, b = ((w >> 16) & 0xFF) * a / 255;
+        out[i] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+    return out;
+}
+
+inline std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(count);
+    std::mt19937 rng(seed);
+    for (auto& b : bytes)
+        b = static_cast<uint8_t>(rng());
+    return bytes;
+}
+
+// The box a w x h picture turned by 30 degrees needs, worked as the control works it.
+inline void TurnedBox(int w, int h, double degrees, int& rw, int& rh)
+{
+    const long double a = degrees * 3.14159265358979323846L / 180.0L;
+    const long double c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
+    const float fw = static_cast<float>(w * c + h * s), fh = static_cast<float>(w * s + h * c);
+    rw = static_cast<int>(fw) + (fw != static_cast<int>(fw));
+    rh = static_cast<int>(fh) + (fh != static_cast<int>(fh));
+}
+
+// One untimed run, then the median of `runs` timed ones.
+inline double MedianMs(int runs, const std::function<void()>& work)
+{
+    work();
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+inline int Runs()
+{
+    const char* runs = std::getenv("COMPARE_RUNS");
+    return runs ? std::max(1, std::atoi(runs)) : 7;
+}
+
+inline void Report(const char* row, double ms)
+{
+    std::printf("%s %.3f\n", row, ms);
+    std::fflush(stdout);
+}
+
+// argv[1] names the row to run, or "all".
+inline bool Wanted(int argc, char** argv, const char* row)
+{
+    return argc < 2 || std::strcmp(argv[1], "all") == 0 || std::strcmp(argv[1], row) == 0;
+}
+
+} // namespace Compare

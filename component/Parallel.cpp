@@ -1,0 +1,148 @@
+#include "Parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Vorlane {
+
+namespace {
+
+int AllCores()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(std::min(n, 256u));
+}
+
+// Workers wait for a job, take pieces from a shared counter until none are left, and
+// report back; the caller takes pieces too, so one thread means no hand-over at all.
+class ThreadPool {
+public:
+    ~ThreadPool() { Resize(0); }
+
+    void SetCount(int count) { FWanted.store(count <= 0 ? AllCores() : std::min(count, 256)); }
+
+    int Count() const { return FWanted.load(); }
+
+    void Run(int count, int grain, const std::function<void(int, int)>& body)
+    {
+        if (count <= 0)
+            return;
+        grain = std::max(grain, 1);
+        std::unique_lock busy(FJobMutex, std::try_to_lock);
+        const int pieces = (count + grain - 1) / grain;
+        const int wanted = FWanted.load();
+        if (!busy.owns_lock() || wanted <= 1 || pieces <= 1) {
+            body(0, count);
+            return;
+        }
+        Resize(std::min(wanted, pieces) - 1);
+        {
+            std::lock_guard lock(FMutex);
+            FBody = &body;
+            FCount = count;
+            FGrain = grain;
+            FNext.store(0);
+            FRunning = static_cast<int>(FWorkers.size());
+            ++FGeneration;
+        }
+        FWake.notify_all();
+        TakePieces();
+        std::unique_lock lock(FMutex);
+        FDone.wait(lock, [this] { return FRunning == 0; });
+        FBody = nullptr;
+    }
+
+private:
+    void TakePieces()
+    {
+        for (;;) {
+            const int begin = FNext.fetch_add(FGrain);
+            if (begin >= FCount)
+                return;
+            (*FBody)(begin, std::min(FCount, begin + FGrain));
+        }
+    }
+
+    void Work(unsigned long long seen)
+    {
+        std::unique_lock lock(FMutex);
+        for (;;) {
+            FWake.wait(lock, [&] { return FStop || FGeneration != seen; });
+            if (FStop)
+                return;
+            seen = FGeneration;
+            lock.unlock();
+            TakePieces();
+            lock.lock();
+            if (--FRunning == 0)
+                FDone.notify_one();
+        }
+    }
+
+    // Called with FJobMutex held (or from the destructor), never during a job.
+    void Resize(int workers)
+    {
+        if (static_cast<int>(FWorkers.size()) == workers)
+            return;
+        {
+            std::lock_guard lock(FMutex);
+            FStop = true;
+        }
+        FWake.notify_all();
+        for (std::thread& t : FWorkers)
+            t.join();
+        FWorkers.clear();
+        FStop = false;
+        // A new worker waits for the next job, not the last one.
+        const unsigned long long generation = FGeneration;
+        for (int i = 0; i < workers; ++i)
+            FWorkers.emplace_back([this, generation] { Work(generation); });
+    }
+
+    std::mutex FJobMutex; // one job at a time
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::condition_variable FDone;
+    std::vector<std::thread> FWorkers;
+    const std::function<void(int, int)>* FBody = nullptr;
+    int FCount = 0;
+    int FGrain = 1;
+    std::atomic<int> FNext{0};
+    int FRunning = 0;
+    unsigned long long FGeneration = 0;
+    bool FStop = false;
+    std::atomic<int> FWanted{AllCores()};
+};
+
+ThreadPool& Pool()
+{
+    static ThreadPool pool;
+    return pool;
+}
+
+} // namespace
+
+void SetKernelThreadCount(int count)
+{
+    Pool().SetCount(count);
+}
+
+int KernelThreadCount()
+{
+    return Pool().Count();
+}
+
+namespace Detail {
+
+void ParallelFor(int count, int grain, const std::function<void(int, int)>& body)
+{
+    Pool().Run(count, grain, body);
+}
+
+} // namespace Detail
+
+} // namespace Vorlane

@@ -1,0 +1,285 @@
+#include "RotationFast.h"
+
+#include "CpuFeatures.h"
+#include "FastBlend.h"
+#include "FastBlendAvx2.h"
+#include "Parallel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+
+namespace Vorlane::Detail {
+
+namespace {
+
+// What every row needs. The products of the column offsets with the sine and cosine
+// are exact in double (17 by 24 bits), so they are made once per column.
+struct Turn {
+    const PixelWord* Source; // memory order: bottom row first
+    int W;
+    int H;
+    int RW;
+    float S;
+    float C;
+    float HalfW;
+    float HalfH;
+    float HalfRW;
+    float HalfRH;
+    PixelWord Blend;
+    std::vector<double> ColumnC; // (x - hRW) * c, padded to a multiple of 8 columns
+    std::vector<double> ColumnS; // (x - hRW) * s
+    double MaxColumnC = 0;
+    double MaxColumnS = 0;
+    // Whether every coordinate sum is exact in double (and so in extended): then its
+    // float is one rounding in both forms, with no slack test.
+    bool ExactSums = false;
+};
+
+// The smallest step a float's multiples can take: its last significant bit.
+double LastBit(float f)
+{
+    int exponent = 0;
+    std::frexp(f, &exponent);
+    return std::ldexp(1.0, exponent - 24);
+}
+
+PixelWord SourceAt(const Turn& t, int col, int row)
+{
+    return t.Source[size_t(t.H - 1 - row) * t.W + col];
+}
+
+// The straightforward pixel, for the rare values the shortcuts cannot settle.
+PixelWord ExtendedPixel(const Turn& t, int x, int y)
+{
+    const long double dy = static_cast<long double>(t.HalfRH) - y;
+    const long double dx = static_cast<long double>(x) - t.HalfRW;
+    const float sx = static_cast<float>((dx * t.C + dy * t.S) + t.HalfW);
+    const float sy = static_cast<float>((dx * t.S - dy * t.C) + t.HalfH);
+    if (!(sx > -1.0f && sy > -1.0f && sx < t.W && sy < t.H))
+        return 0;
+    const int col = FloorIndex(sx);
+    const int row = FloorIndex(sy);
+    const bool left = sx < 0.0f;
+    const bool top = sy < 0.0f;
+    const bool right = col + 1 == t.W;
+    const bool bottom = row + 1 == t.H;
+    const PixelWord tl = (left || top) ? t.Blend : SourceAt(t, col, row);
+    const PixelWord tr = (right || top) ? t.Blend : SourceAt(t, col + 1, row);
+    const PixelWord bl = (left || bottom) ? t.Blend : SourceAt(t, col, row + 1);
+    const PixelWord br = (right || bottom) ? t.Blend : SourceAt(t, col + 1, row + 1);
+    const float u = static_cast<float>(static_cast<long double>(sx) - col);
+    const float v = static_cast<float>(static_cast<long double>(sy) - row);
+    return BlendFour(tl, tr, bl, br, WeightsOf(u, v));
+}
+
+struct RowTerms {
+    double Bs, Bc;        // (hRH - y) * s and * c, exact
+    double SlackX, SlackY; // how far the double sums may stray from the extended ones
+};
+
+RowTerms TermsOf(const Turn& t, int y)
+{
+    const double dy = static_cast<double>(t.HalfRH) - y; // exact: a half-integer
+    RowTerms r;
+    r.Bs = dy * t.S;
+    r.Bc = dy * t.C;
+    r.SlackX = kSumSlack * ((t.MaxColumnC + std::fabs(r.Bs)) + t.HalfW);
+    r.SlackY = kSumSlack * ((t.MaxColumnS + std::fabs(r.Bc)) + t.HalfH);
+    return r;
+}
+
+// sx - col is exact in float for sx >= 0; for -1 < sx < 0 the float sum sx + 1 is the
+// same single rounding the extended form makes, or both give 1 where the extended sum
+// itself is inexact. So the fractions need no extended step.
+void RotateRowScalar(const Turn& t, int y, int xBegin, int xEnd, PixelWord* dest)
+{
+    const RowTerms r = TermsOf(t, y);
+    for (int x = xBegin; x < xEnd; ++x) {
+        const double tx = (t.ColumnC[x] + r.Bs) + t.HalfW;
+        const double ty = (t.ColumnS[x] - r.Bc) + t.HalfH;
+        float sx = static_cast<float>(tx);
+        float sy = static_cast<float>(ty);
+        if (!t.ExactSums && (!NarrowSure(tx, r.SlackX, sx) || !NarrowSure(ty, r.SlackY, sy))) {
+            dest[x] = ExtendedPixel(t, x, y);
+            continue;
+        }
+        if (!(sx > -1.0f && sy > -1.0f && sx < t.W && sy < t.H))
+            continue;
+        const int col = FloorIndex(sx);
+        const int row = FloorIndex(sy);
+        const bool left = sx < 0.0f;
+        const bool top = sy < 0.0f;
+        const bool right = col + 1 == t.W;
+        const bool bottom = row + 1 == t.H;
+        const PixelWord tl = (left || top) ? t.Blend : SourceAt(t, col, row);
+        const PixelWord tr = (right || top) ? t.Blend : SourceAt(t, col + 1, row);
+        const PixelWord bl = (left || bottom) ? t.Blend : SourceAt(t, col, row + 1);
+        const PixelWord br = (right || bottom) ? t.Blend : SourceAt(t, col + 1, row + 1);
+        const float u = sx - static_cast<float>(col);
+        const float v = sy - static_cast<float>(row);
+        dest[x] = BlendFourFast(tl, tr, bl, br, u, v);
+    }
+}
+
+#if defined(__x86_64__)
+
+VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, PixelWord* dest)
+{
+    const RowTerms r = TermsOf(t, y);
+    const __m256d bs = _mm256_set1_pd(r.Bs);
+    const __m256d bc = _mm256_set1_pd(r.Bc);
+    const __m256d halfW = _mm256_set1_pd(t.HalfW);
+    const __m256d halfH = _mm256_set1_pd(t.HalfH);
+    const __m256d slackX = _mm256_set1_pd(r.SlackX);
+    const __m256d slackY = _mm256_set1_pd(r.SlackY);
+    const __m256 minusOne = _mm256_set1_ps(-1.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 width = _mm256_set1_ps(static_cast<float>(t.W));
+    const __m256 height = _mm256_set1_ps(static_cast<float>(t.H));
+    const __m256i lastCol = _mm256_set1_epi32(t.W - 1);
+    const __m256i lastRow = _mm256_set1_epi32(t.H - 1);
+    const __m256i stride = _mm256_set1_epi32(t.W);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i blend = _mm256_set1_epi32(static_cast<int>(t.Blend));
+    const int* source = reinterpret_cast<const int*>(t.Source);
+
+    for (int x = xBegin; x < xEnd; x += 8) {
+        __m256 unsureCoord = _mm256_setzero_ps();
+        const __m256d tx0 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(&t.ColumnC[x]), bs), halfW);
+        const __m256d tx1 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(&t.ColumnC[x + 4]), bs), halfW);
+        const __m256d ty0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(&t.ColumnS[x]), bc), halfH);
+        const __m256d ty1 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(&t.ColumnS[x + 4]), bc), halfH);
+        const __m256 sx = t.ExactSums ? Avx2::Narrow(tx0, tx1) : Avx2::NarrowSure(tx0, tx1, slackX, unsureCoord);
+        const __m256 sy = t.ExactSums ? Avx2::Narrow(ty0, ty1) : Avx2::NarrowSure(ty0, ty1, slackY, unsureCoord);
+        __m256 inside = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(sx, minusOne, _CMP_GT_OQ),
+                                                    _mm256_cmp_ps(sy, minusOne, _CMP_GT_OQ)),
+                                      _mm256_and_ps(_mm256_cmp_ps(sx, width, _CMP_LT_OQ),
+                                                    _mm256_cmp_ps(sy, height, _CMP_LT_OQ)));
+        inside = _mm256_andnot_ps(unsureCoord, inside);
+        const int insideMask = _mm256_movemask_ps(inside);
+        const int unsureCoordMask = _mm256_movemask_ps(unsureCoord);
+        const int count = std::min(8, xEnd - x);
+        if (insideMask == 0 && unsureCoordMask == 0)
+            continue; // the buffer starts cleared
+
+        const __m256 leftF = _mm256_cmp_ps(sx, zero, _CMP_LT_OQ);
+        const __m256 topF = _mm256_cmp_ps(sy, zero, _CMP_LT_OQ);
+        const __m256i left = _mm256_castps_si256(leftF);
+        const __m256i top = _mm256_castps_si256(topF);
+        // Truncation, then -1 for every negative point (those in (-1, 0) truncate to 0).
+        const __m256i col = _mm256_add_epi32(_mm256_cvttps_epi32(sx), left);
+        const __m256i row = _mm256_add_epi32(_mm256_cvttps_epi32(sy), top);
+        const __m256i right = _mm256_cmpeq_epi32(col, lastCol);
+        const __m256i bottom = _mm256_cmpeq_epi32(row, lastRow);
+        const __m256i in = _mm256_castps_si256(inside);
+        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(lastRow, row), stride), col);
+        const __m256i below = _mm256_sub_epi32(index, stride);
+        const __m256i tl = _mm256_mask_i32gather_epi32(blend, source, index,
+                                                       _mm256_andnot_si256(_mm256_or_si256(left, top), in), 4);
+        const __m256i tr = _mm256_mask_i32gather_epi32(blend, source, _mm256_add_epi32(index, one),
+                                                       _mm256_andnot_si256(_mm256_or_si256(right, top), in), 4);
+        const __m256i bl = _mm256_mask_i32gather_epi32(blend, source, below,
+                                                       _mm256_andnot_si256(_mm256_or_si256(left, bottom), in), 4);
+        const __m256i br = _mm256_mask_i32gather_epi32(blend, source, _mm256_add_epi32(below, one),
+                                                       _mm256_andnot_si256(_mm256_or_si256(right, bottom), in), 4);
+
+        const __m256 u = _mm256_sub_ps(sx, _mm256_cvtepi32_ps(col));
+        const __m256 v = _mm256_sub_ps(sy, _mm256_cvtepi32_ps(row));
+        __m256 unsure = _mm256_setzero_ps();
+        __m256 w[4];
+        Avx2::Weights(Avx2::Widen(u, 0), Avx2::Widen(u, 1), Avx2::Widen(v, 0), Avx2::Widen(v, 1),
+                      _mm256_and_ps(Avx2::FineFraction(u), Avx2::FineFraction(v)), w, unsure);
+        __m256i pixels = Avx2::Blend(tl, tr, bl, br, w, unsure);
+        pixels = _mm256_and_si256(pixels, in);
+        const int redo = unsureCoordMask | (_mm256_movemask_ps(unsure) & insideMask);
+
+        alignas(32) PixelWord lane[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lane), pixels);
+        for (int i = 0; i < count; ++i)
+            if (redo & (1 << i))
+                lane[i] = ExtendedPixel(t, x + i, y);
+        std::memcpy(dest + x, lane, sizeof(PixelWord) * count);
+    }
+}
+
+#endif
+
+} // namespace
+
+void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out, PixelWord blendPixel)
+{
+    Turn t;
+    t.Source = source.Words();
+    t.W = source.Width();
+    t.H = source.Height();
+    t.RW = out.Width();
+    const int rh = out.Height();
+    const long double angle = angleRadians;
+    t.S = static_cast<float>(std::sin(angle));
+    t.C = static_cast<float>(std::cos(angle));
+    t.HalfW = t.W / 2.0f;
+    t.HalfH = t.H / 2.0f;
+    t.HalfRW = t.RW / 2.0f;
+    t.HalfRH = rh / 2.0f;
+    t.Blend = blendPixel;
+
+    const int padded = (t.RW + 7) / 8 * 8;
+    t.ColumnC.assign(padded, 0.0);
+    t.ColumnS.assign(padded, 0.0);
+    for (int x = 0; x < t.RW; ++x) {
+        const double dx = static_cast<double>(x) - t.HalfRW; // exact
+        t.ColumnC[x] = dx * t.C;
+        t.ColumnS[x] = dx * t.S;
+        t.MaxColumnC = std::max(t.MaxColumnC, std::fabs(t.ColumnC[x]));
+        t.MaxColumnS = std::max(t.MaxColumnS, std::fabs(t.ColumnS[x]));
+    }
+
+    // Each column product is a whole multiple of half the last bit of c, each row
+    // product of half that of s, the halves of 1/2; sums of such multiples below 2^53 of
+    // the finest step are exact.
+    {
+        double step = 0.5;
+        if (t.C != 0.0f)
+            step = std::min(step, LastBit(t.C) / 2);
+        if (t.S != 0.0f)
+            step = std::min(step, LastBit(t.S) / 2);
+        const double reach = std::max((t.MaxColumnC + t.HalfRH * std::fabs(double(t.S))) + t.HalfW,
+                                      (t.MaxColumnS + t.HalfRH * std::fabs(double(t.C))) + t.HalfH);
+        t.ExactSums = 2 * reach < std::ldexp(step, 53);
+    }
+
+    // Gathers index the source with 32-bit offsets; a larger source takes the scalar form.
+    bool wide = false;
+#if defined(__x86_64__)
+    wide = KernelsUseAvx2() && source.WordCount() + source.Width() < (size_t(1) << 31);
+#endif
+    PixelWord* words = out.Words();
+    const int rw = t.RW;
+    // Tiles of the output keep the source pixels they read close together: a whole
+    // output row runs diagonally across the source and through too many pages.
+    constexpr int kTileRows = 32;
+    constexpr int kTileColumns = 128; // a multiple of 8
+    ParallelFor((rh + kTileRows - 1) / kTileRows, 1, [&](int begin, int end) {
+        for (int band = begin; band < end; ++band) {
+            const int yEnd = std::min(rh, (band + 1) * kTileRows);
+            for (int x0 = 0; x0 < rw; x0 += kTileColumns) {
+                const int x1 = std::min(rw, x0 + kTileColumns);
+                for (int y = band * kTileRows; y < yEnd; ++y) {
+                    PixelWord* dest = words + size_t(rh - 1 - y) * rw;
+#if defined(__x86_64__)
+                    if (wide) {
+                        RotateRowAvx2(t, y, x0, x1, dest);
+                        continue;
+                    }
+#endif
+                    RotateRowScalar(t, y, x0, x1, dest);
+                }
+            }
+        }
+    });
+}
+
+} // namespace Vorlane::Detail

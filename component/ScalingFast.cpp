@@ -1,0 +1,190 @@
+#include "ScalingFast.h"
+
+#include "CpuFeatures.h"
+#include "FastBlend.h"
+#include "FastBlendAvx2.h"
+#include "Parallel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+
+namespace Vorlane::Detail {
+
+namespace {
+
+// A column's (or a row's) source index, fraction and edge flag depend on it alone, so
+// they are worked once, in the very expressions of the straightforward walk.
+struct Scale {
+    const PixelWord* Source; // memory order: bottom row first
+    int RW;
+    int RH;
+    int DW;
+    PixelWord Blend;
+    std::vector<int32_t> Col;     // padded to a multiple of 8 with column 0
+    std::vector<int32_t> Right;   // -1 where col is the last column
+    std::vector<float> U;
+    bool AllUZero = true;
+};
+
+struct RowPlace {
+    int Row;
+    bool Bottom;
+    float V;
+};
+
+RowPlace PlaceOfRow(int y, float ky, int rh)
+{
+    const float sy = static_cast<float>(static_cast<long double>(y) / ky);
+    RowPlace p;
+    p.Row = static_cast<int>(sy);
+    p.Bottom = p.Row == rh - 1;
+    p.V = static_cast<float>(static_cast<long double>(sy) - p.Row);
+    return p;
+}
+
+void ScaleRowScalar(const Scale& s, const RowPlace& p, PixelWord* dest)
+{
+    const PixelWord* upper = s.Source + size_t(s.RH - 1 - p.Row) * s.RW;
+    const PixelWord* lower = p.Bottom ? nullptr : upper - s.RW;
+    for (int x = 0; x < s.DW; ++x) {
+        const int col = s.Col[x];
+        const bool right = s.Right[x] != 0;
+        const PixelWord tl = upper[col];
+        const PixelWord tr = right ? s.Blend : upper[col + 1];
+        const PixelWord bl = p.Bottom ? s.Blend : lower[col];
+        const PixelWord br = (right || p.Bottom) ? s.Blend : lower[col + 1];
+        dest[x] = BlendFourFast(tl, tr, bl, br, s.U[x], p.V);
+    }
+}
+
+PixelWord ExtendedPixel(const Scale& s, const RowPlace& p, int x)
+{
+    const PixelWord* upper = s.Source + size_t(s.RH - 1 - p.Row) * s.RW;
+    const int col = s.Col[x];
+    const bool right = s.Right[x] != 0;
+    const PixelWord tl = upper[col];
+    const PixelWord tr = right ? s.Blend : upper[col + 1];
+    const PixelWord bl = p.Bottom ? s.Blend : (upper - s.RW)[col];
+    const PixelWord br = (right || p.Bottom) ? s.Blend : (upper - s.RW)[col + 1];
+    return BlendFour(tl, tr, bl, br, WeightsOf(s.U[x], p.V));
+}
+
+#if defined(__x86_64__)
+
+VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, PixelWord* dest)
+{
+    const int* upper = reinterpret_cast<const int*>(s.Source + size_t(s.RH - 1 - p.Row) * s.RW);
+    const int* lower = upper - (p.Bottom ? 0 : s.RW); // not read when p.Bottom
+    const __m256i blend = _mm256_set1_epi32(static_cast<int>(s.Blend));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i all = _mm256_set1_epi32(-1);
+
+    // On a row that falls on a source row, columns that fall on source columns take
+    // the top-left tap unchanged: its weight is exactly 1 and the others exactly 0.
+    if (p.V == 0.0f && s.AllUZero) {
+        for (int x = 0; x < s.DW; x += 8) {
+            const __m256i col = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&s.Col[x]));
+            const __m256i tl = _mm256_i32gather_epi32(upper, col, 4);
+            const int count = std::min(8, s.DW - x);
+            if (count == 8) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x), tl);
+            } else {
+                alignas(32) PixelWord lane[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(lane), tl);
+                std::memcpy(dest + x, lane, sizeof(PixelWord) * count);
+            }
+        }
+        return;
+    }
+
+    const __m256d v = _mm256_set1_pd(p.V);
+    const __m256 fineV = Avx2::FineFraction(_mm256_set1_ps(p.V));
+    const __m256i bottom = p.Bottom ? all : _mm256_setzero_si256();
+    for (int x = 0; x < s.DW; x += 8) {
+        const __m256i col = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&s.Col[x]));
+        const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&s.Right[x]));
+        const __m256i next = _mm256_add_epi32(col, one);
+        const __m256i tl = _mm256_i32gather_epi32(upper, col, 4);
+        const __m256i tr = _mm256_mask_i32gather_epi32(blend, upper, next, _mm256_andnot_si256(right, all), 4);
+        __m256i bl = blend;
+        __m256i br = blend;
+        if (!p.Bottom) {
+            bl = _mm256_i32gather_epi32(lower, col, 4);
+            br = _mm256_mask_i32gather_epi32(blend, lower, next, _mm256_andnot_si256(_mm256_or_si256(right, bottom), all), 4);
+        }
+        const __m256 uf = _mm256_loadu_ps(&s.U[x]);
+        const __m256d u0 = _mm256_cvtps_pd(_mm256_castps256_ps128(uf));
+        const __m256d u1 = _mm256_cvtps_pd(_mm256_extractf128_ps(uf, 1));
+        __m256 unsure = _mm256_setzero_ps();
+        __m256 w[4];
+        Avx2::Weights(u0, u1, v, v, _mm256_and_ps(Avx2::FineFraction(uf), fineV), w, unsure);
+        const __m256i pixels = Avx2::Blend(tl, tr, bl, br, w, unsure);
+        const int redo = _mm256_movemask_ps(unsure);
+        const int count = std::min(8, s.DW - x);
+        if (count == 8 && redo == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x), pixels);
+            continue;
+        }
+        alignas(32) PixelWord lane[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lane), pixels);
+        for (int i = 0; i < count; ++i)
+            if (redo & (1 << i))
+                lane[i] = ExtendedPixel(s, p, x + i);
+        std::memcpy(dest + x, lane, sizeof(PixelWord) * count);
+    }
+}
+
+#endif
+
+} // namespace
+
+void ScaleInto(const PixelBuffer& source, PixelBuffer& out, PixelWord blendPixel)
+{
+    Scale s;
+    s.Source = source.Words();
+    s.RW = source.Width();
+    s.RH = source.Height();
+    s.DW = out.Width();
+    const int dh = out.Height();
+    s.Blend = blendPixel;
+    const float kx = static_cast<float>(static_cast<long double>(s.DW) / s.RW);
+    const float ky = static_cast<float>(static_cast<long double>(dh) / s.RH);
+
+    const int padded = (s.DW + 7) / 8 * 8;
+    s.Col.assign(padded, 0);
+    s.Right.assign(padded, 0);
+    s.U.assign(padded, 0.0f);
+    for (int x = 0; x < s.DW; ++x) {
+        const float sx = static_cast<float>(static_cast<long double>(x) / kx);
+        const int col = static_cast<int>(sx);
+        s.Col[x] = col;
+        s.Right[x] = col == s.RW - 1 ? -1 : 0;
+        s.U[x] = static_cast<float>(static_cast<long double>(sx) - col);
+        s.AllUZero = s.AllUZero && s.U[x] == 0.0f;
+    }
+
+    bool wide = false;
+#if defined(__x86_64__)
+    wide = KernelsUseAvx2();
+#endif
+    PixelWord* words = out.Words();
+    const int dw = s.DW;
+    const int rh = s.RH;
+    ParallelFor(dh, std::max(1, 16384 / std::max(dw, 1)), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const RowPlace p = PlaceOfRow(y, ky, rh);
+            PixelWord* dest = words + size_t(dh - 1 - y) * dw;
+#if defined(__x86_64__)
+            if (wide) {
+                ScaleRowAvx2(s, p, dest);
+                continue;
+            }
+#endif
+            ScaleRowScalar(s, p, dest);
+        }
+    });
+}
+
+} // namespace Vorlane::Detail

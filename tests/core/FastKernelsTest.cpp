@@ -1,0 +1,296 @@
+// The public kernels run fast forms (double and float shortcuts, AVX2, threads); each
+// must give exactly the bits of the straightforward form kept in ReferenceKernels.
+
+#include "AlphaRecovery.h"
+#include "Compositing.h"
+#include "CpuFeatures.h"
+#include "Geometry.h"
+#include "Parallel.h"
+#include "ReferenceKernels.h"
+#include "Rotation.h"
+#include "Scaling.h"
+#include "TestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace Vorlane;
+using VorlaneTest::RandomPicture;
+
+namespace {
+
+// Every way the fast forms can run: with and without AVX2, on one thread and on several.
+struct Mode {
+    bool Avx2;
+    int Threads;
+};
+constexpr Mode kModes[] = {{true, 1}, {true, 5}, {false, 1}, {false, 3}};
+
+class ModeScope {
+public:
+    explicit ModeScope(Mode m)
+    {
+        SetKernelAvx2Allowed(m.Avx2);
+        SetKernelThreadCount(m.Threads);
+    }
+    ~ModeScope()
+    {
+        SetKernelAvx2Allowed(true);
+        SetKernelThreadCount(0);
+    }
+};
+
+// The index of the first word where two buffers differ, or -1 when they are the same.
+long long FirstDifference(const PixelBuffer& a, const PixelBuffer& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return -2;
+    for (size_t i = 0; i < a.WordCount(); ++i)
+        if (a.Words()[i] != b.Words()[i])
+            return static_cast<long long>(i);
+    return -1;
+}
+
+std::string Where(const PixelBuffer& a, const PixelBuffer& b, long long i)
+{
+    if (i == -2)
+        return "sizes differ";
+    std::ostringstream s;
+    s << "word " << i << " (col " << i % a.Width() << ", memory row " << i / a.Width() << "): fast "
+      << std::hex << a.Words()[i] << " reference " << b.Words()[i];
+    return s.str();
+}
+
+// A picture whose neighbours often share channels, so blends land on exact halves and
+// ties that only the extended form can settle turn up, mixed with random words.
+PixelBuffer TieProneOrRandom(int w, int h, uint32_t seed)
+{
+    PixelBuffer b = RandomPicture(w, h, seed);
+    if (seed % 3 == 0) {
+        std::mt19937 rng(seed);
+        for (size_t i = 0; i < b.WordCount(); ++i)
+            b.Words()[i] = (rng() & 0x01010101u) * (1 + seed % 7) + 0x7F7F7F7Fu * (rng() & 1);
+    }
+    return b;
+}
+
+TEST(FastKernels, RotationMatchesReferenceOnRandomSizesAndAngles)
+{
+    // Quarter and half turns, tiny and huge angles (reduced as the control reduces them,
+    // and raw radians as a caller may pass them), negative ones, and random ones.
+    std::vector<double> radians;
+    for (double degrees : {0.0, 90.0, 180.0, 270.0, 360.0, -90.0, 30.0, 45.0, 1e-7, -1e-7, 1e-30, 359.9999999,
+                           1e15, -1e15, 1e300, 0.5, 89.99999, 180.00001})
+        radians.push_back(NormalizeAngle(degrees).AngleRadians);
+    for (double raw : {1e15, -1e15, -3.0, 1e-7, 7.0, 100.0})
+        radians.push_back(raw);
+    std::mt19937 rng(20261222);
+    std::uniform_real_distribution<double> anyDegrees(-720.0, 720.0);
+    for (int i = 0; i < 60; ++i)
+        radians.push_back(NormalizeAngle(anyDegrees(rng)).AngleRadians);
+
+    int cases = 0;
+    for (size_t k = 0; k < radians.size(); ++k) {
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            const uint32_t seed = static_cast<uint32_t>(k * 3 + repeat + 1);
+            std::mt19937 sizes(seed);
+            // Mostly small pictures; 1-pixel sides and odd sizes around the 8-column steps.
+            const int w = repeat == 0 ? 1 + sizes() % 3 : 1 + sizes() % (repeat == 1 ? 40 : 170);
+            const int h = repeat == 0 ? 1 + sizes() % 200 : 1 + sizes() % (repeat == 1 ? 33 : 150);
+            const double a = radians[k];
+            const uint16_t rw = RotatedWidth(w, h, a);
+            const uint16_t rh = RotatedHeight(w, h, a);
+            const PixelWord blend = BlendPixelOf(sizes());
+            const PixelBuffer source = TieProneOrRandom(w, h, seed);
+            const PixelBuffer expected = Reference::RotateBuffer(source, a, rw, rh, blend);
+            for (const Mode m : kModes) {
+                ModeScope scope(m);
+                const PixelBuffer actual = RotateBuffer(source, a, rw, rh, blend);
+                const long long d = FirstDifference(actual, expected);
+                ASSERT_EQ(d, -1) << w << " x " << h << " by " << a << " rad into " << rw << " x " << rh
+                                 << ", avx2 " << m.Avx2 << ", threads " << m.Threads << ": "
+                                 << Where(actual, expected, d);
+                ++cases;
+            }
+        }
+    }
+    RecordProperty("cases", cases);
+}
+
+TEST(FastKernels, RotationMatchesReferenceOnALargePicture)
+{
+    // Big enough that every thread gets rows and the coordinate slack is at its widest.
+    const double a = NormalizeAngle(30.0).AngleRadians;
+    const PixelBuffer source = RandomPicture(700, 500, 77);
+    const uint16_t rw = RotatedWidth(700, 500, a);
+    const uint16_t rh = RotatedHeight(700, 500, a);
+    const PixelBuffer expected = Reference::RotateBuffer(source, a, rw, rh, 0x00102030u);
+    for (const Mode m : kModes) {
+        ModeScope scope(m);
+        const PixelBuffer actual = RotateBuffer(source, a, rw, rh, 0x00102030u);
+        const long long d = FirstDifference(actual, expected);
+        ASSERT_EQ(d, -1) << "avx2 " << m.Avx2 << ", threads " << m.Threads << ": " << Where(actual, expected, d);
+    }
+}
+
+TEST(FastKernels, RotationIntoABoxOtherThanTheTurnedOne)
+{
+    // The kernel takes any box; a box smaller or larger than the turned one reaches
+    // points far outside the picture.
+    const PixelBuffer source = RandomPicture(37, 23, 5);
+    struct Box { int w, h; };
+    for (const Box box : {Box{1, 1}, Box{9, 200}, Box{120, 3}, Box{301, 277}}) {
+        const PixelBuffer expected = Reference::RotateBuffer(source, 0.3, box.w, box.h, 0x00FFFFFFu);
+        for (const Mode m : kModes) {
+            ModeScope scope(m);
+            const PixelBuffer actual = RotateBuffer(source, 0.3, box.w, box.h, 0x00FFFFFFu);
+            const long long d = FirstDifference(actual, expected);
+            ASSERT_EQ(d, -1) << box.w << " x " << box.h << ": " << Where(actual, expected, d);
+        }
+    }
+}
+
+TEST(FastKernels, ScalingMatchesReferenceOnRandomSizes)
+{
+    struct Case { int w, h, dw, dh; };
+    std::vector<Case> cases = {{4096 / 8, 4096 / 8, 1024 / 8, 1024 / 8}, {64, 64, 256, 256}, {1, 1, 17, 9},
+                               {5, 3, 1, 1}, {3, 5, 6, 10}, {100, 1, 33, 7}, {7, 7, 7, 7}, {9, 4, 18, 8},
+                               {255, 3, 256, 9}, {33, 65, 11, 130}};
+    std::mt19937 rng(4);
+    for (int i = 0; i < 150; ++i)
+        cases.push_back({1 + int(rng() % 90), 1 + int(rng() % 90), 1 + int(rng() % 200), 1 + int(rng() % 200)});
+
+    int count = 0;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const Case c = cases[k];
+        const PixelBuffer source = TieProneOrRandom(c.w, c.h, static_cast<uint32_t>(k + 1));
+        const PixelWord blend = BlendPixelOf(rng());
+        const PixelBuffer expected = Reference::ScaleBuffer(source, c.dw, c.dh, blend);
+        for (const Mode m : kModes) {
+            ModeScope scope(m);
+            const PixelBuffer actual = ScaleBuffer(source, c.dw, c.dh, blend);
+            const long long d = FirstDifference(actual, expected);
+            ASSERT_EQ(d, -1) << c.w << " x " << c.h << " to " << c.dw << " x " << c.dh << ", avx2 " << m.Avx2
+                             << ", threads " << m.Threads << ": " << Where(actual, expected, d);
+            ++count;
+        }
+    }
+    RecordProperty("cases", count);
+}
+
+TEST(FastKernels, CompositePixelMatchesReferenceOnEveryInput)
+{
+    for (unsigned alpha = 0; alpha < 256; ++alpha)
+        for (unsigned s = 0; s < 256; ++s)
+            for (unsigned d = 0; d < 256; ++d) {
+                // Different bytes in the three channels, so a swapped channel shows.
+                const PixelWord p = MakePixel(static_cast<uint8_t>(s), static_cast<uint8_t>(255 - s),
+                                              static_cast<uint8_t>(s ^ 0x5A), static_cast<uint8_t>(alpha));
+                uint8_t fast[3] = {static_cast<uint8_t>(d), static_cast<uint8_t>(d ^ 0xA5), static_cast<uint8_t>(255 - d)};
+                uint8_t reference[3] = {fast[0], fast[1], fast[2]};
+                CompositePixel(p, fast);
+                Reference::CompositePixel(p, reference);
+                if (std::memcmp(fast, reference, 3) != 0)
+                    FAIL() << "alpha " << alpha << " s " << s << " d " << d;
+            }
+}
+
+TEST(FastKernels, ComposingMatchesReferenceOnRandomSurfaces)
+{
+    std::mt19937 rng(9);
+    int count = 0;
+    for (int k = 0; k < 120; ++k) {
+        const int bytesPerPixel = k % 2 ? 3 : 4;
+        const int sw = 1 + int(rng() % 70), sh = 1 + int(rng() % 40);
+        const bool mapped = k % 4 < 2;
+        const int bw = mapped ? sw : 1 + int(rng() % 80);
+        const int bh = mapped ? sh : 1 + int(rng() % 50);
+        const int ox = int(rng() % 120) - 60, oy = int(rng() % 80) - 40;
+        // Rows padded as a 24-bit image pads them, plus some slack that must stay untouched;
+        // every other case runs bottom-up with a negative stride.
+        const ptrdiff_t rowBytes = (ptrdiff_t(sw) * bytesPerPixel + 3) / 4 * 4 + 4;
+        std::vector<uint8_t> background(size_t(rowBytes) * sh);
+        for (auto& b : background)
+            b = static_cast<uint8_t>(rng());
+        std::vector<uint8_t> expected = background;
+        const bool upward = k % 3 == 0;
+        auto surfaceOf = [&](std::vector<uint8_t>& memory) {
+            return upward ? Surface{memory.data() + (sh - 1) * rowBytes, -rowBytes, sw, sh, bytesPerPixel}
+                          : Surface{memory.data(), rowBytes, sw, sh, bytesPerPixel};
+        };
+        const PixelBuffer picture = RandomPicture(bw, bh, static_cast<uint32_t>(k + 100));
+        if (mapped)
+            Reference::ComposeMapped(picture, surfaceOf(expected));
+        else
+            Reference::ComposeAt(picture, ox, oy, surfaceOf(expected));
+        for (const Mode m : kModes) {
+            ModeScope scope(m);
+            std::vector<uint8_t> actual = background;
+            if (mapped)
+                ComposeMapped(picture, surfaceOf(actual));
+            else
+                ComposeAt(picture, ox, oy, surfaceOf(actual));
+            ASSERT_EQ(actual, expected) << (mapped ? "mapped " : "at ") << bw << " x " << bh << " at " << ox << ", "
+                                        << oy << " onto " << sw << " x " << sh << " x " << bytesPerPixel
+                                        << (upward ? " upward" : "") << ", avx2 " << m.Avx2;
+            ++count;
+        }
+    }
+    RecordProperty("cases", count);
+}
+
+TEST(FastKernels, UnmixCapturesMatchesReference)
+{
+    std::mt19937 rng(12);
+    for (int k = 0; k < 20; ++k) {
+        const int w = 1 + int(rng() % 300), h = 1 + int(rng() % 200);
+        const ptrdiff_t stride = (ptrdiff_t(w) * 3 + 3) / 4 * 4;
+        std::vector<uint8_t> red(size_t(stride) * h), blue(size_t(stride) * h);
+        for (size_t i = 0; i + 2 < red.size(); i += 3) {
+            const uint32_t pick = rng() % 4;
+            for (int c = 0; c < 3; ++c) {
+                red[i + c] = static_cast<uint8_t>(rng());
+                blue[i + c] = pick == 0 ? red[i + c] : static_cast<uint8_t>(rng()); // opaque
+            }
+            if (pick == 1) { // undrawn: the bare backgrounds
+                red[i] = 0, red[i + 1] = 0, red[i + 2] = 255;
+                blue[i] = 255, blue[i + 1] = 0, blue[i + 2] = 0;
+            }
+        }
+        const PixelBuffer expected = Reference::UnmixCaptures(red.data(), stride, blue.data(), stride, w, h, 0x00ABCDEFu);
+        for (const Mode m : kModes) {
+            ModeScope scope(m);
+            const PixelBuffer actual = UnmixCaptures(red.data(), stride, blue.data(), stride, w, h, 0x00ABCDEFu);
+            const long long d = FirstDifference(actual, expected);
+            ASSERT_EQ(d, -1) << w << " x " << h << ": " << Where(actual, expected, d);
+        }
+    }
+}
+
+TEST(FastKernels, ParallelForCoversEveryIndexOnceAndNestsInline)
+{
+    SetKernelThreadCount(6);
+    for (const int count : {0, 1, 7, 1000}) {
+        std::vector<std::atomic<int>> seen(static_cast<size_t>(count));
+        Detail::ParallelFor(count, 3, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) {
+                // A kernel called from inside a piece runs inline rather than waiting forever.
+                Detail::ParallelFor(2, 1, [&](int b, int e) {
+                    if (b == 0 && e == 2)
+                        seen[static_cast<size_t>(i)].fetch_add(1);
+                });
+            }
+        });
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(seen[static_cast<size_t>(i)].load(), 1) << "count " << count << ", index " << i;
+    }
+    SetKernelThreadCount(0);
+    EXPECT_GE(KernelThreadCount(), 1);
+}
+
+} // namespace
