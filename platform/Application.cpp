@@ -44,14 +44,34 @@ int TApplication::Run()
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
+    const QEvent::Type type = event->type();
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        HandleException(dynamic_cast<TObject*>(receiver), e);
     } catch (...) {
-        HandleException(dynamic_cast<TObject*>(receiver), Exception(QStringLiteral("Unknown error")));
+        const std::exception_ptr error = std::current_exception();
+        // A message box opened in the middle of painting a window would paint into it again:
+        // a failed paint is reported once the event loop is back at its top.
+        if (type == QEvent::Paint || type == QEvent::UpdateRequest || type == QEvent::UpdateLater) {
+            QPointer<QObject> from(receiver);
+            QMetaObject::invokeMethod(
+                this, [this, from, error] { Report(dynamic_cast<TObject*>(from.data()), error); },
+                Qt::QueuedConnection);
+        } else {
+            Report(dynamic_cast<TObject*>(receiver), error);
+        }
     }
     return false;
+}
+
+void TApplication::Report(TObject* Sender, const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        HandleException(Sender, e);
+    } catch (...) {
+        HandleException(Sender, Exception(QStringLiteral("Unknown error")));
+    }
 }
 
 void TApplication::HandleException(TObject* Sender, const std::exception& e)

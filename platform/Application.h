@@ -44,6 +44,7 @@ public:
 
 private:
     void AddForm(TForm* form);
+    void Report(TObject* Sender, const std::exception_ptr& error);
 
     QPointer<TForm> FMainForm;
     QList<QPointer<TForm>> FForms;

@@ -23,6 +23,7 @@ private slots:
     void windowHandleAndActivity();
     void settingsApplyWhenShown();
     void exceptionFromHandlerIsReportedAndLoopGoesOn();
+    void exceptionFromPaintIsReportedAfterThePaint();
     void defaultReportIsMessageBox();
     void firstFormIsMainAndEndsRun();
 };
@@ -145,6 +146,43 @@ void FormApplicationTest::exceptionFromHandlerIsReportedAndLoopGoesOn()
     QTRY_VERIFY(ticks >= 3);
     timer.SetEnabled(false);
     QCOMPARE(reports.count(QStringLiteral("tick")), ticks);
+    Application->OnException = nullptr;
+}
+
+void FormApplicationTest::exceptionFromPaintIsReportedAfterThePaint()
+{
+    TForm form;
+    TProbeControl control(&form);
+    control.SetBounds(0, 0, 50, 50);
+    int paints = 0;
+    bool inPaint = false;
+    control.Painter = [&] {
+        ++paints;
+        if (paints == 1) {
+            inPaint = true;
+            struct TLeave
+            {
+                bool& Flag;
+                ~TLeave() { Flag = false; }
+            } leave{inPaint};
+            throw Exception(QStringLiteral("cannot draw"));
+        }
+    };
+    QStringList reports;
+    bool reportedInPaint = true;
+    Application->OnException = [&](TObject* sender, const std::exception& e) {
+        reportedInPaint = inPaint;
+        QCOMPARE(sender, static_cast<TObject*>(&control));
+        reports << QString::fromUtf8(e.what());
+    };
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(reports, QStringList{QStringLiteral("cannot draw")});
+    QVERIFY(!reportedInPaint);
+
+    // Painting goes on.
+    control.Update();
+    QVERIFY(paints >= 2);
     Application->OnException = nullptr;
 }
 
