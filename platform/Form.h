@@ -102,7 +102,7 @@ public:
     // The native window exists.
     bool HandleAllocated() const { return testAttribute(Qt::WA_WState_Created); }
     // The native window, created if need be.
-    WId Handle() { return winId(); }
+    WId Handle() const { return winId(); }
 
     // Handles the message now and gives its result.
     intptr_t Perform(unsigned Msg, intptr_t WParam, intptr_t LParam);
