@@ -54,6 +54,14 @@ std::vector<Vorlane::PixelWord> Copy(const Vorlane::PixelBuffer& buffer)
 
 }  // namespace
 
+// QCOMPARE forgives floating-point values a few units in the last place; angles and mapped
+// coordinates here must be bit for bit what the arithmetic gives.
+#define COMPARE_EXACT(actual, expected)                                                              \
+    QVERIFY2((actual) == (expected), qPrintable(QStringLiteral("%1 is %2, expected %3")              \
+                                                    .arg(QStringLiteral(#actual))                     \
+                                                    .arg(double(actual), 0, 'g', 17)                  \
+                                                    .arg(double(expected), 0, 'g', 17)))
+
 // Stands in for the desktop's URL handler.
 class TUrlRecorder : public QObject
 {
@@ -156,7 +164,7 @@ void TDemoFormTest::startsAsDesigned()
     TVorlane* large = F()->Vorlane1;
     QVERIFY(large->Center());
     QVERIFY(!large->Transparent() && !large->Stretch() && !large->Proportional() && !large->CustomMapping());
-    QCOMPARE(large->RotationAngle(), 0.0);
+    COMPARE_EXACT(large->RotationAngle(), 0.0);
     QCOMPARE(large->BlendColor(), clBtnFace);
     QCOMPARE(F()->ColorBox1->Selected(), clBtnFace);
     QCOMPARE(F()->Edit1->Text(), QStringLiteral("0.0"));
@@ -189,32 +197,32 @@ void TDemoFormTest::logoTurnsFiveDegreesATick()
     TVorlane* logo = F()->Vorlane2;
     QTRY_VERIFY_WITH_TIMEOUT(logo->RotationAngle() > 0, 2000);
     const double angle = logo->RotationAngle();
-    QCOMPARE(std::fmod(angle, 5.0), 0.0);
+    COMPARE_EXACT(std::fmod(angle, 5.0), 0.0);
 
     F()->Timer1->OnTimer(F()->Timer1);
-    QCOMPARE(logo->RotationAngle(), angle + 5);
+    COMPARE_EXACT(logo->RotationAngle(), angle + 5);
     QVERIFY(!logo->RotatedBuffer().IsEmpty());
-    QCOMPARE(F()->Vorlane1->RotationAngle(), 0.0);  // the large picture stays put
+    COMPARE_EXACT(F()->Vorlane1->RotationAngle(), 0.0);  // the large picture stays put
 }
 
 void TDemoFormTest::typedAngle()
 {
     TVorlane* large = F()->Vorlane1;
     TypeInto(F()->Edit1, QStringLiteral("45"));
-    QCOMPARE(large->RotationAngle(), 45.0);
+    COMPARE_EXACT(large->RotationAngle(), 45.0);
     const std::vector<Vorlane::PixelWord> at45 = Copy(large->RotatedBuffer());
     QVERIFY(!at45.empty());
 
     // Not a number, on the way in and at the end: the angle stays.
     TypeInto(F()->Edit1, QStringLiteral("x1"));
-    QCOMPARE(large->RotationAngle(), 45.0);
+    COMPARE_EXACT(large->RotationAngle(), 45.0);
     TypeInto(F()->Edit1, QStringLiteral("1.5.2"));
-    QCOMPARE(large->RotationAngle(), 1.5);  // "1.5" was a number on the way
+    COMPARE_EXACT(large->RotationAngle(), 1.5);  // "1.5" was a number on the way
 
     TypeInto(F()->Edit1, QStringLiteral("405"));
-    QCOMPARE(large->RotationAngle(), 405.0);
+    COMPARE_EXACT(large->RotationAngle(), 405.0);
     QCOMPARE(F()->Edit1->Text(), QStringLiteral("405"));
-    QCOMPARE(large->NormalizedAngle(), 45.0);
+    COMPARE_EXACT(large->NormalizedAngle(), 45.0);
     QVERIFY(Copy(large->RotatedBuffer()) == at45);
 }
 
@@ -229,7 +237,7 @@ void TDemoFormTest::autoRotateStepsAndLocksTheField()
 
     // The real timer turns the picture and writes the angle into the field.
     QTRY_VERIFY_WITH_TIMEOUT(large->RotationAngle() >= 10, 3000);
-    QCOMPARE(std::fmod(large->RotationAngle(), 5.0), 0.0);
+    COMPARE_EXACT(std::fmod(large->RotationAngle(), 5.0), 0.0);
     QCOMPARE(F()->Edit1->Text(), FloatToStr(large->RotationAngle()));
 
     QTest::mouseClick(F()->Button2, Qt::LeftButton);
@@ -238,18 +246,18 @@ void TDemoFormTest::autoRotateStepsAndLocksTheField()
     QVERIFY(F()->Label1->Enabled());
     const double stopped = large->RotationAngle();
     QTest::qWait(250);
-    QCOMPARE(large->RotationAngle(), stopped);
+    COMPARE_EXACT(large->RotationAngle(), stopped);
 
     // Tick by tick from 0: 5, 10, ... and on past a full turn without wrapping.
     TypeInto(F()->Edit1, QStringLiteral("0"));
-    QCOMPARE(large->RotationAngle(), 0.0);
+    COMPARE_EXACT(large->RotationAngle(), 0.0);
     for (int tick = 1; tick <= 75; ++tick) {
         F()->Timer2->OnTimer(F()->Timer2);
-        QCOMPARE(large->RotationAngle(), 5.0 * tick);
+        COMPARE_EXACT(large->RotationAngle(), 5.0 * tick);
         QCOMPARE(F()->Edit1->Text(), QString::number(5 * tick));
     }
     QCOMPARE(F()->Edit1->Text(), QStringLiteral("375"));
-    QCOMPARE(large->NormalizedAngle(), 15.0);
+    COMPARE_EXACT(large->NormalizedAngle(), 15.0);
 }
 
 void TDemoFormTest::stepIsSingleFiveAddedInExtendedPrecision()
@@ -258,13 +266,13 @@ void TDemoFormTest::stepIsSingleFiveAddedInExtendedPrecision()
     // half. Rounded once to a double the sum is 5 + 2^-50; in extended precision the 2^-100 is
     // lost first, leaving an exact tie that goes to the even neighbour, 5.
     const double start = std::ldexp(1.0, -51) + std::ldexp(1.0, -100);
-    QCOMPARE(start + 5.0, 5.0 + std::ldexp(1.0, -50));
+    COMPARE_EXACT(start + 5.0, 5.0 + std::ldexp(1.0, -50));
 
     TVorlane* logo = F()->Vorlane2;
     F()->Timer1->SetEnabled(false);
     logo->SetRotationAngle(start);
     F()->Timer1->OnTimer(F()->Timer1);
-    QCOMPARE(logo->RotationAngle(), 5.0);
+    COMPARE_EXACT(logo->RotationAngle(), 5.0);
 }
 
 void TDemoFormTest::optionBoxesSetTheLargeControl_data()
@@ -358,8 +366,8 @@ void TDemoFormTest::mappingHandlerWidensTowardTheBottom()
     float x = -7.0f;
     float y = 12.25f;
     large->OnCustomMapping(large, uint16_t(au), uint16_t(av), x, y);
-    QCOMPARE(x, ax);
-    QCOMPARE(y, 12.25f);  // the proposed row is kept
+    COMPARE_EXACT(x, ax);
+    COMPARE_EXACT(y, 12.25f);  // the proposed row is kept
 }
 
 void TDemoFormTest::colorBoxSetsTheBlendColor()
@@ -428,7 +436,7 @@ void TDemoFormTest::chosenPictureReplacesTheIcon()
     QCOMPARE(large->Picture()->Width(), 40);
     QCOMPARE(large->Picture()->Height(), 20);
     QCOMPARE(large->SourceBuffer().Width(), 40);
-    QCOMPARE(large->RotationAngle(), 30.0);  // the settings stay
+    COMPARE_EXACT(large->RotationAngle(), 30.0);  // the settings stay
     QVERIFY(!large->RotatedBuffer().IsEmpty());
 }
 
@@ -475,7 +483,7 @@ void TDemoFormTest::unreadablePictureIsReportedAndKept()
 
     // The form goes on working.
     TypeInto(F()->Edit1, QStringLiteral("10"));
-    QCOMPARE(large->RotationAngle(), 10.0);
+    COMPARE_EXACT(large->RotationAngle(), 10.0);
 }
 
 void TDemoFormTest::unreadablePictureShowsAMessageBox()
