@@ -73,6 +73,7 @@ VORLANE_AVX2 inline __m256d Widen(__m256 x, int half)
 // multiple of 2^-16 (as scaling by simple ratios gives) the float sums are exact, so a
 // tie there is a true tie and rounds as the extended form does. Elsewhere a lane near a
 // tie is formed again in double, exact when its weights are coarse, and marked when not.
+template <bool MaybeFloatExact>
 VORLANE_AVX2 inline __m256i Blend(__m256i tl, __m256i tr, __m256i bl, __m256i br, const __m256 w[4],
                                   __m256& unsure)
 {
@@ -80,8 +81,10 @@ VORLANE_AVX2 inline __m256i Blend(__m256i tl, __m256i tr, __m256i bl, __m256i br
     const __m256 room = _mm256_set1_ps(kTieRoom);
     const __m256 signBit = _mm256_set1_ps(-0.0f);
     const __m256i taps[4] = {tl, tr, bl, br};
-    __m256 floatExact = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-    for (int i = 0; i < 4; ++i) {
+    __m256 floatExact = _mm256_setzero_ps();
+    for (int i = 0; MaybeFloatExact && i < 4; ++i) {
+        if (i == 0)
+            floatExact = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
         const __m256 scaled = _mm256_mul_ps(w[i], _mm256_set1_ps(0x1p16f));
         floatExact = _mm256_and_ps(floatExact, _mm256_cmp_ps(scaled, _mm256_round_ps(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _CMP_EQ_OQ));
     }
@@ -120,7 +123,8 @@ VORLANE_AVX2 inline __m256i Blend(__m256i tl, __m256i tr, __m256i bl, __m256i br
             value = _mm256_blendv_epi8(value, exactValue, _mm256_castps_si256(tie));
             unsure = _mm256_or_ps(unsure, _mm256_andnot_ps(coarse, tie));
         }
-        value = _mm256_min_epi32(_mm256_max_epi32(value, _mm256_setzero_si256()), byteMask);
+        // Weights from WeightsOf keep every sum within 0 .. 255.0001, so the rounded value
+        // needs no clamp.
         result = _mm256_or_si256(result, _mm256_sll_epi32(value, count));
     }
     return result;

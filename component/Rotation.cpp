@@ -9,7 +9,8 @@ PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
 {
     if (source.IsEmpty() || rotatedWidth == 0 || rotatedHeight == 0)
         return PixelBuffer::Empty();
-    PixelBuffer out = PixelBuffer::Allocate(rotatedWidth, rotatedHeight, true);
+    // The kernel writes every word, the empty ones too, while they are in cache.
+    PixelBuffer out = PixelBuffer::Allocate(rotatedWidth, rotatedHeight, false);
     if (out.IsEmpty())
         return out;
     // The straightforward walk is Reference::RotateBuffer; this gives the same bits.

@@ -106,8 +106,10 @@ void RotateRowScalar(const Turn& t, int y, int xBegin, int xEnd, PixelWord* dest
             dest[x] = ExtendedPixel(t, x, y);
             continue;
         }
-        if (!(sx > -1.0f && sy > -1.0f && sx < t.W && sy < t.H))
+        if (!(sx > -1.0f && sy > -1.0f && sx < t.W && sy < t.H)) {
+            dest[x] = 0;
             continue;
+        }
         const int col = FloorIndex(sx);
         const int row = FloorIndex(sy);
         const bool left = sx < 0.0f;
@@ -162,8 +164,13 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, Pixe
         const int insideMask = _mm256_movemask_ps(inside);
         const int unsureCoordMask = _mm256_movemask_ps(unsureCoord);
         const int count = std::min(8, xEnd - x);
-        if (insideMask == 0 && unsureCoordMask == 0)
-            continue; // the buffer starts cleared
+        if (insideMask == 0 && unsureCoordMask == 0) {
+            if (count == 8)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x), _mm256_setzero_si256());
+            else
+                std::fill(dest + x, dest + x + count, 0u);
+            continue;
+        }
 
         const __m256 leftF = _mm256_cmp_ps(sx, zero, _CMP_LT_OQ);
         const __m256 topF = _mm256_cmp_ps(sy, zero, _CMP_LT_OQ);
@@ -192,10 +199,13 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, Pixe
         __m256 w[4];
         Avx2::Weights(Avx2::Widen(u, 0), Avx2::Widen(u, 1), Avx2::Widen(v, 0), Avx2::Widen(v, 1),
                       _mm256_and_ps(Avx2::FineFraction(u), Avx2::FineFraction(v)), w, unsure);
-        __m256i pixels = Avx2::Blend(tl, tr, bl, br, w, unsure);
+        __m256i pixels = Avx2::Blend<false>(tl, tr, bl, br, w, unsure);
         pixels = _mm256_and_si256(pixels, in);
         const int redo = unsureCoordMask | (_mm256_movemask_ps(unsure) & insideMask);
-
+        if (count == 8 && redo == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x), pixels);
+            continue;
+        }
         alignas(32) PixelWord lane[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(lane), pixels);
         for (int i = 0; i < count; ++i)

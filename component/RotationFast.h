@@ -4,7 +4,7 @@
 
 namespace Vorlane::Detail {
 
-// Fills out (cleared, its own size the turned box) with source turned by angleRadians,
+// Writes every word of out (its own size the turned box) with source turned by angleRadians,
 // bit for bit as the straightforward walk would, split across the kernel threads.
 void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out, PixelWord blendPixel);
 

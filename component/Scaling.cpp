@@ -9,7 +9,8 @@ PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16
 {
     if (source.IsEmpty() || displayWidth == 0 || displayHeight == 0)
         return PixelBuffer::Empty();
-    PixelBuffer out = PixelBuffer::Allocate(displayWidth, displayHeight, true);
+    // Every word is written, so the buffer need not be cleared first.
+    PixelBuffer out = PixelBuffer::Allocate(displayWidth, displayHeight, false);
     if (out.IsEmpty())
         return out;
     // The straightforward walk is Reference::ScaleBuffer; this gives the same bits.

@@ -26,6 +26,10 @@ struct Scale {
     std::vector<int32_t> Right;   // -1 where col is the last column
     std::vector<float> U;
     bool AllUZero = true;
+    // Per 8 columns: whether all their taps lie within 9 source words from the first
+    // column's (so two loads and a permute replace the gathers), and their offsets.
+    std::vector<uint8_t> Local;
+    std::vector<int32_t> Offset;
 };
 
 struct RowPlace {
@@ -105,14 +109,26 @@ VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, PixelWord* des
     for (int x = 0; x < s.DW; x += 8) {
         const __m256i col = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&s.Col[x]));
         const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&s.Right[x]));
-        const __m256i next = _mm256_add_epi32(col, one);
-        const __m256i tl = _mm256_i32gather_epi32(upper, col, 4);
-        const __m256i tr = _mm256_mask_i32gather_epi32(blend, upper, next, _mm256_andnot_si256(right, all), 4);
-        __m256i bl = blend;
-        __m256i br = blend;
-        if (!p.Bottom) {
-            bl = _mm256_i32gather_epi32(lower, col, 4);
-            br = _mm256_mask_i32gather_epi32(blend, lower, next, _mm256_andnot_si256(_mm256_or_si256(right, bottom), all), 4);
+        __m256i tl, tr, bl = blend, br = blend;
+        if (s.Local[x / 8]) {
+            const int first = s.Col[x];
+            const __m256i offset = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&s.Offset[x]));
+            tl = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + first)), offset);
+            tr = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + first + 1)), offset);
+            tr = _mm256_blendv_epi8(tr, blend, right);
+            if (!p.Bottom) {
+                bl = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + first)), offset);
+                br = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + first + 1)), offset);
+                br = _mm256_blendv_epi8(br, blend, right);
+            }
+        } else {
+            const __m256i next = _mm256_add_epi32(col, one);
+            tl = _mm256_i32gather_epi32(upper, col, 4);
+            tr = _mm256_mask_i32gather_epi32(blend, upper, next, _mm256_andnot_si256(right, all), 4);
+            if (!p.Bottom) {
+                bl = _mm256_i32gather_epi32(lower, col, 4);
+                br = _mm256_mask_i32gather_epi32(blend, lower, next, _mm256_andnot_si256(_mm256_or_si256(right, bottom), all), 4);
+            }
         }
         const __m256 uf = _mm256_loadu_ps(&s.U[x]);
         const __m256d u0 = _mm256_cvtps_pd(_mm256_castps256_ps128(uf));
@@ -120,7 +136,7 @@ VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, PixelWord* des
         __m256 unsure = _mm256_setzero_ps();
         __m256 w[4];
         Avx2::Weights(u0, u1, v, v, _mm256_and_ps(Avx2::FineFraction(uf), fineV), w, unsure);
-        const __m256i pixels = Avx2::Blend(tl, tr, bl, br, w, unsure);
+        const __m256i pixels = Avx2::Blend<true>(tl, tr, bl, br, w, unsure);
         const int redo = _mm256_movemask_ps(unsure);
         const int count = std::min(8, s.DW - x);
         if (count == 8 && redo == 0) {
@@ -163,6 +179,20 @@ void ScaleInto(const PixelBuffer& source, PixelBuffer& out, PixelWord blendPixel
         s.Right[x] = col == s.RW - 1 ? -1 : 0;
         s.U[x] = static_cast<float>(static_cast<long double>(sx) - col);
         s.AllUZero = s.AllUZero && s.U[x] == 0.0f;
+    }
+
+    // Two loads of 8 words from the first column reach words first .. first + 8; the
+    // last one must still lie inside the row.
+    s.Local.assign(padded / 8, 0);
+    s.Offset.assign(padded, 0);
+    for (int x = 0; x < s.DW; x += 8) {
+        const int last = std::min(s.DW, x + 8) - 1;
+        const int first = s.Col[x];
+        if (s.Col[last] - first <= 7 && first + 8 < s.RW) {
+            s.Local[x / 8] = 1;
+            for (int i = x; i < x + 8; ++i)
+                s.Offset[i] = i <= last ? s.Col[i] - first : 0;
+        }
     }
 
     bool wide = false;
