@@ -283,7 +283,13 @@ TControl::TControl(QWidget* parent)
     MeasureAnchors();
 }
 
-TControl::~TControl() = default;
+TControl::~TControl()
+{
+    // The neighbours close the gap once this control has left its parent.
+    if (FAlign != alNone && parentWidget())
+        if (TParentLayout* layout = TParentLayout::Of(parentWidget(), false))
+            QMetaObject::invokeMethod(layout, [layout] { layout->Run(); }, Qt::QueuedConnection);
+}
 
 void TControl::SetLeft(int value)
 {

@@ -216,8 +216,9 @@ void ControlBoundsTest::alignFillsParentInOrder()
 {
     QWidget parent;
     parent.resize(200, 100);
-    TProbeControl top(&parent), top2(&parent), bottom(&parent), left(&parent), right(&parent), client(&parent),
-        custom(&parent);
+    TProbeControl top(&parent), top2(&parent), bottom(&parent), right(&parent), client(&parent), custom(&parent);
+    auto* leaving = new TProbeControl(&parent);  // the left one, deleted at the end
+    TProbeControl& left = *leaving;
     top.SetBounds(0, 50, 10, 10);
     top2.SetBounds(0, 0, 10, 5);  // higher up, so first from the top
     bottom.SetBounds(0, 0, 10, 20);
@@ -251,6 +252,8 @@ void ControlBoundsTest::alignFillsParentInOrder()
     QCOMPARE(client.geometry(), QRect(30, 35, 230, 145));
     top.SetVisible(false);
     QCOMPARE(client.geometry(), QRect(30, 5, 230, 175));
+    delete leaving;
+    QTRY_COMPARE(client.geometry(), QRect(0, 5, 260, 175));
 }
 
 VORLANE_CONTROLS_TEST_MAIN(ControlBoundsTest)
