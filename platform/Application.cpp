@@ -60,7 +60,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
             Report(dynamic_cast<TObject*>(receiver), error);
         }
     }
-    return false;
+    // The failed handler had the event: nobody else is to handle it as well.
+    event->accept();
+    return true;
 }
 
 void TApplication::Report(TObject* Sender, const std::exception_ptr& error)

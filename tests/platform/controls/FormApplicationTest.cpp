@@ -7,6 +7,7 @@
 #include "Timer.h"
 
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -129,7 +130,14 @@ void FormApplicationTest::exceptionFromHandlerIsReportedAndLoopGoesOn()
         if (++clicks == 1)
             throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (.xyz)"));
     };
-    QTest::mouseClick(&button, Qt::LeftButton);
+    // The failed event counts as handled: it goes to nobody else.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&button, &press);
+    QVERIFY(QApplication::sendEvent(&button, &release));
+    QVERIFY(release.isAccepted());
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 2);
     QCOMPARE(reports, QStringList{QStringLiteral("Unknown picture file extension (.xyz)")});
