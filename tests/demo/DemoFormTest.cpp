@@ -494,14 +494,17 @@ void TDemoFormTest::unreadablePictureShowsAMessageBox()
         return true;
     };
     QString shown;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        shown = box->text();
-        box->accept();
+    // The report is modal: read and close it from inside its own event loop.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
     });
+    closer.start(10);
     QTest::mouseClick(F()->Button1, Qt::LeftButton);
+    closer.stop();
     QCOMPARE(shown, QStringLiteral("Unknown picture file extension (.qqq)"));
     QVERIFY(dynamic_cast<TIcon*>(F()->Vorlane1->Picture()->Graphic()));
 }
