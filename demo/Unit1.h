@@ -62,7 +62,6 @@ public:
     ~TForm1() override;
 
 private:
-    friend struct TForm1Description;
     void RegisterHandlers();
 };
 
