@@ -168,6 +168,9 @@ bool Parser::Option(const std::string& argument)
         o.Size = ParseClientSize(value);
         if (!o.Size)
             return Fail("bad size '" + value + "': expected WxH, W and H whole numbers from 1 to 65535");
+        if (int64_t(o.Size->Width) * o.Size->Height > MaxClientPixels)
+            return Fail("bad size '" + value + "': larger than " + std::to_string(MaxClientPixels) +
+                        " pixels in all (1 GiB at 4 bytes a pixel)");
     } else if (name == "--blend-color" || name == "--background") {
         const std::optional<uint32_t> color = ParseColor(value);
         if (!color)

@@ -17,6 +17,11 @@ enum class BufferName { Source, Rotated, Scaled, Mapped };
 // The built-in OnCustomMapping handlers of --mapping.
 enum class MappingName { Identity, Stretch, Demo };
 
+// The largest client area the command renders, in pixels: 1 GiB at 4 bytes a pixel, the same
+// bound the platform sets for a decoded picture. Composing needs several images of this size at
+// once, and a larger request would not fail cleanly but exhaust the machine's memory.
+inline constexpr int64_t MaxClientPixels = int64_t(1) << 28;
+
 struct ClientSize {
     int Width = 0;  // 1 .. 65535
     int Height = 0; // 1 .. 65535
@@ -50,7 +55,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 // The value parsers behind the options; each gives nothing for text it does not accept.
 // A decimal number with '.' as the only decimal point, an optional sign and exponent, finite.
 std::optional<double> ParseAngle(const std::string& text);
-// "WxH", each side a whole number 1 .. 65535 written in digits only.
+// "WxH", each side a whole number 1 .. 65535 written in digits only. (The bound on the area is
+// checked by the option, so that its message can say which limit was hit.)
 std::optional<ClientSize> ParseClientSize(const std::string& text);
 // "#RRGGBB" in hexadecimal digits of either case; the result has red in the low byte.
 std::optional<uint32_t> ParseColor(const std::string& text);

@@ -171,6 +171,12 @@ int Render(const RenderOptions& options, ProgressLine& progress)
                                        "give --size");
             return ExitFailure;
         }
+        if (int64_t(width) * height > MaxClientPixels) {
+            PrintError(options.Input + ": the turned picture, " + std::to_string(width) + "x" +
+                       std::to_string(height) + ", is larger than " + std::to_string(MaxClientPixels) +
+                       " pixels in all; give a smaller --size");
+            return ExitFailure;
+        }
         progress.Begin("turning " + shownName);
         control->SetBounds(0, 0, width, height);
         progress.End();

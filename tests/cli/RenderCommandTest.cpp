@@ -143,6 +143,8 @@ TEST_F(RenderCommand, WrongUseExitsTwoNamingTheProblemThenTheUsage)
         {{"render", in, "-o", out, "--size", "65536x1"}, "bad size '65536x1'"},
         {{"render", in, "-o", out, "--size", "4"}, "bad size '4'"},
         {{"render", in, "-o", out, "--size", "4xjunk"}, "bad size '4xjunk'"},
+        {{"render", in, "-o", out, "--size", "16385x16384"}, "bad size '16385x16384': larger than 268435456 pixels"},
+        {{"render", in, "-o", out, "--size", "65535x65535"}, "bad size '65535x65535': larger than"},
         {{"render", in, "-o", out, "--blend-color", "red"}, "bad colour 'red' for --blend-color"},
         {{"render", in, "-o", out, "--background", "#12345"}, "bad colour '#12345' for --background"},
         {{"render", in, "-o", out, "--mapping", "warp"}, "unknown mapping 'warp'"},
