@@ -125,9 +125,6 @@ bool Parser::Option(const std::string& argument)
         name = argument.substr(0, eq);
         inlineValue = argument.substr(eq + 1);
     }
-    if (name == "--output")
-        name = "-o";
-
     static const std::set<std::string> flags = {"--center", "--stretch", "--proportional", "--transparent"};
     static const std::set<std::string> valued = {"-o",           "--angle",      "--size",    "--blend-color",
                                                  "--background", "--mapping",    "--buffer"};
@@ -328,6 +325,7 @@ const char* UsageText()
            "                           instead, as 32-bit RGBA PNG with straight alpha, top row first\n"
            "  -h, --help               print this text and exit\n"
            "  --version                print the version and exit\n"
+           "A long option's value may also follow it after '=' (--angle=-90); '--' ends the options.\n"
            "\n"
            "Exit status: 0 done; 1 INPUT unreadable or OUTPUT unwritable; 2 bad usage;\n"
            "3 the requested buffer is empty (nothing is written).\n";

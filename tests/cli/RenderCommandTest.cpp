@@ -142,6 +142,8 @@ TEST_F(RenderCommand, WrongUseExitsTwoNamingTheProblemThenTheUsage)
         {{"render", in, "-o", out, "--size", "-4x4"}, "bad size '-4x4'"},
         {{"render", in, "-o", out, "--size", "65536x1"}, "bad size '65536x1'"},
         {{"render", in, "-o", out, "--size", "4"}, "bad size '4'"},
+        {{"render", in, "-o", out, "--size=4x0"}, "bad size '4x0'"},
+        {{"render", in, "-o", out, "--output", Path("b.png")}, "unknown option '--output'"},
         {{"render", in, "-o", out, "--size", "4xjunk"}, "bad size '4xjunk'"},
         {{"render", in, "-o", out, "--size", "16385x16384"}, "bad size '16385x16384': larger than 268435456 pixels"},
         {{"render", in, "-o", out, "--size", "65535x65535"}, "bad size '65535x65535': larger than"},
