@@ -1,6 +1,5 @@
 #include "CommandLine.h"
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
