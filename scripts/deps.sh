@@ -7,6 +7,7 @@ VORLANE_PACKAGES=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
+    qt6-tools-dev designer-qt6
     libpng-dev libjpeg62-turbo-dev
     xvfb xauth
     clang-14 libclang-rt-14-dev

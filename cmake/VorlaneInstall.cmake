@@ -1,0 +1,100 @@
+# Installs the shared library, its public headers, a CMake package and a pkg-config file, so that
+# another project can write
+#     find_package(Vorlane REQUIRED)
+#     target_link_libraries(app PRIVATE Vorlane::Vorlane)
+# and include <Vorlane/PelkVorlane2.h>.
+#
+# Layout under the prefix:
+#   lib/libVorlane.so*                      the control, the platform and the pixel core in one library
+#   include/Vorlane/*.h                     the control's header and every header it reaches
+#   lib/cmake/Vorlane/                      VorlaneConfig.cmake, its version file and the targets
+#   lib/pkgconfig/vorlane.pc
+# The headers include each other by their bare names, so they sit in one folder. Both include/ and
+# include/Vorlane/ are on the package's include path: <Vorlane/PelkVorlane2.h> is the spelling to
+# use, and "PelkVorlane2.h" is what uic writes for a form made with the Designer plugin.
+
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(VORLANE_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vorlane)
+set(VORLANE_INSTALL_HEADERDIR ${CMAKE_INSTALL_INCLUDEDIR}/Vorlane)
+
+# The pixel core is linked into the shared library, which exports its symbols; programs need only
+# its two buffer headers, never the static library itself. So the core stays a link dependency of
+# the build tree alone, and an installed program links libVorlane and Qt and nothing else.
+get_target_property(_vorlane_interface_libs Vorlane INTERFACE_LINK_LIBRARIES)
+if(_vorlane_interface_libs)
+    list(TRANSFORM _vorlane_interface_libs REPLACE "^vorlane_core$" "$<BUILD_INTERFACE:vorlane_core>")
+    set_property(TARGET Vorlane PROPERTY INTERFACE_LINK_LIBRARIES "${_vorlane_interface_libs}")
+endif()
+unset(_vorlane_interface_libs)
+# The headers are C++20, which the core used to carry to users.
+target_compile_features(Vorlane INTERFACE cxx_std_20)
+target_include_directories(Vorlane INTERFACE
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+    $<INSTALL_INTERFACE:${VORLANE_INSTALL_HEADERDIR}>)
+
+# The public headers: the control, the platform it is written against, and the pixel buffer types
+# its header names. The image decoders behind TPicture stay private.
+set(VORLANE_PUBLIC_HEADERS
+    component/PelkVorlane2.h
+    component/PixelBuffer.h
+    component/PixelWord.h
+    platform/Types.h
+    platform/Exception.h
+    platform/Color.h
+    platform/Canvas.h
+    platform/Graphic.h
+    platform/Bitmap.h
+    platform/RasterImage.h
+    platform/Icon.h
+    platform/Metafile.h
+    platform/Picture.h
+    platform/Component.h
+    platform/Control.h
+    platform/Form.h
+    platform/Application.h
+    platform/NonVisualComponent.h
+    platform/Label.h
+    platform/CheckBox.h
+    platform/Edit.h
+    platform/Button.h
+    platform/ColorBox.h
+    platform/Timer.h
+    platform/PictureDialog.h
+    platform/Conversion.h
+)
+list(TRANSFORM VORLANE_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/)
+
+install(TARGETS Vorlane EXPORT VorlaneTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+install(FILES ${VORLANE_PUBLIC_HEADERS} DESTINATION ${VORLANE_INSTALL_HEADERDIR} COMPONENT Development)
+
+install(EXPORT VorlaneTargets
+    NAMESPACE Vorlane::
+    DESTINATION ${VORLANE_INSTALL_CMAKEDIR}
+    COMPONENT Development)
+configure_package_config_file(
+    ${CMAKE_CURRENT_LIST_DIR}/VorlaneConfig.cmake.in
+    ${CMAKE_CURRENT_BINARY_DIR}/VorlaneConfig.cmake
+    INSTALL_DESTINATION ${VORLANE_INSTALL_CMAKEDIR})
+write_basic_package_version_file(
+    ${CMAKE_CURRENT_BINARY_DIR}/VorlaneConfigVersion.cmake
+    VERSION ${PROJECT_VERSION}
+    COMPATIBILITY SameMajorVersion)
+install(FILES
+    ${CMAKE_CURRENT_BINARY_DIR}/VorlaneConfig.cmake
+    ${CMAKE_CURRENT_BINARY_DIR}/VorlaneConfigVersion.cmake
+    DESTINATION ${VORLANE_INSTALL_CMAKEDIR}
+    COMPONENT Development)
+
+# The .pc file finds the prefix from its own place, so the package can be installed under any
+# --prefix at install time and still be found where it lies.
+set(VORLANE_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH VORLANE_PC_TO_PREFIX /prefix/${VORLANE_INSTALL_PKGCONFIGDIR} /prefix)
+string(REGEX REPLACE "/$" "" VORLANE_PC_TO_PREFIX "${VORLANE_PC_TO_PREFIX}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/vorlane.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vorlane.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vorlane.pc
+    DESTINATION ${VORLANE_INSTALL_PKGCONFIGDIR}
+    COMPONENT Development)

@@ -1,0 +1,75 @@
+#include "VorlaneDesignerPlugin.h"
+
+#include "PelkVorlane2.h"
+
+#include <QIcon>
+
+TVorlaneDesignerPlugin::TVorlaneDesignerPlugin(QObject* parent) : QObject(parent)
+{
+}
+
+QString TVorlaneDesignerPlugin::name() const
+{
+    return QStringLiteral("TVorlane");
+}
+
+QString TVorlaneDesignerPlugin::group() const
+{
+    return QStringLiteral("Vorlane");
+}
+
+QString TVorlaneDesignerPlugin::toolTip() const
+{
+    return QStringLiteral("A picture turned by any angle");
+}
+
+QString TVorlaneDesignerPlugin::whatsThis() const
+{
+    return QStringLiteral("Shows a picture turned by RotationAngle degrees, resampled bilinearly, its "
+                          "transparent parts and the corners of the turn showing what lies beneath.");
+}
+
+QString TVorlaneDesignerPlugin::includeFile() const
+{
+    return QStringLiteral("PelkVorlane2.h");
+}
+
+QIcon TVorlaneDesignerPlugin::icon() const
+{
+    return QIcon(QStringLiteral(":/vorlane-designer/VorlaneIcon.ico"));
+}
+
+bool TVorlaneDesignerPlugin::isContainer() const
+{
+    return false;
+}
+
+QWidget* TVorlaneDesignerPlugin::createWidget(QWidget* parent)
+{
+    auto* control = new TVorlane(parent);
+    control->SetDesigning(true);
+    return control;
+}
+
+bool TVorlaneDesignerPlugin::isInitialized() const
+{
+    return FInitialized;
+}
+
+void TVorlaneDesignerPlugin::initialize(QDesignerFormEditorInterface*)
+{
+    FInitialized = true;
+}
+
+QString TVorlaneDesignerPlugin::domXml() const
+{
+    // A new control is 105 x 105, as one made in code.
+    return QStringLiteral(
+        "<ui language=\"c++\">\n"
+        " <widget class=\"TVorlane\" name=\"Vorlane1\">\n"
+        "  <property name=\"geometry\">\n"
+        "   <rect><x>0</x><y>0</y><width>105</width><height>105</height></rect>\n"
+        "  </property>\n"
+        " </widget>\n"
+        "</ui>\n");
+}

@@ -1,0 +1,136 @@
+// The Designer plugin as Designer uses it: loaded from its file, asked for its widget, and
+// reading the demo's form description through the same plugin mechanism (QUiLoader).
+
+#include "PelkVorlane2.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPalette>
+#include <QPluginLoader>
+#include <QUiLoader>
+#include <QWidget>
+#include <QtUiPlugin/QDesignerCustomWidgetInterface>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QDesignerCustomWidgetInterface* LoadPlugin()
+{
+    static QPluginLoader loader(QStringLiteral(VORLANE_DESIGNER_PLUGIN_FILE));
+    if (!loader.load()) {
+        ADD_FAILURE() << loader.errorString().toStdString();
+        return nullptr;
+    }
+    return qobject_cast<QDesignerCustomWidgetInterface*>(loader.instance());
+}
+
+const QRgb kBackground = qRgb(40, 160, 90);
+
+std::unique_ptr<QWidget> SolidParent(int width, int height)
+{
+    auto parent = std::make_unique<QWidget>();
+    QPalette palette = parent->palette();
+    palette.setColor(QPalette::Window, QColor(kBackground));
+    parent->setPalette(palette);
+    parent->resize(width, height);
+    return parent;
+}
+
+} // namespace
+
+TEST(DesignerPlugin, DescribesTheControlForTheWidgetBox)
+{
+    QDesignerCustomWidgetInterface* plugin = LoadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->name(), "TVorlane");
+    EXPECT_EQ(plugin->includeFile(), "PelkVorlane2.h");
+    EXPECT_FALSE(plugin->isContainer());
+    EXPECT_FALSE(plugin->icon().isNull());
+
+    // Designer makes the widget box entry from this: a TVorlane of the size a new one has.
+    QDomDocument dom;
+    ASSERT_TRUE(dom.setContent(plugin->domXml()));
+    const QDomElement widget = dom.documentElement().firstChildElement("widget");
+    EXPECT_EQ(widget.attribute("class"), "TVorlane");
+    const QDomElement rect = widget.firstChildElement("property").firstChildElement("rect");
+    EXPECT_EQ(rect.firstChildElement("width").text(), "105");
+    EXPECT_EQ(rect.firstChildElement("height").text(), "105");
+}
+
+// A designed control without a picture shows only its dashed frame: pen-coloured dashes with
+// gaps along the bounds, the parent's background inside.
+TEST(DesignerPlugin, MakesDesignedControlsThatPaintTheirFrame)
+{
+    QDesignerCustomWidgetInterface* plugin = LoadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    auto parent = SolidParent(120, 120);
+    auto* control = dynamic_cast<TVorlane*>(plugin->createWidget(parent.get()));
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->ComponentState().testFlag(csDesigning));
+    control->SetBounds(10, 10, 105, 105);
+
+    const QImage shot = parent->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int dash = 0, gap = 0;
+    for (int x = 10; x < 115; ++x) {
+        const QRgb top = shot.pixel(x, 10);
+        const QRgb bottom = shot.pixel(x, 114);
+        dash += (top == qRgb(0, 0, 0)) + (bottom == qRgb(0, 0, 0));
+        gap += (top == kBackground) + (bottom == kBackground);
+    }
+    for (int y = 10; y < 115; ++y) {
+        dash += (shot.pixel(10, y) == qRgb(0, 0, 0)) + (shot.pixel(114, y) == qRgb(0, 0, 0));
+        gap += (shot.pixel(10, y) == kBackground) + (shot.pixel(114, y) == kBackground);
+    }
+    EXPECT_GT(dash, 100) << "dashes along the four sides";
+    EXPECT_GT(gap, 40) << "gaps between the dashes";
+    EXPECT_EQ(dash + gap, 4 * 105) << "nothing but dashes and gaps on the frame";
+    for (int y = 11; y < 114; ++y)
+        for (int x = 11; x < 114; ++x)
+            ASSERT_EQ(shot.pixel(x, y), kBackground) << "inside the frame at " << x << ", " << y;
+    // Outside the control the parent is untouched.
+    EXPECT_EQ(shot.pixel(9, 9), kBackground);
+    EXPECT_EQ(shot.pixel(115, 115), kBackground);
+}
+
+// The demo's form through the plugin mechanism Designer uses: both controls are real TVorlanes,
+// where the form puts them, with their pictures.
+TEST(DesignerPlugin, OpensTheDemoFormWithBothControls)
+{
+    QUiLoader loader;
+    loader.clearPluginPaths();
+    loader.addPluginPath(QFileInfo(QStringLiteral(VORLANE_DESIGNER_PLUGIN_FILE)).absolutePath());
+    ASSERT_TRUE(loader.availableWidgets().contains("TVorlane"));
+
+    QFile file(QStringLiteral(VORLANE_DEMO_FORM_FILE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::unique_ptr<QWidget> form(loader.load(&file));
+    ASSERT_NE(form, nullptr) << loader.errorString().toStdString();
+
+    struct Expected {
+        const char* name;
+        QRect geometry;
+        int pictureWidth;
+        bool center;
+        bool transparent;
+    };
+    const Expected rows[] = {
+        {"Vorlane1", QRect(143, 8, 529, 425), 128, true, false},
+        {"Vorlane2", QRect(40, 288, 57, 57), 33, true, true},
+    };
+    for (const Expected& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* control = form->findChild<TVorlane*>(row.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->ComponentState().testFlag(csDesigning));
+        EXPECT_EQ(control->geometry(), row.geometry);
+        EXPECT_EQ(control->Picture()->Width(), row.pictureWidth);
+        EXPECT_EQ(control->Center(), row.center);
+        EXPECT_EQ(control->Transparent(), row.transparent);
+        EXPECT_FALSE(control->SourceBuffer().IsEmpty());
+    }
+}

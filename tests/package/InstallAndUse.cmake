@@ -1,0 +1,68 @@
+# Run by CTest in script mode; see CMakeLists.txt.
+cmake_minimum_required(VERSION 3.25)
+
+function(run what)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${what} failed (${result}):\n${out}\n${err}")
+    endif()
+    message(STATUS "${what}: ok")
+    set(LAST_OUTPUT "${out}" PARENT_SCOPE)
+endfunction()
+
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+run("install into ${prefix}" ${CMAKE_COMMAND} --install ${VORLANE_BUILD_DIR} --prefix ${prefix})
+
+# What a user of the package finds there.
+foreach(expected
+        include/Vorlane/PelkVorlane2.h
+        include/Vorlane/Control.h
+        include/Vorlane/PixelBuffer.h)
+    if(NOT EXISTS ${prefix}/${expected})
+        message(FATAL_ERROR "the install lacks ${expected}")
+    endif()
+endforeach()
+file(GLOB_RECURSE libraries ${prefix}/lib*/libVorlane.so)
+file(GLOB_RECURSE configs ${prefix}/lib*/cmake/Vorlane/VorlaneConfig.cmake)
+file(GLOB_RECURSE pcfiles ${prefix}/lib*/pkgconfig/vorlane.pc)
+file(GLOB_RECURSE core ${prefix}/*vorlane_core*)
+if(NOT libraries OR NOT configs OR NOT pcfiles)
+    message(FATAL_ERROR "the install lacks the library, the CMake package or the .pc file")
+endif()
+if(core)
+    message(FATAL_ERROR "the pixel core is inside libVorlane and must not be installed: ${core}")
+endif()
+
+# find_package from the prefix alone: no package registry, no other prefix.
+set(outside ${WORK_DIR}/outside)
+run("configure the outside project" ${CMAKE_COMMAND} -S ${OUTSIDE_SOURCE_DIR} -B ${outside} -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+    -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
+    -DVORLANE_EXPECTED_PREFIX=${prefix}
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
+    -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
+run("build the outside project" ${CMAKE_COMMAND} --build ${outside})
+run("run the outside program" ${outside}/outside)
+message(STATUS "${LAST_OUTPUT}")
+
+# The same program through pkg-config, linked by hand.
+list(GET pcfiles 0 pcfile)
+get_filename_component(pcdir ${pcfile} DIRECTORY)
+find_program(PKG_CONFIG pkg-config REQUIRED)
+set(ENV{PKG_CONFIG_PATH} ${pcdir})
+run("pkg-config" ${PKG_CONFIG} --cflags --libs vorlane)
+string(STRIP "${LAST_OUTPUT}" flags)
+separate_arguments(flags UNIX_COMMAND "${flags}")
+separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+separate_arguments(linker_flags UNIX_COMMAND "${EXE_LINKER_FLAGS}")
+list(GET libraries 0 library)
+get_filename_component(libdir ${library} DIRECTORY)
+run("build with pkg-config" ${CXX_COMPILER} ${cxx_flags} -fPIC ${OUTSIDE_SOURCE_DIR}/Outside.cpp
+    -o ${WORK_DIR}/outside-pc ${flags} ${linker_flags} -Wl,-rpath,${libdir})
+run("run the pkg-config program" ${WORK_DIR}/outside-pc)
