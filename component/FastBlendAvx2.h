@@ -71,63 +71,52 @@ VORLANE_AVX2 inline __m256d Widen(__m256 x, int half)
 
 // BlendFour over eight pixels. Sums are formed in float. Where every weight is a whole
 // multiple of 2^-16 (as scaling by simple ratios gives) the float sums are exact, so a
-// tie there is a true tie and rounds as the extended form does. Elsewhere a lane near a
-// tie is formed again in double, exact when its weights are coarse, and marked when not.
+// tie there is a true tie and rounds as the extended form does. Elsewhere a lane whose
+// sum lies near a tie is marked, for the caller to work in the extended form.
 template <bool MaybeFloatExact>
 VORLANE_AVX2 inline __m256i Blend(__m256i tl, __m256i tr, __m256i bl, __m256i br, const __m256 w[4],
                                   __m256& unsure)
 {
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    const __m256 room = _mm256_set1_ps(kTieRoom);
+    // Byte k of each pixel into the low byte of its lane, the rest zero (pshufb indexes
+    // bytes within each 128-bit half: pixel j of a half starts at byte 4 j).
+#define VORLANE_PICK(k)                                                                                     \
+    _mm256_setr_epi32(int(0x80808000u + k), int(0x80808004u + k), int(0x80808008u + k), int(0x8080800Cu + k), \
+                      int(0x80808000u + k), int(0x80808004u + k), int(0x80808008u + k), int(0x8080800Cu + k))
+    const __m256i pick[4] = {VORLANE_PICK(0), VORLANE_PICK(1), VORLANE_PICK(2), VORLANE_PICK(3)};
+#undef VORLANE_PICK
     const __m256 signBit = _mm256_set1_ps(-0.0f);
-    const __m256i taps[4] = {tl, tr, bl, br};
-    __m256 floatExact = _mm256_setzero_ps();
-    for (int i = 0; MaybeFloatExact && i < 4; ++i) {
-        if (i == 0)
-            floatExact = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-        const __m256 scaled = _mm256_mul_ps(w[i], _mm256_set1_ps(0x1p16f));
-        floatExact = _mm256_and_ps(floatExact, _mm256_cmp_ps(scaled, _mm256_round_ps(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _CMP_EQ_OQ));
-    }
-    __m256i result = _mm256_setzero_si256();
-    for (int shift = 0; shift < 32; shift += 8) {
-        const __m128i count = _mm_cvtsi32_si128(shift);
-        __m256i c[4];
-        __m256 sum = _mm256_setzero_ps();
-        for (int i = 0; i < 4; ++i) {
-            c[i] = _mm256_and_si256(_mm256_srl_epi32(taps[i], count), byteMask);
-            const __m256 term = _mm256_mul_ps(_mm256_cvtepi32_ps(c[i]), w[i]);
-            sum = i == 0 ? term : _mm256_add_ps(sum, term);
-        }
+    __m256i channel[4];
+    __m256 farthest = _mm256_setzero_ps();
+    for (int k = 0; k < 4; ++k) {
+        const __m256 c1 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(tl, pick[k]));
+        const __m256 c2 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(tr, pick[k]));
+        const __m256 c3 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(bl, pick[k]));
+        const __m256 c4 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(br, pick[k]));
+        // ((c1 w1 + c2 w2) + c3 w3) + c4 w4, as the extended form orders it.
+        const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c1, w[0]), _mm256_mul_ps(c2, w[1])),
+                                                       _mm256_mul_ps(c3, w[2])),
+                                         _mm256_mul_ps(c4, w[3]));
         const __m256 rounded = _mm256_round_ps(sum, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-        const __m256 distance = _mm256_andnot_ps(signBit, _mm256_sub_ps(sum, rounded));
-        const __m256 tie = _mm256_andnot_ps(floatExact, _mm256_cmp_ps(distance, room, _CMP_NLE_UQ));
-        __m256i value = _mm256_cvtps_epi32(rounded);
-        if (_mm256_movemask_ps(tie) != 0) {
-            const __m256 smallest = _mm256_set1_ps(0x1p-21f);
-            const __m256 zero = _mm256_setzero_ps();
-            __m256 coarse = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-            for (int i = 0; i < 4; ++i)
-                coarse = _mm256_and_ps(coarse, _mm256_or_ps(_mm256_cmp_ps(w[i], zero, _CMP_EQ_OQ),
-                                                            _mm256_cmp_ps(w[i], smallest, _CMP_GE_OQ)));
-            __m128i exact[2];
-            for (int half = 0; half < 2; ++half) {
-                __m256d total = _mm256_setzero_pd();
-                for (int i = 0; i < 4; ++i) {
-                    const __m128i ci = half ? _mm256_extracti128_si256(c[i], 1) : _mm256_castsi256_si128(c[i]);
-                    const __m256d term = _mm256_mul_pd(_mm256_cvtepi32_pd(ci), Widen(w[i], half));
-                    total = i == 0 ? term : _mm256_add_pd(total, term);
-                }
-                exact[half] = _mm256_cvtpd_epi32(_mm256_round_pd(total, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
-            }
-            const __m256i exactValue = _mm256_inserti128_si256(_mm256_castsi128_si256(exact[0]), exact[1], 1);
-            value = _mm256_blendv_epi8(value, exactValue, _mm256_castps_si256(tie));
-            unsure = _mm256_or_ps(unsure, _mm256_andnot_ps(coarse, tie));
-        }
-        // Weights from WeightsOf keep every sum within 0 .. 255.0001, so the rounded value
-        // needs no clamp.
-        result = _mm256_or_si256(result, _mm256_sll_epi32(value, count));
+        farthest = _mm256_max_ps(farthest, _mm256_andnot_ps(signBit, _mm256_sub_ps(sum, rounded)));
+        // Weights from WeightsOf keep every sum within 0 .. 255.0001: no clamp is needed.
+        channel[k] = _mm256_cvtps_epi32(rounded);
     }
-    return result;
+    __m256 tie = _mm256_cmp_ps(farthest, _mm256_set1_ps(kTieRoom), _CMP_NLE_UQ);
+    if (MaybeFloatExact && _mm256_movemask_ps(tie) != 0) {
+        __m256 floatExact = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+        for (int i = 0; i < 4; ++i) {
+            const __m256 scaled = _mm256_mul_ps(w[i], _mm256_set1_ps(0x1p16f));
+            floatExact = _mm256_and_ps(floatExact, _mm256_cmp_ps(scaled, _mm256_round_ps(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _CMP_EQ_OQ));
+        }
+        tie = _mm256_andnot_ps(floatExact, tie);
+    }
+    unsure = _mm256_or_ps(unsure, tie);
+    // Per 128-bit half: r0..r3 g0..g3 b0..b3 a0..a3 as bytes, then interleaved per pixel.
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(channel[0], channel[1]),
+                                              _mm256_packus_epi32(channel[2], channel[3]));
+    const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
+                                                0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return _mm256_shuffle_epi8(bytes, interleave);
 }
 
 } // namespace Vorlane::Detail::Avx2

@@ -91,6 +91,35 @@ RowTerms TermsOf(const Turn& t, int y)
     return r;
 }
 
+// The source rectangle (rows counted from the top) around what output tile
+// [x0, x1) x [y0, y1) reads; empty when the tile lies outside the picture.
+struct Footprint {
+    int ColBegin = 0, ColEnd = 0, RowBegin = 0, RowEnd = 0;
+};
+
+Footprint FootprintOf(const Turn& t, int x0, int y0, int x1, int y1)
+{
+    Footprint f;
+    if (x0 >= x1 || y0 >= y1)
+        return f;
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+    for (const int x : {x0, x1}) {
+        for (const int y : {y0, y1}) {
+            const double dx = x - static_cast<double>(t.HalfRW), dy = static_cast<double>(t.HalfRH) - y;
+            const double sx = (dx * t.C + dy * t.S) + t.HalfW, sy = (dx * t.S - dy * t.C) + t.HalfH;
+            minX = std::min(minX, sx), maxX = std::max(maxX, sx);
+            minY = std::min(minY, sy), maxY = std::max(maxY, sy);
+        }
+    }
+    f.ColBegin = static_cast<int>(std::clamp(minX - 1, 0.0, double(t.W)));
+    f.ColEnd = static_cast<int>(std::clamp(maxX + 2, 0.0, double(t.W)));
+    f.RowBegin = static_cast<int>(std::clamp(minY - 1, 0.0, double(t.H)));
+    f.RowEnd = static_cast<int>(std::clamp(maxY + 2, 0.0, double(t.H)));
+    if (f.ColBegin >= f.ColEnd || f.RowBegin >= f.RowEnd)
+        f = Footprint();
+    return f;
+}
+
 // sx - col is exact in float for sx >= 0; for -1 < sx < 0 the float sum sx + 1 is the
 // same single rounding the extended form makes, or both give 1 where the extended sum
 // itself is inexact. So the fractions need no extended step.
@@ -128,6 +157,19 @@ void RotateRowScalar(const Turn& t, int y, int xBegin, int xEnd, PixelWord* dest
 
 #if defined(__x86_64__)
 
+// Two passes over a piece of a row (at most kPieceColumns): the first works out every
+// chunk's taps and weights, the second gathers and blends. Kept apart, the gathers of
+// neighbouring chunks overlap instead of each waiting behind a long chain of arithmetic.
+constexpr int kPieceColumns = 128;
+
+struct ChunkPlan {
+    __m256i Index;
+    __m256i Masks[4]; // which lanes read each tap from the source
+    __m256 Weights[4];
+    int Inside;       // lanes with a point inside
+    int Redo;         // lanes the shortcuts could not settle
+};
+
 VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, PixelWord* dest)
 {
     const RowTerms r = TermsOf(t, y);
@@ -148,70 +190,82 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, Pixe
     const __m256i blend = _mm256_set1_epi32(static_cast<int>(t.Blend));
     const int* source = reinterpret_cast<const int*>(t.Source);
 
-    for (int x = xBegin; x < xEnd; x += 8) {
-        __m256 unsureCoord = _mm256_setzero_ps();
-        const __m256d tx0 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(&t.ColumnC[x]), bs), halfW);
-        const __m256d tx1 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(&t.ColumnC[x + 4]), bs), halfW);
-        const __m256d ty0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(&t.ColumnS[x]), bc), halfH);
-        const __m256d ty1 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(&t.ColumnS[x + 4]), bc), halfH);
-        const __m256 sx = t.ExactSums ? Avx2::Narrow(tx0, tx1) : Avx2::NarrowSure(tx0, tx1, slackX, unsureCoord);
-        const __m256 sy = t.ExactSums ? Avx2::Narrow(ty0, ty1) : Avx2::NarrowSure(ty0, ty1, slackY, unsureCoord);
-        __m256 inside = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(sx, minusOne, _CMP_GT_OQ),
-                                                    _mm256_cmp_ps(sy, minusOne, _CMP_GT_OQ)),
-                                      _mm256_and_ps(_mm256_cmp_ps(sx, width, _CMP_LT_OQ),
-                                                    _mm256_cmp_ps(sy, height, _CMP_LT_OQ)));
-        inside = _mm256_andnot_ps(unsureCoord, inside);
-        const int insideMask = _mm256_movemask_ps(inside);
-        const int unsureCoordMask = _mm256_movemask_ps(unsureCoord);
-        const int count = std::min(8, xEnd - x);
-        if (insideMask == 0 && unsureCoordMask == 0) {
-            if (count == 8)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x), _mm256_setzero_si256());
-            else
-                std::fill(dest + x, dest + x + count, 0u);
-            continue;
+    ChunkPlan plans[kPieceColumns / 8];
+    for (int piece = xBegin; piece < xEnd; piece += kPieceColumns) {
+        const int pieceEnd = std::min(xEnd, piece + kPieceColumns);
+        int planned = 0;
+        for (int x = piece; x < pieceEnd; x += 8, ++planned) {
+            ChunkPlan& plan = plans[planned];
+            __m256 unsureCoord = _mm256_setzero_ps();
+            const __m256d tx0 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(&t.ColumnC[x]), bs), halfW);
+            const __m256d tx1 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(&t.ColumnC[x + 4]), bs), halfW);
+            const __m256d ty0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(&t.ColumnS[x]), bc), halfH);
+            const __m256d ty1 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(&t.ColumnS[x + 4]), bc), halfH);
+            const __m256 sx = t.ExactSums ? Avx2::Narrow(tx0, tx1) : Avx2::NarrowSure(tx0, tx1, slackX, unsureCoord);
+            const __m256 sy = t.ExactSums ? Avx2::Narrow(ty0, ty1) : Avx2::NarrowSure(ty0, ty1, slackY, unsureCoord);
+            __m256 inside = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(sx, minusOne, _CMP_GT_OQ),
+                                                        _mm256_cmp_ps(sy, minusOne, _CMP_GT_OQ)),
+                                          _mm256_and_ps(_mm256_cmp_ps(sx, width, _CMP_LT_OQ),
+                                                        _mm256_cmp_ps(sy, height, _CMP_LT_OQ)));
+            inside = _mm256_andnot_ps(unsureCoord, inside);
+            plan.Inside = _mm256_movemask_ps(inside);
+            plan.Redo = _mm256_movemask_ps(unsureCoord);
+            if (plan.Inside == 0)
+                continue;
+
+            const __m256i left = _mm256_castps_si256(_mm256_cmp_ps(sx, zero, _CMP_LT_OQ));
+            const __m256i top = _mm256_castps_si256(_mm256_cmp_ps(sy, zero, _CMP_LT_OQ));
+            // Truncation, then -1 for every negative point (those in (-1, 0) truncate to 0).
+            const __m256i col = _mm256_add_epi32(_mm256_cvttps_epi32(sx), left);
+            const __m256i row = _mm256_add_epi32(_mm256_cvttps_epi32(sy), top);
+            const __m256i right = _mm256_cmpeq_epi32(col, lastCol);
+            const __m256i bottom = _mm256_cmpeq_epi32(row, lastRow);
+            const __m256i in = _mm256_castps_si256(inside);
+            plan.Index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(lastRow, row), stride), col);
+            plan.Masks[0] = _mm256_andnot_si256(_mm256_or_si256(left, top), in);
+            plan.Masks[1] = _mm256_andnot_si256(_mm256_or_si256(right, top), in);
+            plan.Masks[2] = _mm256_andnot_si256(_mm256_or_si256(left, bottom), in);
+            plan.Masks[3] = _mm256_andnot_si256(_mm256_or_si256(right, bottom), in);
+
+            const __m256 u = _mm256_sub_ps(sx, _mm256_cvtepi32_ps(col));
+            const __m256 v = _mm256_sub_ps(sy, _mm256_cvtepi32_ps(row));
+            __m256 unsure = _mm256_setzero_ps();
+            Avx2::Weights(Avx2::Widen(u, 0), Avx2::Widen(u, 1), Avx2::Widen(v, 0), Avx2::Widen(v, 1),
+                          _mm256_and_ps(Avx2::FineFraction(u), Avx2::FineFraction(v)), plan.Weights, unsure);
+            plan.Redo |= _mm256_movemask_ps(unsure) & plan.Inside;
         }
 
-        const __m256 leftF = _mm256_cmp_ps(sx, zero, _CMP_LT_OQ);
-        const __m256 topF = _mm256_cmp_ps(sy, zero, _CMP_LT_OQ);
-        const __m256i left = _mm256_castps_si256(leftF);
-        const __m256i top = _mm256_castps_si256(topF);
-        // Truncation, then -1 for every negative point (those in (-1, 0) truncate to 0).
-        const __m256i col = _mm256_add_epi32(_mm256_cvttps_epi32(sx), left);
-        const __m256i row = _mm256_add_epi32(_mm256_cvttps_epi32(sy), top);
-        const __m256i right = _mm256_cmpeq_epi32(col, lastCol);
-        const __m256i bottom = _mm256_cmpeq_epi32(row, lastRow);
-        const __m256i in = _mm256_castps_si256(inside);
-        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(lastRow, row), stride), col);
-        const __m256i below = _mm256_sub_epi32(index, stride);
-        const __m256i tl = _mm256_mask_i32gather_epi32(blend, source, index,
-                                                       _mm256_andnot_si256(_mm256_or_si256(left, top), in), 4);
-        const __m256i tr = _mm256_mask_i32gather_epi32(blend, source, _mm256_add_epi32(index, one),
-                                                       _mm256_andnot_si256(_mm256_or_si256(right, top), in), 4);
-        const __m256i bl = _mm256_mask_i32gather_epi32(blend, source, below,
-                                                       _mm256_andnot_si256(_mm256_or_si256(left, bottom), in), 4);
-        const __m256i br = _mm256_mask_i32gather_epi32(blend, source, _mm256_add_epi32(below, one),
-                                                       _mm256_andnot_si256(_mm256_or_si256(right, bottom), in), 4);
-
-        const __m256 u = _mm256_sub_ps(sx, _mm256_cvtepi32_ps(col));
-        const __m256 v = _mm256_sub_ps(sy, _mm256_cvtepi32_ps(row));
-        __m256 unsure = _mm256_setzero_ps();
-        __m256 w[4];
-        Avx2::Weights(Avx2::Widen(u, 0), Avx2::Widen(u, 1), Avx2::Widen(v, 0), Avx2::Widen(v, 1),
-                      _mm256_and_ps(Avx2::FineFraction(u), Avx2::FineFraction(v)), w, unsure);
-        __m256i pixels = Avx2::Blend<false>(tl, tr, bl, br, w, unsure);
-        pixels = _mm256_and_si256(pixels, in);
-        const int redo = unsureCoordMask | (_mm256_movemask_ps(unsure) & insideMask);
-        if (count == 8 && redo == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x), pixels);
-            continue;
+        planned = 0;
+        for (int x = piece; x < pieceEnd; x += 8, ++planned) {
+            ChunkPlan& plan = plans[planned];
+            const int count = std::min(8, pieceEnd - x);
+            __m256i pixels = _mm256_setzero_si256();
+            int redo = plan.Redo;
+            if (plan.Inside != 0) {
+                const __m256i index = plan.Index;
+                const __m256i below = _mm256_sub_epi32(index, stride);
+                const __m256i tl = _mm256_mask_i32gather_epi32(blend, source, index, plan.Masks[0], 4);
+                const __m256i tr = _mm256_mask_i32gather_epi32(blend, source, _mm256_add_epi32(index, one), plan.Masks[1], 4);
+                const __m256i bl = _mm256_mask_i32gather_epi32(blend, source, below, plan.Masks[2], 4);
+                const __m256i br = _mm256_mask_i32gather_epi32(blend, source, _mm256_add_epi32(below, one), plan.Masks[3], 4);
+                __m256 unsure = _mm256_setzero_ps();
+                pixels = Avx2::Blend<false>(tl, tr, bl, br, plan.Weights, unsure);
+                const __m256i in = _mm256_or_si256(_mm256_or_si256(plan.Masks[0], plan.Masks[1]),
+                                                   _mm256_or_si256(plan.Masks[2], plan.Masks[3]));
+                pixels = _mm256_and_si256(pixels, in);
+                redo |= _mm256_movemask_ps(unsure) & plan.Inside;
+            }
+            if (count == 8 && redo == 0) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x), pixels);
+                continue;
+            }
+            alignas(32) PixelWord lane[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lane), pixels);
+            for (int i = 0; i < count; ++i)
+                if (redo & (1 << i))
+                    lane[i] = ExtendedPixel(t, x + i, y);
+            std::memcpy(dest + x, lane, sizeof(PixelWord) * count);
         }
-        alignas(32) PixelWord lane[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lane), pixels);
-        for (int i = 0; i < count; ++i)
-            if (redo & (1 << i))
-                lane[i] = ExtendedPixel(t, x + i, y);
-        std::memcpy(dest + x, lane, sizeof(PixelWord) * count);
     }
 }
 
@@ -277,7 +331,20 @@ void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out
             const int yEnd = std::min(rh, (band + 1) * kTileRows);
             for (int x0 = 0; x0 < rw; x0 += kTileColumns) {
                 const int x1 = std::min(rw, x0 + kTileColumns);
+                // The source pixels a tile reads lie on a slant the hardware does not
+                // foresee; while one tile is worked, the next one's are fetched.
+                const Footprint ahead = FootprintOf(t, x1, band * kTileRows, std::min(rw, x1 + kTileColumns), yEnd);
+                const int rowsAhead = ahead.RowEnd - ahead.RowBegin;
+                const int tileRows = yEnd - band * kTileRows;
+                int prefetched = 0;
                 for (int y = band * kTileRows; y < yEnd; ++y) {
+                    const int upTo = rowsAhead * (y - band * kTileRows + 1) / tileRows;
+                    for (; prefetched < upTo; ++prefetched) {
+                        const char* line = reinterpret_cast<const char*>(
+                            t.Source + size_t(t.H - 1 - (ahead.RowBegin + prefetched)) * t.W + ahead.ColBegin);
+                        for (int c = 0; c < ahead.ColEnd - ahead.ColBegin; c += 16)
+                            __builtin_prefetch(line + size_t(c) * 4);
+                    }
                     PixelWord* dest = words + size_t(rh - 1 - y) * rw;
 #if defined(__x86_64__)
                     if (wide) {
