@@ -244,10 +244,37 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, Pixe
             if (plan.Inside != 0) {
                 const __m256i index = plan.Index;
                 const __m256i below = _mm256_sub_epi32(index, stride);
-                const __m256i tl = _mm256_mask_i32gather_epi32(blend, source, index, plan.Masks[0], 4);
-                const __m256i tr = _mm256_mask_i32gather_epi32(blend, source, _mm256_add_epi32(index, one), plan.Masks[1], 4);
-                const __m256i bl = _mm256_mask_i32gather_epi32(blend, source, below, plan.Masks[2], 4);
-                const __m256i br = _mm256_mask_i32gather_epi32(blend, source, _mm256_add_epi32(below, one), plan.Masks[3], 4);
+                const __m256i every = _mm256_and_si256(_mm256_and_si256(plan.Masks[0], plan.Masks[1]),
+                                                       _mm256_and_si256(plan.Masks[2], plan.Masks[3]));
+                __m256i tl, tr, bl, br;
+                if (_mm256_movemask_ps(_mm256_castsi256_ps(every)) == plan.Inside) {
+                    // No lane at an edge: each lane's left and right taps are neighbours in
+                    // memory, so eight-byte loads fetch both. Lanes outside read word 0 or
+                    // word W, both in the picture, and are cleared below.
+                    alignas(32) int32_t upper[8], lower[8];
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(upper), _mm256_and_si256(index, every));
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(lower),
+                                       _mm256_add_epi32(_mm256_and_si256(_mm256_sub_epi32(below, stride), every), stride));
+                    auto pair = [source](int32_t i) {
+                        long long v;
+                        std::memcpy(&v, source + i, sizeof v);
+                        return v;
+                    };
+                    const __m256i p0 = _mm256_set_epi64x(pair(upper[3]), pair(upper[2]), pair(upper[1]), pair(upper[0]));
+                    const __m256i p1 = _mm256_set_epi64x(pair(upper[7]), pair(upper[6]), pair(upper[5]), pair(upper[4]));
+                    const __m256i q0 = _mm256_set_epi64x(pair(lower[3]), pair(lower[2]), pair(lower[1]), pair(lower[0]));
+                    const __m256i q1 = _mm256_set_epi64x(pair(lower[7]), pair(lower[6]), pair(lower[5]), pair(lower[4]));
+                    // Even words are the left taps, odd ones the right.
+                    tl = Avx2::EvenWords(p0, p1);
+                    tr = Avx2::OddWords(p0, p1);
+                    bl = Avx2::EvenWords(q0, q1);
+                    br = Avx2::OddWords(q0, q1);
+                } else {
+                    tl = _mm256_mask_i32gather_epi32(blend, source, index, plan.Masks[0], 4);
+                    tr = _mm256_mask_i32gather_epi32(blend, source, _mm256_add_epi32(index, one), plan.Masks[1], 4);
+                    bl = _mm256_mask_i32gather_epi32(blend, source, below, plan.Masks[2], 4);
+                    br = _mm256_mask_i32gather_epi32(blend, source, _mm256_add_epi32(below, one), plan.Masks[3], 4);
+                }
                 __m256 unsure = _mm256_setzero_ps();
                 pixels = Avx2::Blend<false>(tl, tr, bl, br, plan.Weights, unsure);
                 const __m256i in = _mm256_or_si256(_mm256_or_si256(plan.Masks[0], plan.Masks[1]),
