@@ -15,8 +15,15 @@
 #include "Rotation.h"
 #include "Scaling.h"
 
+#include <QPaintEngine>
+#include <QPainter>
+#include <QShowEvent>
+
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,6 +67,30 @@ void Capture(TBitmap& bitmap, TColor background, int width, int height, TGraphic
     bitmap.SetPixelFormat(TBitmap::pf24bit);
 }
 
+// Turns a render hint off for a scope and gives it back after.
+class TRenderHintOff
+{
+public:
+    TRenderHintOff(QPainter* painter, QPainter::RenderHint hint)
+        : FPainter(painter), FHint(hint), FWasOn(painter && painter->testRenderHint(hint))
+    {
+        if (FPainter)
+            FPainter->setRenderHint(FHint, false);
+    }
+    ~TRenderHintOff()
+    {
+        if (FPainter)
+            FPainter->setRenderHint(FHint, FWasOn);
+    }
+    TRenderHintOff(const TRenderHintOff&) = delete;
+    TRenderHintOff& operator=(const TRenderHintOff&) = delete;
+
+private:
+    QPainter* FPainter;
+    QPainter::RenderHint FHint;
+    bool FWasOn;
+};
+
 const Vorlane::PixelBuffer& EmptyBuffer()
 {
     static const Vorlane::PixelBuffer empty;
@@ -73,7 +104,7 @@ TVorlane::TVorlane(QWidget* parent)
 {
     SetControlStyle(ControlStyle() | csReplicatable);
     FPicture = std::make_unique<TPicture>();
-    FPicture->OnChange = [this](TObject* sender) { ApplyChange(sender); };
+    FPicture->OnChange = [this](TObject* sender) { PictureContainerChanged(sender); };
     // Virtual, so a descendant that overrides PictureProgress receives the reports.
     FPicture->OnProgress = [this](TObject* sender, TProgressStage stage, uint8_t percentDone, bool redrawNow,
                                   const TRect& r, const QString& msg) {
@@ -117,6 +148,7 @@ void TVorlane::SetBlendColor(TColor value)
     FBlendColor = value;
     FBlendPixel = Vorlane::BlendPixelOf(static_cast<uint32_t>(ColorToRGB(FBlendColor)));
     ApplyChange(this);
+    emit BlendColorChanged(value);
 }
 
 void TVorlane::SetCenter(bool value)
@@ -125,6 +157,7 @@ void TVorlane::SetCenter(bool value)
         return;
     FCenter = value;
     ApplyChange(this);
+    emit CenterChanged(value);
 }
 
 void TVorlane::SetCustomMapping(bool value)
@@ -133,6 +166,7 @@ void TVorlane::SetCustomMapping(bool value)
         return;
     FCustomMapping = value;
     ApplyChange(this);
+    emit CustomMappingChanged(value);
 }
 
 QString TVorlane::Homepage() const
@@ -149,20 +183,64 @@ void TVorlane::SetPicture(const TPicture* value)
 {
     // No equality test: every write rebuilds. The container's change report runs the
     // pipeline, then the capture runs once more.
-    FPicture->Assign(value);
+    {
+        TFlagRestorer changing(FChangingPicture);
+        FChangingPicture = true;
+        FPicture->Assign(value);
+    }
     // The picture no longer comes from the path a form description gave.
     FPictureSource.clear();
+    FPictureSourceUnread = false;
     BuildSourceBuffer();
+    emit PictureChanged();
+}
+
+void TVorlane::LoadPictureSource(const QString& path)
+{
+    {
+        TFlagRestorer changing(FChangingPicture);
+        FChangingPicture = true;
+        if (path.isEmpty())
+            FPicture->Assign(nullptr);
+        else
+            FPicture->LoadFromFile(path);
+    }
+    FPictureSource = path;
+    FPictureSourceUnread = false;
+    BuildSourceBuffer();
+    emit PictureChanged();
 }
 
 void TVorlane::SetPictureSource(const QString& path)
 {
-    if (path.isEmpty())
-        FPicture->Assign(nullptr);
-    else
-        FPicture->LoadFromFile(path);
-    FPictureSource = path;
-    BuildSourceBuffer();
+    if (!ComponentState().testFlag(csDesigning)) {
+        // A file that cannot be read throws, and the picture stays as it was.
+        LoadPictureSource(path);
+        return;
+    }
+    // A form designer must not go down for a path it cannot read (yet): keep the path, so the
+    // form is saved as written, show no picture, and try again when shown.
+    try {
+        LoadPictureSource(path);
+    } catch (const std::exception&) {
+        LoadPictureSource(QString());
+        FPictureSource = path;
+        FPictureSourceUnread = true;
+    }
+}
+
+void TVorlane::PictureContainerChanged(TObject* sender)
+{
+    ApplyChange(sender);
+    if (!FChangingPicture)
+        emit PictureChanged();
+}
+
+void TVorlane::showEvent(QShowEvent* event)
+{
+    TGraphicControl::showEvent(event);
+    if (FPictureSourceUnread && ComponentState().testFlag(csDesigning))
+        SetPictureSource(FPictureSource);
 }
 
 void TVorlane::SetProportional(bool value)
@@ -171,6 +249,7 @@ void TVorlane::SetProportional(bool value)
         return;
     FProportional = value;
     ApplyChange(this);
+    emit ProportionalChanged(value);
 }
 
 void TVorlane::SetRotationAngle(double value)
@@ -185,6 +264,16 @@ void TVorlane::SetRotationAngle(double value)
     FNormalizedAngle = angles.NormalizedAngle;
     FAngleRadians = angles.AngleRadians;
     ApplyChange(this);
+    emit RotationAngleChanged(value);
+}
+
+void TVorlane::SetIncrementalDisplay(bool value)
+{
+    // A plain store: it only decides how later progress reports are shown.
+    if (FIncrementalDisplay == value)
+        return;
+    FIncrementalDisplay = value;
+    emit IncrementalDisplayChanged(value);
 }
 
 void TVorlane::SetStretch(bool value)
@@ -193,6 +282,7 @@ void TVorlane::SetStretch(bool value)
         return;
     FStretch = value;
     ApplyChange(this);
+    emit StretchChanged(value);
 }
 
 void TVorlane::SetTransparent(bool value)
@@ -201,6 +291,7 @@ void TVorlane::SetTransparent(bool value)
         return;
     FTransparent = value;
     ApplyChange(this);
+    emit TransparentChanged(value);
 }
 
 // ---- Geometry --------------------------------------------------------------------------------
@@ -279,8 +370,11 @@ void TVorlane::ApplyChange(TObject*)
     }
     if (TGraphic* graphic = FPicture->Graphic()) {
         // Icons and vector pictures carry their own transparency.
-        if (!dynamic_cast<TMetafile*>(graphic) && !dynamic_cast<TIcon*>(graphic))
+        if (!dynamic_cast<TMetafile*>(graphic) && !dynamic_cast<TIcon*>(graphic)) {
+            TFlagRestorer changing(FChangingPicture);
+            FChangingPicture = true;
             graphic->SetTransparent(FTransparent);
+        }
         if (NotifyPaletteChange() && FPainting)
             Update();
     }
@@ -558,12 +652,17 @@ void TVorlane::Paint()
             y = 0;
         }
     } else if (FNormalizedAngle == 0) {
+        // Enlarged for a device pixel ratio above 1, a raster picture keeps its pixels sharp,
+        // as it does when turned; at a ratio of 1 nothing is scaled and the hint is moot.
+        TRenderHintOff sharp(canvas->Painter(), QPainter::SmoothPixmapTransform);
         canvas->Draw(x, y, graphic);
         return;
     } else {
         buffer = &FRotatedBuffer;
     }
     if (buffer->IsEmpty())
+        return;
+    if (PaintAtDeviceResolution(*buffer, mapped ? 0 : x, mapped ? 0 : y))
         return;
 
     TBitmap background;
@@ -578,6 +677,72 @@ void TVorlane::Paint()
             Vorlane::ComposeAt(*buffer, x, y, SurfaceOf(background, 3));
     }
     canvas->Draw(0, 0, &background);
+}
+
+// The buffer's pixel (col, row) shows on every device pixel whose centre lies in client pixel
+// (x + col, y + row): the picture keeps its logical size, each of its pixels a block of device
+// pixels, composed over the device's own pixels one by one with the same arithmetic as at a
+// ratio of 1. The mapped buffer comes with (x, y) = (0, 0): it covers the client area.
+bool TVorlane::PaintAtDeviceResolution(const Vorlane::PixelBuffer& buffer, int x, int y)
+{
+    QPainter* painter = Canvas()->Painter();
+    if (!painter || !painter->isActive() || !painter->paintEngine())
+        return false;
+    // Only a plain enlargement; a ratio of 1 (translation only), a turned or mirrored painter
+    // take the usual path.
+    const QTransform toDevice = painter->deviceTransform();
+    if (toDevice.type() != QTransform::TxScale || toDevice.m11() != toDevice.m22() || toDevice.m11() <= 0)
+        return false;
+    QPaintDevice* device = painter->paintEngine()->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    const QImage& target = *static_cast<const QImage*>(device);
+    const double ratio = toDevice.m11();
+
+    const int cw = ClientWidth();
+    const int ch = ClientHeight();
+    const QRectF area = toDevice.mapRect(QRectF(0, 0, cw, ch));
+    // Device pixel i belongs to the client area when its centre i + 0.5 lies inside.
+    const int left = std::max(0, int(std::ceil(area.left() - 0.5)));
+    const int top = std::max(0, int(std::ceil(area.top() - 0.5)));
+    const int right = std::min(target.width(), int(std::ceil(area.right() - 0.5)));
+    const int bottom = std::min(target.height(), int(std::ceil(area.bottom() - 0.5)));
+    if (right <= left || bottom <= top)
+        return true;
+
+    auto clientIndex = [ratio](int devicePixel, double origin, int size) {
+        const int index = int(std::floor((devicePixel + 0.5 - origin) / ratio));
+        return std::clamp(index, 0, size - 1);
+    };
+    std::vector<int> columns(size_t(right - left));
+    for (int i = left; i < right; ++i)
+        columns[size_t(i - left)] = clientIndex(i, area.left(), cw) - x;
+
+    // What lies beneath, read at the device's resolution; composed in place, then drawn back
+    // opaquely onto the very pixels it came from.
+    QImage composed = target.copy(QRect(left, top, right - left, bottom - top)).convertToFormat(QImage::Format_RGB32);
+    const int bw = buffer.Width();
+    const int bh = buffer.Height();
+    for (int j = top; j < bottom; ++j) {
+        const int row = clientIndex(j, area.top(), ch) - y;
+        if (row < 0 || row >= bh)
+            continue;
+        uint8_t* line = composed.scanLine(j - top);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const int col = columns[i];
+            if (col >= 0 && col < bw)
+                Vorlane::CompositePixel(Vorlane::PixelAt(buffer, col, row), line + 4 * i);
+        }
+    }
+
+    composed.setDevicePixelRatio(ratio);
+    const QPointF at = toDevice.inverted().map(QPointF(left, top));
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->drawImage(at, composed);
+    painter->restore();
+    return true;
 }
 
 // ---- Form descriptions -----------------------------------------------------------------------

@@ -10,6 +10,12 @@
 //   mapped  - the client area filled point by point through OnCustomMapping.
 // Every change runs one pipeline (ApplyChange) that rebuilds them in that order; a change
 // of size rebuilds only the scaled and mapped buffers. Painting never resamples.
+//
+// On a screen with a device pixel ratio other than 1 the picture keeps its natural size in
+// logical pixels: each of its pixels covers ratio x ratio device pixels, unblurred, while what
+// lies beneath is read and written back at the device's own resolution, so the corners and the
+// transparent parts lose none of its detail. At angle 0 the graphic draws itself, and a vector
+// picture is then as sharp as the screen. At a ratio of 1 nothing of this runs.
 
 #include <QMenu> // Control.h keeps a QPointer to a popup menu, which needs the full type
 
@@ -53,59 +59,82 @@ struct TRebuildCounters {
 class TVorlane : public TGraphicControl
 {
     Q_OBJECT
-    Q_PROPERTY(int BlendColor READ BlendColor WRITE SetBlendColor)
-    Q_PROPERTY(bool Center READ Center WRITE SetCenter)
-    Q_PROPERTY(bool CustomMapping READ CustomMapping WRITE SetCustomMapping)
+    Q_PROPERTY(int BlendColor READ BlendColor WRITE SetBlendColor NOTIFY BlendColorChanged)
+    Q_PROPERTY(bool Center READ Center WRITE SetCenter NOTIFY CenterChanged)
+    Q_PROPERTY(bool CustomMapping READ CustomMapping WRITE SetCustomMapping NOTIFY CustomMappingChanged)
     Q_PROPERTY(QString Homepage READ Homepage WRITE SetHomepage STORED false)
-    Q_PROPERTY(bool IncrementalDisplay READ IncrementalDisplay WRITE SetIncrementalDisplay)
-    Q_PROPERTY(QString Picture READ PictureSource WRITE SetPictureSource)
-    Q_PROPERTY(bool Proportional READ Proportional WRITE SetProportional)
-    Q_PROPERTY(double RotationAngle READ RotationAngle WRITE SetRotationAngle)
-    Q_PROPERTY(bool Stretch READ Stretch WRITE SetStretch)
-    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
+    Q_PROPERTY(bool IncrementalDisplay READ IncrementalDisplay WRITE SetIncrementalDisplay
+                   NOTIFY IncrementalDisplayChanged)
+    Q_PROPERTY(QString Picture READ PictureSource WRITE SetPictureSource NOTIFY PictureChanged)
+    Q_PROPERTY(bool Proportional READ Proportional WRITE SetProportional NOTIFY ProportionalChanged)
+    Q_PROPERTY(double RotationAngle READ RotationAngle WRITE SetRotationAngle NOTIFY RotationAngleChanged)
+    Q_PROPERTY(bool Stretch READ Stretch WRITE SetStretch NOTIFY StretchChanged)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent NOTIFY TransparentChanged)
 
 public:
+    // A 105 x 105 control with no picture, angle 0, BlendColor clBtnFace and every switch off.
     explicit TVorlane(QWidget* parent = nullptr);
     ~TVorlane() override;
 
-    // Published properties.
+    // Published properties. Each setter compares, stores, rebuilds the buffers and repaints,
+    // then emits the property's change signal; writing the value already held does nothing.
+
+    // The colour the rim of the turn and the edges of transparent parts fade toward; a system
+    // colour is taken at its value at the time of the write.
     TColor BlendColor() const { return FBlendColor; }
     void SetBlendColor(TColor value);
+    // Centres the picture in the client area; otherwise its top-left is the client's.
     bool Center() const { return FCenter; }
     void SetCenter(bool value);
+    // Lets OnCustomMapping choose, for every client pixel, the picture point it shows.
     bool CustomMapping() const { return FCustomMapping; }
     void SetCustomMapping(bool value);
+    // The maker's web address; fixed, writing it does nothing, never stored in a form.
     QString Homepage() const;
     void SetHomepage(const QString& value);
+    // Repaints while a picture file loads, as its progress reports say it may.
     bool IncrementalDisplay() const { return FIncrementalDisplay; }
-    void SetIncrementalDisplay(bool value) { FIncrementalDisplay = value; }
+    void SetIncrementalDisplay(bool value);
     // The owned container; assign into it or write through SetPicture, never replace it.
     TPicture* Picture() const { return FPicture.get(); }
     // Takes a copy of value (nullptr empties the picture) and always rebuilds.
     void SetPicture(const TPicture* value);
+    // Shrinks a turned picture that does not fit the client area, keeping its aspect ratio.
     bool Proportional() const { return FProportional; }
     void SetProportional(bool value);
+    // The angle in degrees, counter-clockwise, exactly as written (not brought into 0..360).
     double RotationAngle() const { return FRotationAngle; }
     // A value that is not finite is ignored: angle, buffers and picture stay as they were.
     void SetRotationAngle(double value);
+    // Scales the turned picture to the client area.
     bool Stretch() const { return FStretch; }
     void SetStretch(bool value);
+    // Makes a bitmap's pixels of its bottom-left colour transparent (icons and vector
+    // pictures carry their own transparency).
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool value);
 
     // The picture as a form description names it: a file or resource path. Writing loads the
     // file into the owned container (an empty path empties it) and rebuilds like SetPicture.
+    // In a form designer a path that cannot be read yet leaves the picture empty and is tried
+    // again when the control is shown, since Designer registers a form's resource files only
+    // after it has set the form's properties.
     QString PictureSource() const { return FPictureSource; }
     void SetPictureSource(const QString& path);
 
-    // Published events.
+    // Published events, called directly (no signal): assign a handler or leave them empty.
+    // OnCustomMapping is asked for every client pixel while CustomMapping is on.
     TMappingEvent OnCustomMapping;
+    // The picture's load progress, passed on unchanged with the picture as Sender.
     TProgressEvent OnProgress;
 
     // Derived state.
+    // RotationAngle brought into 0..360, and that in radians.
     double NormalizedAngle() const { return FNormalizedAngle; }
     double AngleRadians() const { return FAngleRadians; }
+    // BlendColor as a pixel word with alpha 0: what the resamplers read outside the picture.
     Vorlane::PixelWord BlendPixel() const { return FBlendPixel; }
+    // Set while Paint composes and draws.
     bool Painting() const { return FPainting; }
 
     // The turned picture's box; 0 when there is nothing to show.
@@ -115,6 +144,7 @@ public:
     uint16_t DisplayWidth();
     uint16_t DisplayHeight();
 
+    // The cached buffers (see the top of this file); empty when their mode does not need them.
     const Vorlane::PixelBuffer& SourceBuffer() const;
     const Vorlane::PixelBuffer& RotatedBuffer() const { return FRotatedBuffer; }
     const Vorlane::PixelBuffer& ScaledBuffer() const { return FScaledBuffer; }
@@ -126,21 +156,46 @@ public:
     // Tells the parent form that the picture's palette changed; true when it did.
     bool NotifyPaletteChange();
 
+    // The turned picture's size, so a layout gives the control room for it.
     QSize sizeHint() const override;
 
+    // Binds OnCustomMapping and OnProgress from a form description, then the base's events.
     bool BindEvent(const QString& eventName, const QString& handlerName, TForm& form) override;
 
+signals:
+    // Emitted after the write that changed the value, once the control has rebuilt, so they
+    // bind to other widgets and QPropertyAnimation can drive the properties.
+    void BlendColorChanged(int value);
+    void CenterChanged(bool value);
+    void CustomMappingChanged(bool value);
+    void IncrementalDisplayChanged(bool value);
+    // Every write of the picture (there is no equality test for pictures) and every change the
+    // container reports of itself: a file loaded into it, its graphic edited. Not for the
+    // transparency the control passes on to a bitmap: TransparentChanged tells of that.
+    void PictureChanged();
+    void ProportionalChanged(bool value);
+    void RotationAngleChanged(double value);
+    void StretchChanged(bool value);
+    void TransparentChanged(bool value);
+
 protected:
+    // Runs the pipeline once more when the form description has been read.
     void Loaded() override;
+    // With AutoSize: the turned picture's size, along the sides Align leaves free.
     bool CanAutoSize(int& NewWidth, int& NewHeight) override;
+    // A new size rebuilds only the scaled and mapped buffers.
     void Resize() override;
+    // Composes the buffer of the current mode over what lies beneath; never resamples.
     void Paint() override;
     uintptr_t GetPalette() const;
+    void showEvent(QShowEvent* event) override;
 
     // The container's OnProgress handler; a descendant that overrides it gets the reports.
     virtual void PictureProgress(TObject* Sender, TProgressStage Stage, uint8_t PercentDone, bool RedrawNow,
                                  const TRect& R, const QString& Msg);
 
+    // Source: capture the picture, then rotate and map. Rotated: turn the source, then scale.
+    // Scaled: for Stretch and Proportional. Mapped: through OnCustomMapping.
     void BuildSourceBuffer();
     void BuildRotatedBuffer();
     void BuildScaledBuffer();
@@ -174,7 +229,17 @@ private:
     TColor FBlendColor = 0;
     Vorlane::PixelWord FBlendPixel = 0;
 
+    // Paints at a device pixel ratio other than 1; false where the painter's device cannot
+    // be read at its own resolution, and the ratio-1 path then runs.
+    bool PaintAtDeviceResolution(const Vorlane::PixelBuffer& buffer, int x, int y);
+    void LoadPictureSource(const QString& path);
+    void PictureContainerChanged(TObject* sender);
+
     QString FPictureSource;
+    // Set while the control itself changes its picture, so the change is reported once.
+    bool FChangingPicture = false;
+    // In a form designer: the path could not be read when it was written.
+    bool FPictureSourceUnread = false;
     bool FMappingRunning = false;
     bool FMappingStale = false;
     TRebuildCounters FRebuildCounters;
