@@ -6,6 +6,7 @@
 #include "Parallel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +37,17 @@ struct RowPlace {
     int Row;
     bool Bottom;
     float V;
+};
+
+// The weights of every column for one row fraction v, worked once and shared by all
+// rows with that fraction (an enlargement by a simple ratio has only a few).
+struct RowWeights {
+    float V = 0;
+    // Every weight a whole multiple of 2^-14: the integer blend applies.
+    bool Dyadic = true;
+    std::vector<float> W;  // weight i of column x at [i * padded + x]
+    // Dyadic only: per 8 columns, 8 vectors of 16-bit weight pairs (see BlendDyadic).
+    std::vector<int32_t> Pairs;
 };
 
 RowPlace PlaceOfRow(int y, float ky, int rh)
@@ -77,7 +89,7 @@ PixelWord ExtendedPixel(const Scale& s, const RowPlace& p, int x)
 
 #if defined(__x86_64__)
 
-VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, PixelWord* dest)
+VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, const RowWeights* table, PixelWord* dest)
 {
     const int* upper = reinterpret_cast<const int*>(s.Source + size_t(s.RH - 1 - p.Row) * s.RW);
     const int* lower = upper - (p.Bottom ? 0 : s.RW); // not read when p.Bottom
@@ -130,13 +142,24 @@ VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, PixelWord* des
                 br = _mm256_mask_i32gather_epi32(blend, lower, next, _mm256_andnot_si256(_mm256_or_si256(right, bottom), all), 4);
             }
         }
-        const __m256 uf = _mm256_loadu_ps(&s.U[x]);
-        const __m256d u0 = _mm256_cvtps_pd(_mm256_castps256_ps128(uf));
-        const __m256d u1 = _mm256_cvtps_pd(_mm256_extractf128_ps(uf, 1));
         __m256 unsure = _mm256_setzero_ps();
-        __m256 w[4];
-        Avx2::Weights(u0, u1, v, v, _mm256_and_ps(Avx2::FineFraction(uf), fineV), w, unsure);
-        const __m256i pixels = Avx2::Blend<true>(tl, tr, bl, br, w, unsure);
+        __m256i pixels;
+        if (table && table->Dyadic) {
+            pixels = Avx2::BlendDyadic(tl, tr, bl, br, reinterpret_cast<const __m256i*>(&table->Pairs[size_t(x) * 8]));
+        } else {
+            __m256 w[4];
+            if (table) {
+                const size_t padded = s.Col.size();
+                for (int i = 0; i < 4; ++i)
+                    w[i] = _mm256_loadu_ps(&table->W[i * padded + x]);
+            } else {
+                const __m256 uf = _mm256_loadu_ps(&s.U[x]);
+                const __m256d u0 = _mm256_cvtps_pd(_mm256_castps256_ps128(uf));
+                const __m256d u1 = _mm256_cvtps_pd(_mm256_extractf128_ps(uf, 1));
+                Avx2::Weights(u0, u1, v, v, _mm256_and_ps(Avx2::FineFraction(uf), fineV), w, unsure);
+            }
+            pixels = Avx2::Blend<true>(tl, tr, bl, br, w, unsure);
+        }
         const int redo = _mm256_movemask_ps(unsure);
         const int count = std::min(8, s.DW - x);
         if (count == 8 && redo == 0) {
@@ -199,16 +222,67 @@ void ScaleInto(const PixelBuffer& source, PixelBuffer& out, PixelWord blendPixel
 #if defined(__x86_64__)
     wide = KernelsUseAvx2();
 #endif
-    PixelWord* words = out.Words();
     const int dw = s.DW;
     const int rh = s.RH;
+    std::vector<RowPlace> places(dh);
+    for (int y = 0; y < dh; ++y)
+        places[y] = PlaceOfRow(y, ky, rh);
+
+    // A few distinct row fractions: their weights are worked once each, exactly.
+    constexpr size_t kMostTables = 16;
+    std::vector<RowWeights> tables;
+    std::vector<int> tableOfRow(dh, -1);
+    if (wide) {
+        for (int y = 0; y < dh && tables.size() <= kMostTables; ++y) {
+            size_t k = 0;
+            while (k < tables.size() && !(tables[k].V == places[y].V))
+                ++k;
+            if (k == tables.size()) {
+                RowWeights t;
+                t.V = places[y].V;
+                tables.push_back(std::move(t));
+            }
+            tableOfRow[y] = static_cast<int>(k);
+        }
+        if (tables.size() > kMostTables) {
+            tables.clear();
+            std::fill(tableOfRow.begin(), tableOfRow.end(), -1);
+        }
+        for (RowWeights& t : tables) {
+            t.W.assign(4 * size_t(padded), 0.0f);
+            for (int x = 0; x < dw; ++x) {
+                TapWeights w;
+                if (!WeightsSure(s.U[x], t.V, w))
+                    w = WeightsOf(s.U[x], t.V);
+                const float each[4] = {w.TopLeft, w.TopRight, w.BottomLeft, w.BottomRight};
+                for (int i = 0; i < 4; ++i) {
+                    t.W[i * size_t(padded) + x] = each[i];
+                    const float scaled = each[i] * 0x1p14f;
+                    t.Dyadic = t.Dyadic && scaled == std::trunc(scaled);
+                }
+            }
+            if (!t.Dyadic)
+                continue;
+            t.Pairs.assign(size_t(padded) * 8, 0);
+            for (int chunk = 0; chunk < padded / 8; ++chunk)
+                for (int k = 0; k < 4; ++k)
+                    for (int lane = 0; lane < 8; ++lane) {
+                        const size_t x = size_t(chunk) * 8 + k + (lane < 4 ? 0 : 4);
+                        auto weight = [&](int i) { return static_cast<int32_t>(t.W[i * size_t(padded) + x] * 0x1p14f); };
+                        t.Pairs[(size_t(chunk) * 8 + k) * 8 + lane] = weight(0) | (weight(1) << 16);
+                        t.Pairs[(size_t(chunk) * 8 + 4 + k) * 8 + lane] = weight(2) | (weight(3) << 16);
+                    }
+        }
+    }
+
+    PixelWord* words = out.Words();
     ParallelFor(dh, std::max(1, 16384 / std::max(dw, 1)), [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-            const RowPlace p = PlaceOfRow(y, ky, rh);
+            const RowPlace& p = places[y];
             PixelWord* dest = words + size_t(dh - 1 - y) * dw;
 #if defined(__x86_64__)
             if (wide) {
-                ScaleRowAvx2(s, p, dest);
+                ScaleRowAvx2(s, p, tableOfRow[y] < 0 ? nullptr : &tables[tableOfRow[y]], dest);
                 continue;
             }
 #endif
