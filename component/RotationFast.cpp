@@ -190,12 +190,38 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, Pixe
     const __m256i blend = _mm256_set1_epi32(static_cast<int>(t.Blend));
     const int* source = reinterpret_cast<const int*>(t.Source);
 
+    // Columns whose points can fall inside the picture, from the row's two lines worked
+    // in double and widened by two columns, far more than any rounding moves a point.
+    double spanBegin = 0, spanEnd = t.RW;
+    auto narrowTo = [&](double slope, double offset, double limit) {
+        // -1 < slope * x + offset < limit
+        if (slope == 0) {
+            if (!(offset > -1 && offset < limit))
+                spanEnd = spanBegin;
+            return;
+        }
+        double a = (-1 - offset) / slope, b = (limit - offset) / slope;
+        if (a > b)
+            std::swap(a, b);
+        spanBegin = std::max(spanBegin, a - 2);
+        spanEnd = std::min(spanEnd, b + 2);
+    };
+    narrowTo(t.C, (r.Bs + t.HalfW) - double(t.HalfRW) * t.C, t.W);
+    narrowTo(t.S, (t.HalfH - r.Bc) - double(t.HalfRW) * t.S, t.H);
+    const int firstIn = spanEnd > spanBegin ? static_cast<int>(std::max(0.0, spanBegin)) : t.RW;
+    const int endIn = spanEnd > spanBegin ? static_cast<int>(std::min<double>(t.RW, std::ceil(spanEnd))) : 0;
+
     ChunkPlan plans[kPieceColumns / 8];
     for (int piece = xBegin; piece < xEnd; piece += kPieceColumns) {
         const int pieceEnd = std::min(xEnd, piece + kPieceColumns);
         int planned = 0;
         for (int x = piece; x < pieceEnd; x += 8, ++planned) {
             ChunkPlan& plan = plans[planned];
+            if (x + 8 <= firstIn || x >= endIn) {
+                plan.Inside = 0;
+                plan.Redo = 0;
+                continue;
+            }
             __m256 unsureCoord = _mm256_setzero_ps();
             const __m256d tx0 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(&t.ColumnC[x]), bs), halfW);
             const __m256d tx1 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(&t.ColumnC[x + 4]), bs), halfW);
