@@ -1,0 +1,84 @@
+#pragma once
+
+// Small pictures made in code, and the control's state captured so a test can tell that
+// nothing changed.
+
+#include "PelkVorlane2.h"
+
+#include "Bitmap.h"
+#include "Picture.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace VorlaneHardeningTest {
+
+inline QImage Gradient(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, 120));
+    return image;
+}
+
+inline QByteArray Encode(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+inline bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+inline void GivePicture(TVorlane& control, const QImage& image)
+{
+    TBitmap bitmap;
+    bitmap.SetImage(image);
+    TPicture picture;
+    picture.SetGraphic(&bitmap);
+    control.SetPicture(&picture);
+}
+
+inline std::vector<uint32_t> WordsOf(const Vorlane::PixelBuffer& b)
+{
+    return std::vector<uint32_t>(b.Words(), b.Words() + (b.IsEmpty() ? 0 : b.WordCount()));
+}
+
+// Everything a failed operation must leave as it was.
+struct TControlState {
+    TGraphic* Graphic;
+    int PictureWidth, PictureHeight;
+    std::vector<uint32_t> Source, Rotated, Scaled, Mapped;
+
+    static TControlState Of(const TVorlane& c)
+    {
+        return {c.Picture()->Graphic(), c.Picture()->Width(), c.Picture()->Height(), WordsOf(c.SourceBuffer()),
+                WordsOf(c.RotatedBuffer()), WordsOf(c.ScaledBuffer()), WordsOf(c.MappedBuffer())};
+    }
+    bool operator==(const TControlState&) const = default;
+};
+
+// The parent drawn with its children, as the screen would show it.
+inline QImage RenderOf(QWidget& parent)
+{
+    QImage image(parent.size(), QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    parent.render(&image, QPoint(0, 0), QRegion(parent.rect()), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace VorlaneHardeningTest
