@@ -4,6 +4,7 @@
 #include "Parallel.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -27,16 +28,25 @@ inline uint8_t Mix(unsigned d, unsigned s, unsigned alpha)
     return static_cast<uint8_t>((d * (255u - alpha) + s * alpha + 127u) / 255u);
 }
 
+// Without branches: alphas 0 and 255 take the same form, and random alphas would
+// leave the branches guessing.
 inline void ComposeRowScalar(const PixelWord* words, uint8_t* pixel, int count, int bytesPerPixel)
 {
-    for (int i = 0; i < count; ++i, pixel += bytesPerPixel)
-        CompositePixel(words[i], pixel);
+    for (int i = 0; i < count; ++i, pixel += bytesPerPixel) {
+        const PixelWord p = words[i];
+        const unsigned alpha = AlphaOf(p);
+        pixel[0] = Mix(pixel[0], BlueOf(p), alpha);
+        pixel[1] = Mix(pixel[1], GreenOf(p), alpha);
+        pixel[2] = Mix(pixel[2], RedOf(p), alpha);
+    }
 }
 
 #if defined(__x86_64__)
 
-// Eight pixels of a four-byte surface at a time, in 16-bit lanes: the sum stays below
-// 65536 and (x * 0x8081) >> 23 is x / 255 for every such x. The fourth byte of each
+// Eight pixels of a four-byte surface at a time. d (255 - A) + s A is a two-term dot
+// product: with the bytes moved to signed range (d - 128, s - 128) one unsigned-by-signed
+// multiply-add gives it less 128 * 255, never saturating. The sum plus 127 stays below
+// 65536, and (x * 0x8081) >> 23 is x / 255 for every such x. The fourth byte of each
 // surface pixel is kept as it was.
 __attribute__((target("avx2"))) void ComposeRow4Avx2(const PixelWord* words, uint8_t* pixel, int count)
 {
@@ -45,24 +55,23 @@ __attribute__((target("avx2"))) void ComposeRow4Avx2(const PixelWord* words, uin
     const __m256i toAlpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
                                              3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
     const __m256i keepFourth = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = _mm256_set1_epi16(255);
-    const __m256i half = _mm256_set1_epi16(127);
+    const __m256i allOnes = _mm256_set1_epi8(static_cast<char>(0xFF));
+    const __m256i signFlip = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i restore = _mm256_set1_epi16(128 * 255 + 127);
     const __m256i reciprocal = _mm256_set1_epi16(static_cast<short>(0x8081));
     int i = 0;
     for (; i + 8 <= count; i += 8, pixel += 32) {
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i));
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel));
-        const __m256i s = _mm256_shuffle_epi8(p, toBgra);
+        const __m256i s = _mm256_xor_si256(_mm256_shuffle_epi8(p, toBgra), signFlip);
         const __m256i a = _mm256_shuffle_epi8(p, toAlpha);
+        const __m256i inverse = _mm256_xor_si256(a, allOnes); // 255 - A
+        const __m256i ds = _mm256_xor_si256(d, signFlip);
         __m256i mixed[2];
         for (int part = 0; part < 2; ++part) {
-            const __m256i s16 = part ? _mm256_unpackhi_epi8(s, zero) : _mm256_unpacklo_epi8(s, zero);
-            const __m256i d16 = part ? _mm256_unpackhi_epi8(d, zero) : _mm256_unpacklo_epi8(d, zero);
-            const __m256i a16 = part ? _mm256_unpackhi_epi8(a, zero) : _mm256_unpacklo_epi8(a, zero);
-            __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(d16, _mm256_sub_epi16(full, a16)),
-                                         _mm256_mullo_epi16(s16, a16));
-            x = _mm256_add_epi16(x, half);
+            const __m256i weights = part ? _mm256_unpackhi_epi8(inverse, a) : _mm256_unpacklo_epi8(inverse, a);
+            const __m256i values = part ? _mm256_unpackhi_epi8(ds, s) : _mm256_unpacklo_epi8(ds, s);
+            const __m256i x = _mm256_add_epi16(_mm256_maddubs_epi16(weights, values), restore);
             mixed[part] = _mm256_srli_epi16(_mm256_mulhi_epu16(x, reciprocal), 7);
         }
         const __m256i result = _mm256_packus_epi16(mixed[0], mixed[1]);
@@ -71,13 +80,62 @@ __attribute__((target("avx2"))) void ComposeRow4Avx2(const PixelWord* words, uin
     ComposeRowScalar(words + i, pixel, count - i, 4);
 }
 
+// The same blend on a three-byte surface: each 128-bit half takes four pixels (twelve
+// bytes, loaded as sixteen, the last four unused). Four bytes past the eight pixels
+// are read, so the loop stops ten pixels short of the row's end.
+__attribute__((target("avx2"))) void ComposeRow3Avx2(const PixelWord* words, uint8_t* pixel, int count)
+{
+    const char z = static_cast<char>(0x80);
+    const __m256i toBgr = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, z, z, z, z,
+                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, z, z, z, z);
+    const __m256i toAlpha = _mm256_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, z, z, z, z,
+                                             3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, z, z, z, z);
+    const __m256i allOnes = _mm256_set1_epi8(static_cast<char>(0xFF));
+    const __m256i signFlip = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i restore = _mm256_set1_epi16(128 * 255 + 127);
+    const __m256i reciprocal = _mm256_set1_epi16(static_cast<short>(0x8081));
+    int i = 0;
+    for (; i + 10 <= count; i += 8, pixel += 24) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i));
+        const __m256i d = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 12)), 1);
+        const __m256i s = _mm256_xor_si256(_mm256_shuffle_epi8(p, toBgr), signFlip);
+        const __m256i a = _mm256_shuffle_epi8(p, toAlpha);
+        const __m256i inverse = _mm256_xor_si256(a, allOnes);
+        const __m256i ds = _mm256_xor_si256(d, signFlip);
+        __m256i mixed[2];
+        for (int part = 0; part < 2; ++part) {
+            const __m256i weights = part ? _mm256_unpackhi_epi8(inverse, a) : _mm256_unpacklo_epi8(inverse, a);
+            const __m256i values = part ? _mm256_unpackhi_epi8(ds, s) : _mm256_unpacklo_epi8(ds, s);
+            const __m256i x = _mm256_add_epi16(_mm256_maddubs_epi16(weights, values), restore);
+            mixed[part] = _mm256_srli_epi16(_mm256_mulhi_epu16(x, reciprocal), 7);
+        }
+        const __m256i result = _mm256_packus_epi16(mixed[0], mixed[1]);
+        // Twelve bytes a half, exactly: a wider store would overlap the next loads and
+        // stall them.
+        const __m128i low = _mm256_castsi256_si128(result);
+        const __m128i high = _mm256_extracti128_si256(result, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), low);
+        const int lowTail = _mm_extract_epi32(low, 2);
+        std::memcpy(pixel + 8, &lowTail, 4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel + 12), high);
+        const int highTail = _mm_extract_epi32(high, 2);
+        std::memcpy(pixel + 20, &highTail, 4);
+    }
+    ComposeRowScalar(words + i, pixel, count - i, 3);
+}
+
 #endif
 
 void ComposeRow(const PixelWord* words, uint8_t* pixel, int count, int bytesPerPixel, bool wide)
 {
 #if defined(__x86_64__)
-    if (wide && bytesPerPixel == 4) {
-        ComposeRow4Avx2(words, pixel, count);
+    if (wide) {
+        if (bytesPerPixel == 4)
+            ComposeRow4Avx2(words, pixel, count);
+        else
+            ComposeRow3Avx2(words, pixel, count);
         return;
     }
 #endif
