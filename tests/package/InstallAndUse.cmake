@@ -48,7 +48,10 @@ run("configure the outside project" ${CMAKE_COMMAND} -S ${OUTSIDE_SOURCE_DIR} -B
     "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
     -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
 run("build the outside project" ${CMAKE_COMMAND} --build ${outside})
-run("run the outside program" ${outside}/outside)
+# With the Designer plugin built, the program also loads the installed plugin.
+file(GLOB_RECURSE plugins ${prefix}/libvorlane_designer.so)
+message(STATUS "Designer plugin: ${plugins}")
+run("run the outside program" ${outside}/outside ${plugins})
 message(STATUS "${LAST_OUTPUT}")
 
 # The same program through pkg-config, linked by hand.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
+#include <QPluginLoader>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -58,6 +59,18 @@ int main(int argc, char* argv[])
     std::printf("centre %08x corner %08x\n", unsigned(centre), unsigned(corner));
     Expect(centre == qRgb(200, 30, 40), "the turned picture shows in the middle");
     Expect(corner == qRgb(10, 120, 240), "the window's background shows beside it");
+
+    // The installed Designer plugin, when given: it must find the installed library by itself.
+    if (argc > 1) {
+        QPluginLoader plugin{QString::fromLocal8Bit(argv[1])};
+        const bool loaded = plugin.load();
+        if (!loaded)
+            std::fprintf(stderr, "%s\n", qPrintable(plugin.errorString()));
+        Expect(loaded, "the installed Designer plugin loads");
+        Expect(loaded && plugin.instance()
+                   && QByteArray(plugin.instance()->metaObject()->className()) == "TVorlaneDesignerPlugin",
+               "the plugin gives its widget interface");
+    }
 
     if (failures == 0)
         std::printf("the installed Vorlane works\n");
