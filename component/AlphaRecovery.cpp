@@ -31,6 +31,44 @@ PixelWord UnmixPixel(uint8_t Rr, uint8_t Gr, uint8_t Br, uint8_t Rb, uint8_t Gb,
     return MakePixel(Unpremultiply(Rb, alpha), Unpremultiply(Gb, alpha), Unpremultiply(Br, alpha), alpha);
 }
 
+namespace {
+
+// n / A for n < 65536 and A from 1 to 255 as (n * ceil(2^32 / A)) >> 32: the excess of
+// the multiplier is below A / 2^32 per unit of n, too little to reach the next
+// integer, so the quotient is exact and the three divisions of a partly covered
+// pixel become multiplications.
+struct Reciprocals {
+    uint64_t Of[256];
+    constexpr Reciprocals() : Of()
+    {
+        for (uint64_t a = 1; a < 256; ++a)
+            Of[a] = ((uint64_t(1) << 32) + a - 1) / a;
+    }
+};
+constexpr Reciprocals kReciprocals;
+
+inline uint8_t UnpremultiplyFast(unsigned premultiplied, unsigned alpha)
+{
+    const uint64_t q = (uint64_t(premultiplied * 255u) * kReciprocals.Of[alpha]) >> 32;
+    return static_cast<uint8_t>(q > 255u ? 255u : q);
+}
+
+// UnmixPixel, word for word, with the quotients taken from the table.
+inline PixelWord UnmixPixelFast(uint8_t Rr, uint8_t Gr, uint8_t Br, uint8_t Rb, uint8_t Gb, uint8_t Bb,
+                                PixelWord blendPixel)
+{
+    if (Rr == Rb && Gr == Gb && Br == Bb)
+        return MakePixel(Rr, Gr, Br, 255);
+    if (Rr == 255 && Gr == 0 && Br == 0 && Rb == 0 && Gb == 0 && Bb == 255)
+        return blendPixel;
+    const uint8_t alpha = static_cast<uint8_t>(Rb - Rr + 255);
+    if (alpha == 0)
+        return blendPixel;
+    return MakePixel(UnpremultiplyFast(Rb, alpha), UnpremultiplyFast(Gb, alpha), UnpremultiplyFast(Br, alpha), alpha);
+}
+
+} // namespace
+
 PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride,
                           const uint8_t* blueTopRow, ptrdiff_t blueStride,
                           int width, int height, PixelWord blendPixel)
@@ -52,7 +90,7 @@ PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride,
             const uint8_t* blue = blueTopRow + r * blueStride;
             PixelWord* dest = words + size_t(k) * width;
             for (int c = 0; c < width; ++c, red += 3, blue += 3, ++dest)
-                *dest = UnmixPixel(red[2], red[1], red[0], blue[2], blue[1], blue[0], blendPixel);
+                *dest = UnmixPixelFast(red[2], red[1], red[0], blue[2], blue[1], blue[0], blendPixel);
         }
     });
     return out;

@@ -46,15 +46,15 @@ inline void ComposeRowScalar(const PixelWord* words, uint8_t* pixel, int count, 
 // Eight pixels of a four-byte surface at a time. d (255 - A) + s A is a two-term dot
 // product: with the bytes moved to signed range (d - 128, s - 128) one unsigned-by-signed
 // multiply-add gives it less 128 * 255, never saturating. The sum plus 127 stays below
-// 65536, and (x * 0x8081) >> 23 is x / 255 for every such x. The fourth byte of each
-// surface pixel is kept as it was.
+// 65536, and (x * 0x8081) >> 23 is x / 255 for every such x.
 __attribute__((target("avx2"))) void ComposeRow4Avx2(const PixelWord* words, uint8_t* pixel, int count)
 {
     const __m256i toBgra = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,
                                             2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
-    const __m256i toAlpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
-                                             3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
-    const __m256i keepFourth = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    // The fourth byte gets alpha 0, so it comes out as it went in.
+    const char z = static_cast<char>(0x80);
+    const __m256i toAlpha = _mm256_setr_epi8(3, 3, 3, z, 7, 7, 7, z, 11, 11, 11, z, 15, 15, 15, z,
+                                             3, 3, 3, z, 7, 7, 7, z, 11, 11, 11, z, 15, 15, 15, z);
     const __m256i allOnes = _mm256_set1_epi8(static_cast<char>(0xFF));
     const __m256i signFlip = _mm256_set1_epi8(static_cast<char>(0x80));
     const __m256i restore = _mm256_set1_epi16(128 * 255 + 127);
@@ -75,7 +75,7 @@ __attribute__((target("avx2"))) void ComposeRow4Avx2(const PixelWord* words, uin
             mixed[part] = _mm256_srli_epi16(_mm256_mulhi_epu16(x, reciprocal), 7);
         }
         const __m256i result = _mm256_packus_epi16(mixed[0], mixed[1]);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), _mm256_blendv_epi8(result, d, keepFourth));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), result);
     }
     ComposeRowScalar(words + i, pixel, count - i, 4);
 }

@@ -272,6 +272,30 @@ TEST(FastKernels, UnmixCapturesMatchesReference)
     }
 }
 
+TEST(FastKernels, UnmixCapturesMatchesReferenceForEveryQuotient)
+{
+    // Pixel (i, j): blue capture's red, green and the red capture's blue all i, and the
+    // reds set so the derived alpha is j, so every quotient i * 255 / j is taken once.
+    const int w = 256, h = 256;
+    const ptrdiff_t stride = w * 3;
+    std::vector<uint8_t> red(size_t(stride) * h), blue(size_t(stride) * h);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            uint8_t* r = &red[size_t(j) * stride + 3 * i];
+            uint8_t* b = &blue[size_t(j) * stride + 3 * i];
+            b[2] = static_cast<uint8_t>(i);         // Rb
+            b[1] = static_cast<uint8_t>(i);         // Gb
+            r[0] = static_cast<uint8_t>(i);         // Br
+            r[2] = static_cast<uint8_t>(i + 255 - j); // Rr, so that A = j
+            r[1] = static_cast<uint8_t>(i ^ 1);     // Gr differs from Gb: never opaque
+            b[0] = static_cast<uint8_t>(j);         // Bb
+        }
+    const PixelBuffer expected = Reference::UnmixCaptures(red.data(), stride, blue.data(), stride, w, h, 0x00123456u);
+    const PixelBuffer actual = UnmixCaptures(red.data(), stride, blue.data(), stride, w, h, 0x00123456u);
+    const long long d = FirstDifference(actual, expected);
+    ASSERT_EQ(d, -1) << Where(actual, expected, d);
+}
+
 TEST(FastKernels, ParallelForCoversEveryIndexOnceAndNestsInline)
 {
     SetKernelThreadCount(6);
