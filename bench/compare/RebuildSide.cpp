@@ -2,10 +2,13 @@
 // recovery, rotation), on a 4000 x 3000 picture with soft alpha, offscreen.
 //     compare_rebuild rebuild4000x3000-all   median milliseconds of one angle write
 //     compare_rebuild memory                 peak bytes of one rebuild, bytes it must hold
+//     compare_rebuild parts                  the kernels' share: rotation, recovery alone
 
 #include "CompareCommon.h"
 
+#include "AlphaRecovery.h"
 #include "PelkVorlane2.h"
+#include "Rotation.h"
 
 #include <QApplication>
 #include <QImage>
@@ -81,6 +84,22 @@ int main(int argc, char** argv)
         const long long held = static_cast<long long>(control.SourceBuffer().WordCount() + control.RotatedBuffer().WordCount()) * 4
                              + 2LL * 4000 * 3000 * 3;
         std::printf("memory %lld %lld\n", peak, held);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "parts") == 0) {
+        const Vorlane::PixelBuffer& source = control.SourceBuffer();
+        const double rotate = Compare::MedianMs(Compare::Runs(), [&] {
+            const double a = control.AngleRadians();
+            Vorlane::PixelBuffer out = Vorlane::RotateBuffer(source, a, control.RotatedWidth(), control.RotatedHeight(),
+                                                             control.BlendPixel());
+        });
+        // Captures as the platform hands them over: 24-bit rows padded to four bytes.
+        const ptrdiff_t stride = (4000 * 3 + 3) / 4 * 4;
+        const std::vector<uint8_t> red = Compare::RandomBytes(size_t(stride) * 3000, 8);
+        const std::vector<uint8_t> blue = Compare::RandomBytes(size_t(stride) * 3000, 9);
+        const double unmix = Compare::MedianMs(Compare::Runs(), [&] {
+            Vorlane::PixelBuffer out = Vorlane::UnmixCaptures(red.data(), stride, blue.data(), stride, 4000, 3000, 0);
+        });
+        std::printf("rotation %.3f\nrecovery %.3f\n", rotate, unmix);
     }
     return 0;
 }
