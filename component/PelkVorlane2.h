@@ -164,7 +164,8 @@ public:
 
 signals:
     // Emitted after the write that changed the value, once the control has rebuilt, so they
-    // bind to other widgets and QPropertyAnimation can drive the properties.
+    // bind to other widgets and QPropertyAnimation can drive the properties. Homepage never
+    // changes and has none.
     void BlendColorChanged(int value);
     void CenterChanged(bool value);
     void CustomMappingChanged(bool value);
