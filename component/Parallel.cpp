@@ -4,12 +4,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace Vorlane {
 
 namespace {
+
+using Detail::PieceFunction;
 
 int AllCores()
 {
@@ -27,7 +30,7 @@ public:
 
     int Count() const { return FWanted.load(); }
 
-    void Run(int count, int grain, const std::function<void(int, int)>& body)
+    void Run(int count, int grain, PieceFunction body, void* context)
     {
         if (count <= 0)
             return;
@@ -36,13 +39,20 @@ public:
         const int pieces = (count + grain - 1) / grain;
         const int wanted = FWanted.load();
         if (!busy.owns_lock() || wanted <= 1 || pieces <= 1) {
-            body(0, count);
+            body(context, 0, count);
             return;
         }
-        Resize(std::min(wanted, pieces) - 1);
+        try {
+            Resize(std::min(wanted, pieces) - 1);
+        } catch (...) {
+            // No room for the thread list: the calling thread does it all.
+            body(context, 0, count);
+            return;
+        }
         {
             std::lock_guard lock(FMutex);
-            FBody = &body;
+            FBody = body;
+            FContext = context;
             FCount = count;
             FGrain = grain;
             FNext.store(0);
@@ -63,7 +73,7 @@ private:
             const int begin = FNext.fetch_add(FGrain);
             if (begin >= FCount)
                 return;
-            (*FBody)(begin, std::min(FCount, begin + FGrain));
+            FBody(FContext, begin, std::min(FCount, begin + FGrain));
         }
     }
 
@@ -99,8 +109,12 @@ private:
         FStop = false;
         // A new worker waits for the next job, not the last one.
         const unsigned long long generation = FGeneration;
-        for (int i = 0; i < workers; ++i)
-            FWorkers.emplace_back([this, generation] { Work(generation); });
+        // Threads the system refuses just leave more pieces to the others.
+        try {
+            for (int i = 0; i < workers; ++i)
+                FWorkers.emplace_back([this, generation] { Work(generation); });
+        } catch (const std::system_error&) {
+        }
     }
 
     std::mutex FJobMutex; // one job at a time
@@ -108,7 +122,8 @@ private:
     std::condition_variable FWake;
     std::condition_variable FDone;
     std::vector<std::thread> FWorkers;
-    const std::function<void(int, int)>* FBody = nullptr;
+    PieceFunction FBody = nullptr;
+    void* FContext = nullptr;
     int FCount = 0;
     int FGrain = 1;
     std::atomic<int> FNext{0};
@@ -138,9 +153,9 @@ int KernelThreadCount()
 
 namespace Detail {
 
-void ParallelFor(int count, int grain, const std::function<void(int, int)>& body)
+void ParallelForPieces(int count, int grain, PieceFunction piece, void* context)
 {
-    Pool().Run(count, grain, body);
+    Pool().Run(count, grain, piece, context);
 }
 
 } // namespace Detail

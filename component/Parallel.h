@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <type_traits>
 
 namespace Vorlane {
 
@@ -12,11 +12,21 @@ int KernelThreadCount();
 
 namespace Detail {
 
-// Runs body over [0, count) in pieces of about grain items, on the kernel threads and
-// the calling thread, and returns when every piece is done. body must not throw. A call
-// made while another is running (from a second thread, or from inside body) runs
-// inline on its own thread instead of waiting.
-void ParallelFor(int count, int grain, const std::function<void(int begin, int end)>& body);
+using PieceFunction = void (*)(void* context, int begin, int end);
+void ParallelForPieces(int count, int grain, PieceFunction piece, void* context);
+
+// Runs body(begin, end) over [0, count) in pieces of about grain items, on the kernel
+// threads and the calling thread, and returns when every piece is done. body must not
+// throw. A call made while another is running (from a second thread, or from inside
+// body) runs inline on its own thread instead of waiting, and so does one for which the
+// system will not give threads. Nothing is allocated per call.
+template <class Body>
+void ParallelFor(int count, int grain, Body&& body)
+{
+    using Type = std::remove_reference_t<Body>;
+    ParallelForPieces(count, grain, [](void* context, int begin, int end) { (*static_cast<Type*>(context))(begin, end); },
+                      const_cast<void*>(static_cast<const void*>(&body)));
+}
 
 } // namespace Detail
 

@@ -2,6 +2,8 @@
 
 #include "RotationFast.h"
 
+#include <new>
+
 namespace Vorlane {
 
 PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
@@ -14,7 +16,12 @@ PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
     if (out.IsEmpty())
         return out;
     // The straightforward walk is Reference::RotateBuffer; this gives the same bits.
-    Detail::RotateInto(source, angleRadians, out, blendPixel);
+    // Its small per-column tables failing to fit in memory is a failed allocation too.
+    try {
+        Detail::RotateInto(source, angleRadians, out, blendPixel);
+    } catch (const std::bad_alloc&) {
+        return PixelBuffer::Empty();
+    }
     return out;
 }
 

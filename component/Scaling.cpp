@@ -2,6 +2,8 @@
 
 #include "ScalingFast.h"
 
+#include <new>
+
 namespace Vorlane {
 
 PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16_t displayHeight,
@@ -14,7 +16,12 @@ PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16
     if (out.IsEmpty())
         return out;
     // The straightforward walk is Reference::ScaleBuffer; this gives the same bits.
-    Detail::ScaleInto(source, out, blendPixel);
+    // Its small per-column tables failing to fit in memory is a failed allocation too.
+    try {
+        Detail::ScaleInto(source, out, blendPixel);
+    } catch (const std::bad_alloc&) {
+        return PixelBuffer::Empty();
+    }
     return out;
 }
 
