@@ -135,10 +135,13 @@ VORLANE_AVX2 inline __m256i Blend(__m256i tl, __m256i tr, __m256i bl, __m256i br
 
 // BlendFour over eight pixels whose weights are all whole multiples of 2^-14: every
 // product and sum is then an exact integer count of 2^-14, so 16-bit multiply-adds give
-// the exact sum and one integer step rounds it to nearest, ties to even. pairs holds,
+// the exact sum, and rounding it to nearest, ties to even, is exact too. pairs holds,
 // per pixel k of the first half (and k + 4 of the second), the weights of the left and
 // right taps as two 16-bit numbers, four lanes each (one per channel): pairs[k] for the
 // upper taps and pairs[4 + k] for the lower ones.
+// WithLower false: the lower taps' weights are all 0 (a row on a source row), so they
+// are left out.
+template <bool WithLower>
 VORLANE_AVX2 inline __m256i BlendDyadic(__m256i tl, __m256i tr, __m256i bl, __m256i br, const __m256i* pairs)
 {
     const __m256i zero = _mm256_setzero_si256();
@@ -149,14 +152,15 @@ VORLANE_AVX2 inline __m256i BlendDyadic(__m256i tl, __m256i tr, __m256i bl, __m2
                               _mm256_unpacklo_epi8(upperHigh, zero), _mm256_unpackhi_epi8(upperHigh, zero)};
     const __m256i lower[4] = {_mm256_unpacklo_epi8(lowerLow, zero), _mm256_unpackhi_epi8(lowerLow, zero),
                               _mm256_unpacklo_epi8(lowerHigh, zero), _mm256_unpackhi_epi8(lowerHigh, zero)};
-    const __m256i halfLess = _mm256_set1_epi32(0x1FFF);
-    const __m256i lowBit = _mm256_set1_epi32(1);
+    // The sum is below 2^22, so it and its scaled value are exact in float, and the
+    // conversion back rounds to nearest, ties to even.
+    const __m256 unit = _mm256_set1_ps(0x1p-14f);
     __m256i rounded[4];
     for (int k = 0; k < 4; ++k) {
-        const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(upper[k], _mm256_loadu_si256(pairs + k)),
-                                             _mm256_madd_epi16(lower[k], _mm256_loadu_si256(pairs + 4 + k)));
-        const __m256i odd = _mm256_and_si256(_mm256_srli_epi32(sum, 14), lowBit);
-        rounded[k] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(sum, halfLess), odd), 14);
+        __m256i sum = _mm256_madd_epi16(upper[k], _mm256_loadu_si256(pairs + k));
+        if (WithLower)
+            sum = _mm256_add_epi32(sum, _mm256_madd_epi16(lower[k], _mm256_loadu_si256(pairs + 4 + k)));
+        rounded[k] = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), unit));
     }
     return _mm256_packus_epi16(_mm256_packus_epi32(rounded[0], rounded[1]), _mm256_packus_epi32(rounded[2], rounded[3]));
 }

@@ -118,6 +118,8 @@ VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, const RowWeigh
     const __m256d v = _mm256_set1_pd(p.V);
     const __m256 fineV = Avx2::FineFraction(_mm256_set1_ps(p.V));
     const __m256i bottom = p.Bottom ? all : _mm256_setzero_si256();
+    // On a row with v = 0 the lower taps weigh exactly 0: whatever they hold adds 0.
+    const bool readLower = !p.Bottom && p.V != 0.0f;
     for (int x = 0; x < s.DW; x += 8) {
         const __m256i col = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&s.Col[x]));
         const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&s.Right[x]));
@@ -128,7 +130,7 @@ VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, const RowWeigh
             tl = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + first)), offset);
             tr = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + first + 1)), offset);
             tr = _mm256_blendv_epi8(tr, blend, right);
-            if (!p.Bottom) {
+            if (readLower) {
                 bl = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + first)), offset);
                 br = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + first + 1)), offset);
                 br = _mm256_blendv_epi8(br, blend, right);
@@ -137,7 +139,7 @@ VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, const RowWeigh
             const __m256i next = _mm256_add_epi32(col, one);
             tl = _mm256_i32gather_epi32(upper, col, 4);
             tr = _mm256_mask_i32gather_epi32(blend, upper, next, _mm256_andnot_si256(right, all), 4);
-            if (!p.Bottom) {
+            if (readLower) {
                 bl = _mm256_i32gather_epi32(lower, col, 4);
                 br = _mm256_mask_i32gather_epi32(blend, lower, next, _mm256_andnot_si256(_mm256_or_si256(right, bottom), all), 4);
             }
@@ -145,7 +147,9 @@ VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, const RowWeigh
         __m256 unsure = _mm256_setzero_ps();
         __m256i pixels;
         if (table && table->Dyadic) {
-            pixels = Avx2::BlendDyadic(tl, tr, bl, br, reinterpret_cast<const __m256i*>(&table->Pairs[size_t(x) * 8]));
+            const __m256i* pairs = reinterpret_cast<const __m256i*>(&table->Pairs[size_t(x) * 8]);
+            pixels = p.V == 0.0f ? Avx2::BlendDyadic<false>(tl, tr, bl, br, pairs)
+                                 : Avx2::BlendDyadic<true>(tl, tr, bl, br, pairs);
         } else {
             __m256 w[4];
             if (table) {
