@@ -121,21 +121,20 @@ VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, const RowWeigh
     // On a row with v = 0 the lower taps weigh exactly 0: whatever they hold adds 0.
     const bool readLower = !p.Bottom && p.V != 0.0f;
     for (int x = 0; x < s.DW; x += 8) {
-        const __m256i col = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&s.Col[x]));
-        const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&s.Right[x]));
         __m256i tl, tr, bl = blend, br = blend;
         if (s.Local[x / 8]) {
             const int first = s.Col[x];
             const __m256i offset = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&s.Offset[x]));
             tl = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + first)), offset);
+            // first + 8 < RW: no column here is the last, so no right tap is the blend pixel.
             tr = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + first + 1)), offset);
-            tr = _mm256_blendv_epi8(tr, blend, right);
             if (readLower) {
                 bl = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + first)), offset);
                 br = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + first + 1)), offset);
-                br = _mm256_blendv_epi8(br, blend, right);
             }
         } else {
+            const __m256i col = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&s.Col[x]));
+            const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&s.Right[x]));
             const __m256i next = _mm256_add_epi32(col, one);
             tl = _mm256_i32gather_epi32(upper, col, 4);
             tr = _mm256_mask_i32gather_epi32(blend, upper, next, _mm256_andnot_si256(right, all), 4);
