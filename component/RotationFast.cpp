@@ -170,6 +170,7 @@ struct ChunkPlan {
     int Redo;         // lanes the shortcuts could not settle
 };
 
+template <bool ExactSums>
 VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, PixelWord* dest)
 {
     const RowTerms r = TermsOf(t, y);
@@ -227,8 +228,8 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, Pixe
             const __m256d tx1 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(&t.ColumnC[x + 4]), bs), halfW);
             const __m256d ty0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(&t.ColumnS[x]), bc), halfH);
             const __m256d ty1 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(&t.ColumnS[x + 4]), bc), halfH);
-            const __m256 sx = t.ExactSums ? Avx2::Narrow(tx0, tx1) : Avx2::NarrowSure(tx0, tx1, slackX, unsureCoord);
-            const __m256 sy = t.ExactSums ? Avx2::Narrow(ty0, ty1) : Avx2::NarrowSure(ty0, ty1, slackY, unsureCoord);
+            const __m256 sx = ExactSums ? Avx2::Narrow(tx0, tx1) : Avx2::NarrowSure(tx0, tx1, slackX, unsureCoord);
+            const __m256 sy = ExactSums ? Avx2::Narrow(ty0, ty1) : Avx2::NarrowSure(ty0, ty1, slackY, unsureCoord);
             __m256 inside = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(sx, minusOne, _CMP_GT_OQ),
                                                         _mm256_cmp_ps(sy, minusOne, _CMP_GT_OQ)),
                                           _mm256_and_ps(_mm256_cmp_ps(sx, width, _CMP_LT_OQ),
@@ -401,7 +402,10 @@ void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out
                     PixelWord* dest = words + size_t(rh - 1 - y) * rw;
 #if defined(__x86_64__)
                     if (wide) {
-                        RotateRowAvx2(t, y, x0, x1, dest);
+                        if (t.ExactSums)
+                            RotateRowAvx2<true>(t, y, x0, x1, dest);
+                        else
+                            RotateRowAvx2<false>(t, y, x0, x1, dest);
                         continue;
                     }
 #endif
