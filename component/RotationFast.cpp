@@ -257,8 +257,7 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, Pixe
             const __m256 u = _mm256_sub_ps(sx, _mm256_cvtepi32_ps(col));
             const __m256 v = _mm256_sub_ps(sy, _mm256_cvtepi32_ps(row));
             __m256 unsure = _mm256_setzero_ps();
-            Avx2::Weights(Avx2::Widen(u, 0), Avx2::Widen(u, 1), Avx2::Widen(v, 0), Avx2::Widen(v, 1),
-                          _mm256_and_ps(Avx2::FineFraction(u), Avx2::FineFraction(v)), plan.Weights, unsure);
+            Avx2::WeightsOfFractions(u, v, inside, plan.Weights, unsure);
             plan.Redo |= _mm256_movemask_ps(unsure) & plan.Inside;
         }
 
