@@ -91,6 +91,11 @@ void ApplyCursor(QWidget* widget, TCursor cursor)
 
 // ---- Size constraints ------------------------------------------------------------------------
 
+namespace {
+// By name too, for QMetaType::fromName and a property editor, before any control exists.
+[[maybe_unused]] const int SizeConstraintsValueType = qRegisterMetaType<TSizeConstraintsValue>();
+} // namespace
+
 TSizeConstraints::TSizeConstraints(QWidget* owner)
     : FOwner(owner)
 {
@@ -136,12 +141,35 @@ void TSizeConstraints::SetMaxHeight(int value)
     Set(MinWidth(), value && value < MinHeight() ? value : MinHeight(), MaxWidth(), value);
 }
 
+TSizeConstraintsValue TSizeConstraints::Value() const
+{
+    return TSizeConstraintsValue{MinWidth(), MinHeight(), MaxWidth(), MaxHeight()};
+}
+
+void TSizeConstraints::Assign(const TSizeConstraintsValue& value)
+{
+    if ((value.MaxWidth > 0 && value.MaxWidth < value.MinWidth)
+        || (value.MaxHeight > 0 && value.MaxHeight < value.MinHeight))
+        throw Exception(QStringLiteral("A maximum size constraint cannot be below its minimum"));
+    Set(value.MinWidth, value.MinHeight, value.MaxWidth, value.MaxHeight);
+}
+
 void TSizeConstraints::Set(int minW, int minH, int maxW, int maxH)
 {
     if (minW < 0 || minH < 0 || maxW < 0 || maxH < 0)
         throw Exception(QStringLiteral("A size constraint cannot be negative"));
     if (minW > QWIDGETSIZE_MAX || minH > QWIDGETSIZE_MAX || maxW > QWIDGETSIZE_MAX || maxH > QWIDGETSIZE_MAX)
         throw Exception(QStringLiteral("A size constraint is too large"));
+    // Sized to the new limits first, once: Qt would resize for the maximum and again for the
+    // minimum, and the owner would hear of two sizes.
+    const QSize now = FOwner->size();
+    QSize within(std::max(now.width(), minW), std::max(now.height(), minH));
+    if (maxW)
+        within.setWidth(std::min(within.width(), maxW));
+    if (maxH)
+        within.setHeight(std::min(within.height(), maxH));
+    if (within != now)
+        FOwner->resize(within);
     FOwner->setMaximumSize(maxW ? maxW : QWIDGETSIZE_MAX, maxH ? maxH : QWIDGETSIZE_MAX);
     FOwner->setMinimumSize(minW, minH);
     if (OnChange)

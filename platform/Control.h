@@ -99,6 +99,25 @@ using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X
 using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
 using TStartDockEvent = std::function<void(TObject* Sender, TDragDockObject*& DragObject)>;
 
+// The four size limits as one value, 0 meaning none: what the Constraints property reads and
+// writes, so that setProperty and a property editor reach them.
+struct TSizeConstraintsValue
+{
+    Q_GADGET
+    Q_PROPERTY(int MinWidth MEMBER MinWidth)
+    Q_PROPERTY(int MinHeight MEMBER MinHeight)
+    Q_PROPERTY(int MaxWidth MEMBER MaxWidth)
+    Q_PROPERTY(int MaxHeight MEMBER MaxHeight)
+
+public:
+    int MinWidth = 0;
+    int MinHeight = 0;
+    int MaxWidth = 0;
+    int MaxHeight = 0;
+    bool operator==(const TSizeConstraintsValue&) const = default;
+};
+Q_DECLARE_METATYPE(TSizeConstraintsValue)
+
 // Size limits of a control or form, 0 meaning none. Kept in the widget's own minimum and maximum
 // size, so a form description may also give them as minimumSize and maximumSize.
 class TSizeConstraints
@@ -116,6 +135,11 @@ public:
     void SetMinHeight(int value);
     void SetMaxWidth(int value);
     void SetMaxHeight(int value);
+
+    TSizeConstraintsValue Value() const;
+    // All four at once, with a single OnChange. A negative or too large value, or a maximum below
+    // its minimum, throws and changes nothing: which of the two was meant cannot be told.
+    void Assign(const TSizeConstraintsValue& value);
 
     // Width and height brought within the limits.
     QSize Apply(QSize size) const;
@@ -141,12 +165,14 @@ class TControl : public QWidget, public TComponent
     Q_PROPERTY(TAlign Align READ Align WRITE SetAlign)
     Q_PROPERTY(TAnchors Anchors READ Anchors WRITE SetAnchors)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
+    Q_PROPERTY(TSizeConstraintsValue Constraints READ ConstraintsValue WRITE SetConstraintsValue)
     Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
     Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
     Q_PROPERTY(int Cursor READ Cursor WRITE SetCursor)
     Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
     Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
     Q_PROPERTY(bool ParentShowHint READ ParentShowHint WRITE SetParentShowHint)
+    Q_PROPERTY(QMenu* PopupMenu READ PopupMenu WRITE SetPopupMenu)
     Q_PROPERTY(TDragMode DragMode READ DragMode WRITE SetDragMode)
     Q_PROPERTY(TDragKind DragKind READ DragKind WRITE SetDragKind)
     Q_PROPERTY(int DragCursor READ DragCursor WRITE SetDragCursor)
@@ -273,6 +299,8 @@ private:
 
     qlonglong TagValue() const { return Tag(); }
     void SetTagValue(qlonglong value) { SetTag(static_cast<intptr_t>(value)); }
+    TSizeConstraintsValue ConstraintsValue() const { return FConstraints.Value(); }
+    void SetConstraintsValue(const TSizeConstraintsValue& value) { FConstraints.Assign(value); }
 
     bool EffectiveShowHint() const;
     // Sets the geometry and reports a new size once; fromLayout keeps the anchor distances.

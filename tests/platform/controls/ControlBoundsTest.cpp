@@ -13,6 +13,8 @@ class ControlBoundsTest : public QObject
 private slots:
     void autoSizeAsksCanAutoSize();
     void constraintsLimitEveryWayOfSizing();
+    void constraintsPropertyWritesAllFourOrNone_data();
+    void constraintsPropertyWritesAllFourOrNone();
     void resizeOncePerRealChange();
     void anchorsFollowParent_data();
     void anchorsFollowParent();
@@ -93,6 +95,57 @@ void ControlBoundsTest::constraintsLimitEveryWayOfSizing()
     QVERIFY_THROWS_EXCEPTION(Exception, c.Constraints().SetMinHeight(-1));
     QCOMPARE(c.Constraints().MinHeight(), 0);
     QCOMPARE(c.size(), QSize(400, 400));
+}
+
+void ControlBoundsTest::constraintsPropertyWritesAllFourOrNone_data()
+{
+    QTest::addColumn<TSizeConstraintsValue>("written");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QSize>("size");  // of the 100 x 100 control afterwards
+
+    QTest::newRow("all four") << TSizeConstraintsValue{120, 30, 300, 90} << true << QSize(120, 90);
+    QTest::newRow("zero lifts every limit") << TSizeConstraintsValue{} << true << QSize(100, 100);
+    QTest::newRow("maximum equal to minimum") << TSizeConstraintsValue{50, 60, 50, 60} << true << QSize(50, 60);
+    QTest::newRow("negative minimum") << TSizeConstraintsValue{-1, 0, 0, 0} << false << QSize(100, 100);
+    QTest::newRow("negative maximum") << TSizeConstraintsValue{0, 0, 0, -5} << false << QSize(100, 100);
+    QTest::newRow("too large") << TSizeConstraintsValue{0, QWIDGETSIZE_MAX + 1, 0, 0} << false << QSize(100, 100);
+    QTest::newRow("maximum width below minimum") << TSizeConstraintsValue{200, 0, 150, 0} << false
+                                                 << QSize(100, 100);
+    QTest::newRow("maximum height below minimum") << TSizeConstraintsValue{0, 200, 0, 150} << false
+                                                  << QSize(100, 100);
+}
+
+// Through the meta-object, as setProperty, a form reader or a property editor reach it.
+void ControlBoundsTest::constraintsPropertyWritesAllFourOrNone()
+{
+    QFETCH(TSizeConstraintsValue, written);
+    QFETCH(bool, accepted);
+    QFETCH(QSize, size);
+
+    QCOMPARE(QMetaType::fromName("TSizeConstraintsValue"), QMetaType::fromType<TSizeConstraintsValue>());
+    QWidget parent;
+    parent.resize(400, 400);
+    TProbeControl c(&parent);
+    c.SetBounds(0, 0, 100, 100);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    c.Constraints().SetMinWidth(10);
+    c.Constraints().SetMaxHeight(400);
+    const TSizeConstraintsValue before{10, 0, 0, 400};
+    QCOMPARE(c.property("Constraints").value<TSizeConstraintsValue>(), before);
+    const int resizes = c.Resizes;
+
+    if (accepted) {
+        QVERIFY(c.setProperty("Constraints", QVariant::fromValue(written)));
+        QCOMPARE(c.Constraints().Value(), written);
+        // One change, so the control is sized once for all four.
+        QCOMPARE(c.Resizes, resizes + (size != QSize(100, 100) ? 1 : 0));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(Exception, c.setProperty("Constraints", QVariant::fromValue(written)));
+        QCOMPARE(c.property("Constraints").value<TSizeConstraintsValue>(), before);
+        QCOMPARE(c.Resizes, resizes);
+    }
+    QCOMPARE(c.size(), size);
 }
 
 void ControlBoundsTest::resizeOncePerRealChange()

@@ -14,6 +14,7 @@ private slots:
     void cleanup();
     void mouseEventsInOrder();
     void contextPopupShowsMenuUnlessHandled();
+    void popupMenuPropertyTakesOnlyMenus();
     void automaticDragStartsAfterMovingFarEnough();
 
 private:
@@ -95,6 +96,22 @@ void ControlEventsTest::contextPopupShowsMenuUnlessHandled()
     QCOMPARE(asked, (TPoint{-1, -1}));
     QTRY_VERIFY(menu.isVisible());
     menu.close();
+}
+
+// As a form reader or property editor sets it: a QObject* that must be a menu.
+void ControlEventsTest::popupMenuPropertyTakesOnlyMenus()
+{
+    auto* menu = new QMenu;
+    QVERIFY(FControl->setProperty("PopupMenu", QVariant::fromValue(static_cast<QObject*>(menu))));
+    QCOMPARE(FControl->PopupMenu(), menu);
+
+    QObject notAMenu;
+    QVERIFY(!FControl->setProperty("PopupMenu", QVariant::fromValue(&notAMenu)));
+    QCOMPARE(FControl->property("PopupMenu").value<QMenu*>(), menu);
+
+    // The control does not own the menu, and forgets it when it goes.
+    delete menu;
+    QCOMPARE(FControl->property("PopupMenu").value<QMenu*>(), nullptr);
 }
 
 void ControlEventsTest::automaticDragStartsAfterMovingFarEnough()
