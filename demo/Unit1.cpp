@@ -19,13 +19,6 @@ double Stepped(double angle)
     return static_cast<double>(static_cast<long double>(angle) + kRotationStep);
 }
 
-// A label sizes itself to its caption, as the toolkit the form was designed for does by default;
-// the designed sizes fit the designer's font, not necessarily the one this desktop substitutes.
-void FitToText(TLabel* label)
-{
-    label->resize(label->sizeHint());
-}
-
 }  // namespace
 
 // Reads the description and hands each component to its field as soon as it exists, so that the
@@ -54,9 +47,6 @@ struct TForm1Description : Ui::TForm1
         Form.CheckBox1 = CheckBox1;
         Form.ColorBox1 = ColorBox1;
         Form.Label4 = Label4;
-        FitToText(Label1);
-        FitToText(Label2);
-        FitToText(Label4);
     }
 
     ::TForm1& Form;

@@ -1,7 +1,9 @@
 #include "Label.h"
 
+#include "Exception.h"
 #include "Form.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 
 TLabel::TLabel(QWidget* parent)
@@ -10,6 +12,55 @@ TLabel::TLabel(QWidget* parent)
 }
 
 TLabel::~TLabel() = default;
+
+void TLabel::SetAutoSize(bool value)
+{
+    if (FAutoSize == value)
+        return;
+    FAutoSize = value;
+    AdjustBounds();
+}
+
+void TLabel::SetCaption(const QString& value)
+{
+    setText(value);
+    AdjustBounds();
+}
+
+void TLabel::AdjustBounds()
+{
+    if (!FAutoSize || (ComponentState() & csLoading))
+        return;
+    resize(sizeHint());
+}
+
+void TLabel::Loaded()
+{
+    TComponent::Loaded();
+    AdjustBounds();
+}
+
+void TLabel::changeEvent(QEvent* e)
+{
+    QLabel::changeEvent(e);
+    // Also a font inherited from the parent, which reaches the label as the same event.
+    if (e->type() == QEvent::FontChange)
+        AdjustBounds();
+}
+
+void TLabel::SetFontColor(TColor value)
+{
+    const QColor c = ToQColor(value);
+    if (!c.isValid())
+        throw Exception(QStringLiteral("A font colour must be a colour: clNone and clDefault are not"));
+    FFontColor = value;
+    QPalette p = palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::WindowText, c);
+        p.setColor(group, QPalette::Text, c);
+    }
+    setPalette(p);
+}
 
 void TLabel::SetColor(TColor value)
 {

@@ -170,6 +170,18 @@ void TDemoFormTest::startsAsDesigned()
     QCOMPARE(F()->Edit1->Text(), QStringLiteral("0.0"));
     QVERIFY(F()->Edit1->Enabled() && F()->Label1->Enabled());
 
+    // The labels keep their designed corners and take the size of their text in the font this
+    // desktop gives them, whatever size the description has.
+    const struct {
+        TLabel* Label;
+        QPoint Corner;
+    } labels[] = {{F()->Label1, {8, 131}}, {F()->Label2, {13, 352}}, {F()->Label4, {8, 242}}};
+    for (const auto& l : labels) {
+        QVERIFY2(l.Label->AutoSize(), qPrintable(l.Label->objectName()));
+        QCOMPARE(l.Label->pos(), l.Corner);
+        QCOMPARE(l.Label->size(), l.Label->sizeHint());
+    }
+
     // The large control shows the 128 x 128 icon, as an icon, unturned: its source stands in.
     auto* icon = dynamic_cast<TIcon*>(large->Picture()->Graphic());
     QVERIFY(icon);
@@ -515,6 +527,7 @@ void TDemoFormTest::logoAndLinkOpenTheHomepage()
     QCOMPARE(homepage.host(), QStringLiteral("vorlane.example.org"));
     QCOMPARE(F()->Label2->Caption(), homepage.toString());
     QVERIFY(F()->Label2->font().underline());
+    QCOMPARE(F()->Label2->FontColor(), clBlue);
     QCOMPARE(F()->Label2->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QCOMPARE(F()->Label2->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(F()->Vorlane2->cursor().shape(), Qt::PointingHandCursor);

@@ -23,6 +23,8 @@ private slots:
     void editChangesOnEveryTextChange();
     void colorBoxListsColoursWithSwatches();
     void labelClicks();
+    void labelSizesItselfToItsText();
+    void labelFontColorIsItsTextColour();
     void timerFiresWhileEnabled();
     void nonVisualComponentsNeverShow();
     void pictureDialogOffersEveryPictureKind();
@@ -139,6 +141,94 @@ void ComponentsTest::labelClicks()
     QTest::mouseClick(label, Qt::RightButton);
     QCOMPARE(clicks, 1);
     QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
+}
+
+void ComponentsTest::labelSizesItselfToItsText()
+{
+    auto* label = new TLabel(FForm.get());
+    QVERIFY(label->AutoSize());
+    label->setGeometry(13, 100, 5, 5);
+    label->show();
+    const auto fitsAt = [label](QPoint corner) { return label->geometry() == QRect(corner, label->sizeHint()); };
+
+    // Larger and smaller, keeping its corner.
+    label->SetCaption(QStringLiteral("Rotation Angle"));
+    QVERIFY(fitsAt({13, 100}));
+    const QSize oneCaption = label->size();
+    QVERIFY(oneCaption.width() > 5 && oneCaption.height() > 5);
+    label->SetCaption(QStringLiteral("Angle"));
+    QVERIFY(fitsAt({13, 100}));
+    QVERIFY(label->width() < oneCaption.width());
+
+    // A font it inherits from the form, then one of its own.
+    QFont larger = FForm->font();
+    larger.setPointSize(larger.pointSize() * 2);
+    FForm->setFont(larger);
+    QVERIFY(fitsAt({13, 100}));
+    QVERIFY(label->height() > oneCaption.height());
+    QFont smaller = larger;
+    smaller.setPointSize(larger.pointSize() / 4);
+    label->SetFont(smaller);
+    QVERIFY(fitsAt({13, 100}));
+
+    // Off, it keeps the bounds it is given; on again, it fits at once.
+    QVERIFY(label->setProperty("AutoSize", false));
+    label->setGeometry(20, 30, 40, 8);
+    label->SetCaption(QStringLiteral("A much longer caption than before"));
+    label->SetFont(larger);
+    QCOMPARE(label->geometry(), QRect(20, 30, 40, 8));
+    label->SetAutoSize(true);
+    QVERIFY(fitsAt({20, 30}));
+
+    // Read from a form description, it fits once all is read, whatever the order of the
+    // properties there: the designed bounds written after the caption do not win.
+    TLabel* loaded = nullptr;
+    {
+        TLoadingScope scope(FForm.get());
+        loaded = new TLabel(FForm.get());
+        loaded->SetCaption(QStringLiteral("Blend Color"));
+        loaded->setGeometry(8, 242, 5, 5);
+        QCOMPARE(loaded->geometry(), QRect(8, 242, 5, 5));
+    }
+    QCOMPARE(loaded->geometry(), QRect(QPoint(8, 242), loaded->sizeHint()));
+}
+
+void ComponentsTest::labelFontColorIsItsTextColour()
+{
+    auto* label = new TLabel(FForm.get());
+    QCOMPARE(label->FontColor(), clWindowText);
+    const QColor disabled = label->palette().color(QPalette::Disabled, QPalette::WindowText);
+    QFont font = label->font();
+    font.setPointSize(20);
+    font.setUnderline(true);  // a solid line of the text colour
+    label->SetFont(font);
+    label->SetCaption(QStringLiteral("Link"));
+    label->show();
+
+    // Kept as given, system colours too; a disabled label keeps the style's disabled colour.
+    for (TColor color : {clBlue, clHighlight, TColor(0x123456)}) {
+        QVERIFY(label->setProperty("FontColor", int(color)));
+        QCOMPARE(label->FontColor(), color);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            QCOMPARE(label->palette().color(group, QPalette::WindowText), ToQColor(color));
+            QCOMPARE(label->palette().color(group, QPalette::Text), ToQColor(color));
+        }
+        QCOMPARE(label->palette().color(QPalette::Disabled, QPalette::WindowText), disabled);
+    }
+
+    label->SetFontColor(clRed);
+    const QImage shot = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            red += shot.pixel(x, y) == qRgb(255, 0, 0);
+    QVERIFY2(red >= label->fontMetrics().horizontalAdvance(label->Caption()) / 2, qPrintable(QString::number(red)));
+
+    for (TColor none : {clNone, clDefault}) {
+        QVERIFY_THROWS_EXCEPTION(Exception, label->SetFontColor(none));
+        QCOMPARE(label->FontColor(), clRed);
+        QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
+    }
 }
 
 void ComponentsTest::timerFiresWhileEnabled()
