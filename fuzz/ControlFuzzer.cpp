@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -98,6 +99,7 @@ struct Run {
     bool Threw = false;
     int Calls = 0;
     HandlerSpec LastCalled;
+    bool InQt = false;
     int LastCalledInRebuild = -1; // the mapping rebuild count at the last call
 
     Run() { Parent.resize(160, 140); Control = new TVorlane(&Parent); }
@@ -143,7 +145,9 @@ TMappingEvent MakeHandler(const HandlerSpec spec, Run* run, bool live)
             }
             break;
         case 6:
-            if (!*mutated && run->Calls > spec.Parameter)
+            // Never while Qt is dispatching (a paint sends the layout its pending resizes):
+            // Qt's frames are built without exception cleanups, so what they hold would leak.
+            if (!*mutated && !run->InQt && run->Calls > spec.Parameter)
                 throw HandlerThrew();
             break;
         default:
@@ -263,7 +267,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 int w = SpecialSide(r.Byte());
                 int h = SpecialSide(r.Byte());
                 // A client of 65535 x 65535 would be billions of handler calls; keep the
-                // huge sides to thin strips.
+                // huge sides to thin strips, and away from an alignment that would stretch
+                // the strip to the parent's side.
+                if (c.Align() != alNone) {
+                    w = std::min(w, 144);
+                    h = std::min(h, 144);
+                }
                 if (w > 1000 && h > 2)
                     h = 2;
                 if (h > 1000 && w > 2)
@@ -314,7 +323,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 c.OnCustomMapping = MakeHandler(run.Handler, &run, true);
                 break;
             }
-            case 9: PaintOffscreen(run.Parent, c); break;
+            case 9:
+                run.InQt = true;
+                PaintOffscreen(run.Parent, c);
+                run.InQt = false;
+                break;
             case 10: {
                 // Alignment would stretch a strip of the 16-bit edge to the parent's side:
                 // millions of pixels that only slow the run.
