@@ -1,5 +1,6 @@
 #include "Bitmap.h"
 
+#include "BandedDraw.h"
 #include "Exception.h"
 #include "ImageDecoder.h"
 
@@ -32,14 +33,10 @@ TColor BottomLeftColor(const QImage& image)
     return TColor(uint32_t(qRed(p)) | uint32_t(qGreen(p)) << 8 | uint32_t(qBlue(p)) << 16);
 }
 
-void DrawImageGraphic(QPainter& painter, const QPoint& topLeft, const QImage& image, bool keyed)
+QImage ImageToDraw(const QImage& image, bool keyed)
 {
-    if (image.isNull())
-        return;
-    if (!keyed) {
-        painter.drawImage(topLeft, image);
-        return;
-    }
+    if (image.isNull() || !keyed)
+        return image;
     // Pixels of the key colour become fully transparent, which leaves the background exactly.
     QImage masked = image.convertToFormat(QImage::Format_ARGB32);
     const uint32_t key = masked.pixel(0, masked.height() - 1);
@@ -49,7 +46,14 @@ void DrawImageGraphic(QPainter& painter, const QPoint& topLeft, const QImage& im
             if (row[x] == key)
                 row[x] = 0;
     }
-    painter.drawImage(topLeft, masked);
+    return masked;
+}
+
+void DrawImageGraphic(QPainter& painter, const QPoint& topLeft, const QImage& image, bool keyed)
+{
+    if (image.isNull())
+        return;
+    painter.drawImage(topLeft, ImageToDraw(image, keyed));
 }
 
 TBitmap::TBitmap() : FCanvas(new TCanvas(this))
@@ -87,7 +91,8 @@ void TBitmap::Resize(int width, int height)
         image = QImage(width, height, ImageFormat());
         if (image.isNull())
             throw EOutOfResources(QStringLiteral("Not enough memory for a %1 x %2 bitmap").arg(width).arg(height));
-        image.fill(Qt::white);
+        BandedDraw::PreferLargePages(image);
+        BandedDraw::FillWhite(image);
         if (!FImage.isNull() && FImage.format() == image.format()) {
             const int rows = std::min(height, FImage.height());
             const size_t bytes = size_t(std::min(width, FImage.width())) * size_t(image.depth() / 8);
@@ -125,7 +130,10 @@ void TBitmap::SetPixelFormat(TPixelFormat value)
     const TPixelFormat old = FPixelFormat;
     FPixelFormat = value;
     if (!FImage.isNull()) {
-        QImage converted = FImage.convertToFormat(ImageFormat());
+        // The capture's conversion, the costly one, goes in bands.
+        QImage converted = FImage.format() == QImage::Format_RGB32 && ImageFormat() == QImage::Format_BGR888
+                               ? BandedDraw::Rgb32ToBgr888(FImage)
+                               : FImage.convertToFormat(ImageFormat());
         if (converted.isNull()) {
             FPixelFormat = old;
             throw EOutOfResources(QStringLiteral("Not enough memory to convert a %1 x %2 bitmap").arg(FWidth).arg(FHeight));
@@ -164,6 +172,12 @@ void TBitmap::Draw(QPainter& painter, const QRect& dest)
     if (FImage.isNull())
         return;
     DrawImageGraphic(painter, dest.topLeft(), FPixelFormat == pf32bit ? WithOpaqueX(FImage) : FImage, FTransparent);
+}
+
+bool TBitmap::DrawnImage(QImage& image)
+{
+    image = FImage.isNull() ? QImage() : ImageToDraw(FPixelFormat == pf32bit ? WithOpaqueX(FImage) : FImage, FTransparent);
+    return true;
 }
 
 void TBitmap::LoadFromFile(const QString& fileName)

@@ -57,6 +57,7 @@ public:
     void SetImage(const QImage& image);
 
     void Draw(QPainter& painter, const QRect& dest) override;
+    bool DrawnImage(QImage& image) override;
     void LoadFromFile(const QString& fileName) override;
     std::unique_ptr<TGraphic> Clone() const override;
 
@@ -74,5 +75,7 @@ private:
 // Draws image at topLeft with its own alpha; when keyed, pixels equal to the bottom-left one (ARGB)
 // are left undrawn. Shared by the image-backed graphics.
 void DrawImageGraphic(QPainter& painter, const QPoint& topLeft, const QImage& image, bool keyed);
+// What DrawImageGraphic paints: image itself, or when keyed an ARGB32 copy with the key cleared.
+QImage ImageToDraw(const QImage& image, bool keyed);
 // The bottom-left pixel of image as a colour reference, clNone for an empty image.
 TColor BottomLeftColor(const QImage& image);

@@ -1,5 +1,6 @@
 #include "Canvas.h"
 
+#include "BandedDraw.h"
 #include "Bitmap.h"
 #include "Graphic.h"
 
@@ -127,10 +128,22 @@ void TCanvas::FillRect(const TRect& rect)
 {
     if (FBrush.Style() == bsClear || rect.Width() <= 0 || rect.Height() <= 0)
         return;
+    const QBrush brush(ToQColor(FBrush.Color()), ToQtBrushStyle(FBrush.Style()));
+    // A solid fill is the same pixel by pixel, so a bitmap's goes in bands (patterns are not split:
+    // their phase follows the device).
+    if (FBitmap && FBrush.Style() == bsSolid) {
+        QImage& image = FBitmap->Image();
+        if (image.isNull())
+            return;
+        const QRect area = rect.ToQRect();
+        BandedDraw::PaintInBands(image, [&](QPainter& painter, int top) { painter.fillRect(area.translated(0, -top), brush); });
+        FBitmap->Changed();
+        return;
+    }
     TPainterScope painter(*this);
     if (!painter)
         return;
-    painter->fillRect(rect.ToQRect(), QBrush(ToQColor(FBrush.Color()), ToQtBrushStyle(FBrush.Style())));
+    painter->fillRect(rect.ToQRect(), brush);
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
@@ -207,6 +220,20 @@ void TCanvas::Draw(int X, int Y, TGraphic* graphic)
 {
     if (!graphic)
         return;
+    // An image drawn at its natural size is blended pixel by pixel, so onto a bitmap it goes in
+    // bands. Not onto itself: the one painter reads what it has already drawn.
+    if (FBitmap && graphic != FBitmap) {
+        QImage& target = FBitmap->Image();
+        if (target.isNull())
+            return;
+        QImage image;
+        if (graphic->DrawnImage(image)) {
+            if (!image.isNull())
+                BandedDraw::PaintInBands(target, [&](QPainter& painter, int top) { painter.drawImage(QPoint(X, Y - top), image); });
+            FBitmap->Changed();
+            return;
+        }
+    }
     TPainterScope painter(*this);
     if (!painter)
         return;

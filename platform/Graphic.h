@@ -2,6 +2,7 @@
 
 #include "Types.h"
 
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -42,6 +43,13 @@ public:
     // Draws at natural size with the top-left at dest.topLeft(), with the graphic's own
     // transparency: pixels it leaves undrawn keep the background exactly.
     virtual void Draw(QPainter& painter, const QRect& dest) = 0;
+    // True for a graphic whose Draw() is just painter.drawImage(dest.topLeft(), image), with
+    // image set to that image (null: nothing to draw), so a caller may paint it in bands.
+    virtual bool DrawnImage(QImage& image)
+    {
+        Q_UNUSED(image);
+        return false;
+    }
 
     // Loads the file into this graphic; on any error throws EInvalidGraphic and keeps what it held.
     // Fires OnProgress while loading and OnChange after a successful load.

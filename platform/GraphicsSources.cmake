@@ -6,6 +6,8 @@ target_sources(Vorlane PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Color.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Canvas.h
     ${CMAKE_CURRENT_LIST_DIR}/Canvas.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BandedDraw.h
+    ${CMAKE_CURRENT_LIST_DIR}/BandedDraw.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Graphic.h
     ${CMAKE_CURRENT_LIST_DIR}/Graphic.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Bitmap.h

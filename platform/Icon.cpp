@@ -101,6 +101,12 @@ void TIcon::Draw(QPainter& painter, const QRect& dest)
     DrawImageGraphic(painter, dest.topLeft(), FImage, false);
 }
 
+bool TIcon::DrawnImage(QImage& image)
+{
+    image = Handle() == 0 ? QImage() : FImage;
+    return true;
+}
+
 void TIcon::LoadFromFile(const QString& fileName)
 {
     const QByteArray data = ReadPictureFile(fileName);

@@ -31,6 +31,7 @@ public:
     void SetImage(const QImage& image);
 
     void Draw(QPainter& painter, const QRect& dest) override;
+    bool DrawnImage(QImage& image) override;
     void LoadFromFile(const QString& fileName) override;
     std::unique_ptr<TGraphic> Clone() const override;
 

@@ -20,6 +20,12 @@ void TRasterImage::Draw(QPainter& painter, const QRect& dest)
     DrawImageGraphic(painter, dest.topLeft(), FImage, FTransparent);
 }
 
+bool TRasterImage::DrawnImage(QImage& image)
+{
+    image = ImageToDraw(FImage, FTransparent);
+    return true;
+}
+
 void TRasterImage::LoadFromFile(const QString& fileName)
 {
     const QByteArray data = ReadPictureFile(fileName);
