@@ -169,7 +169,10 @@ void PreferLargePages(QImage& image)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr uintptr_t Large = uintptr_t(2) << 20;
-    if (image.isNull() || image.sizeInBytes() < qsizetype(2 * Large))
+    // Only images big enough that the allocator maps them on their own, so the advice goes with
+    // them when they are freed instead of staying on the heap.
+    constexpr qsizetype OwnMapping = qsizetype(32) << 20;
+    if (image.isNull() || image.sizeInBytes() < OwnMapping)
         return;
     const auto start = reinterpret_cast<uintptr_t>(image.bits());
     // Only whole large pages inside the image: the memory around it is not ours to advise.
