@@ -134,8 +134,10 @@ TDecodedImage DecodeWithQt(const QByteArray& data, const QString& fileName, cons
     const QSize size = reader.size();
     if (size.isValid())
         CheckPictureSize(fileName, size.width(), size.height());
-    // GIF stores palette indices only, though Qt hands its frames out in 32 bits.
-    bool indexed = IsIndexedFormat(reader.imageFormat()) || reader.format() == "gif";
+    // GIF stores palette indices only, though Qt hands its frames out in 32 bits. Other indexed
+    // pictures show it in the decoded image's format: some of Qt's readers report the format
+    // uninitialised when asked before a read.
+    bool indexed = reader.format() == "gif";
 
     QImage image;
     {

@@ -36,7 +36,9 @@ void TMetafile::Parse(const QByteArray& document, const QString& name)
     if (!renderer->load(document) || !renderer->isValid())
         ThrowDamaged(name, QStringLiteral("not a valid SVG document"));
     const QSize size = renderer->defaultSize();
-    if (size.width() > MaxPictureSide || size.height() > MaxPictureSide)
+    // A document is drawn at its natural size whenever it is shown, so that size is held to
+    // the same limits as decoded pixels; one without an area has nothing to draw.
+    if (size.width() > MaxPictureSide || size.height() > MaxPictureSide || (size.width() > 0 && size.height() > 0))
         CheckPictureSize(name, size.width(), size.height());
     FDocument = document;
     FSize = size.isValid() ? size.expandedTo(QSize(0, 0)) : QSize(0, 0);

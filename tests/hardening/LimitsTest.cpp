@@ -122,6 +122,8 @@ TEST(TVorlaneLimits, APictureTooLargeIsRefusedWithAClearErrorAndTheShownPictureS
         {"huge.jpg", JpegClaiming(65000, 65000), {"too large", "65000 x 65000"}},
         {"huge.gif", GifClaiming(60000, 60000), {"too large", "60000 x 60000"}},
         {"wide.svg", SvgOfSize(70000, 10), {"too large", "70000 x 10"}},
+        // Within the sides, but its capture at natural size would need 1.2 GB a copy.
+        {"huge.svg", SvgOfSize(20000, 15000), {"too large", "20000 x 15000"}},
     };
     QTemporaryDir dir;
     for (const TCase& c : cases) {
