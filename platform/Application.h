@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Component.h"
+#include "Form.h"
 
 #include <QApplication>
 #include <QList>
@@ -9,7 +10,6 @@
 #include <exception>
 #include <functional>
 
-class TForm;
 
 // The program: one per process, reachable as Application. Every event goes through it, so an
 // exception that escapes an event handler is reported here and the event loop goes on.
