@@ -120,7 +120,7 @@ void Mutate(TVorlane& c, uint8_t what)
     }
 }
 
-// A handler whose answer depends only on the pixel and the spec, so a fresh control asked
+// A handler whose answer depends only on the pixel and its HandlerSpec, so a fresh control asked
 // for the same mapping gets the same answers.
 // For the fresh control (live false) it neither throws nor changes anything: the run it is
 // compared with had no exception, and its one change was made already.
