@@ -51,6 +51,23 @@ PixelWord SourceAt(const Turn& t, int col, int row)
     return t.Source[size_t(t.H - 1 - row) * t.W + col];
 }
 
+struct Taps {
+    PixelWord TopLeft, TopRight, BottomLeft, BottomRight;
+};
+
+// A tap outside the picture reads the blend pixel, so the source is never read out of range.
+inline Taps TapsAt(const Turn& t, float sx, float sy, int col, int row)
+{
+    const bool left = sx < 0.0f;
+    const bool top = sy < 0.0f;
+    const bool right = col + 1 == t.W;
+    const bool bottom = row + 1 == t.H;
+    return {(left || top) ? t.Blend : SourceAt(t, col, row),
+            (right || top) ? t.Blend : SourceAt(t, col + 1, row),
+            (left || bottom) ? t.Blend : SourceAt(t, col, row + 1),
+            (right || bottom) ? t.Blend : SourceAt(t, col + 1, row + 1)};
+}
+
 // The straightforward pixel, for the rare values the shortcuts cannot settle.
 PixelWord ExtendedPixel(const Turn& t, int x, int y)
 {
@@ -62,17 +79,10 @@ PixelWord ExtendedPixel(const Turn& t, int x, int y)
         return 0;
     const int col = FloorIndex(sx);
     const int row = FloorIndex(sy);
-    const bool left = sx < 0.0f;
-    const bool top = sy < 0.0f;
-    const bool right = col + 1 == t.W;
-    const bool bottom = row + 1 == t.H;
-    const PixelWord tl = (left || top) ? t.Blend : SourceAt(t, col, row);
-    const PixelWord tr = (right || top) ? t.Blend : SourceAt(t, col + 1, row);
-    const PixelWord bl = (left || bottom) ? t.Blend : SourceAt(t, col, row + 1);
-    const PixelWord br = (right || bottom) ? t.Blend : SourceAt(t, col + 1, row + 1);
+    const Taps taps = TapsAt(t, sx, sy, col, row);
     const float u = static_cast<float>(static_cast<long double>(sx) - col);
     const float v = static_cast<float>(static_cast<long double>(sy) - row);
-    return BlendFour(tl, tr, bl, br, WeightsOf(u, v));
+    return BlendFour(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, WeightsOf(u, v));
 }
 
 struct RowTerms {
@@ -141,17 +151,10 @@ void RotateRowScalar(const Turn& t, int y, int xBegin, int xEnd, PixelWord* dest
         }
         const int col = FloorIndex(sx);
         const int row = FloorIndex(sy);
-        const bool left = sx < 0.0f;
-        const bool top = sy < 0.0f;
-        const bool right = col + 1 == t.W;
-        const bool bottom = row + 1 == t.H;
-        const PixelWord tl = (left || top) ? t.Blend : SourceAt(t, col, row);
-        const PixelWord tr = (right || top) ? t.Blend : SourceAt(t, col + 1, row);
-        const PixelWord bl = (left || bottom) ? t.Blend : SourceAt(t, col, row + 1);
-        const PixelWord br = (right || bottom) ? t.Blend : SourceAt(t, col + 1, row + 1);
+        const Taps taps = TapsAt(t, sx, sy, col, row);
         const float u = sx - static_cast<float>(col);
         const float v = sy - static_cast<float>(row);
-        dest[x] = BlendFourFast(tl, tr, bl, br, u, v);
+        dest[x] = BlendFourFast(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, u, v);
     }
 }
 
