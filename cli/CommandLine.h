@@ -4,6 +4,8 @@
 // Nothing here touches files, Qt or the control, so every wrong use is found before any
 // work starts and the parser can be tested on its own.
 
+#include "MemoryBudget.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,10 +19,11 @@ enum class BufferName { Source, Rotated, Scaled, Mapped };
 // The built-in OnCustomMapping handlers of --mapping.
 enum class MappingName { Identity, Stretch, Demo };
 
-// The largest client area the command renders, in pixels: 1 GiB at 4 bytes a pixel, the same
-// bound the platform sets for a decoded picture. Composing needs several images of this size at
-// once, and a larger request would not fail cleanly but exhaust the machine's memory.
-inline constexpr int64_t MaxClientPixels = int64_t(1) << 28;
+// The largest client area the command renders, in pixels: the memory budget at 4 bytes a pixel,
+// the same bound as for a decoded picture and each of the control's buffers. Composing needs
+// several images of this size at once, and a larger request would not fail cleanly but exhaust
+// the machine's memory.
+inline constexpr int64_t MaxClientPixels = Vorlane::MemoryBudgetBytes / 4;
 
 struct ClientSize {
     int Width = 0;  // 1 .. 65535

@@ -82,6 +82,36 @@ TMappingEvent MappingHandler(MappingName mapping, TVorlane* control)
     };
 }
 
+// Which of the control's buffers a refused allocation of width x height was for, in pipeline
+// order; the refusal record knows only the size.
+const char* BufferSized(int width, int height, TVorlane& control)
+{
+    if (width == control.Picture()->Width() && height == control.Picture()->Height())
+        return "source";
+    if (width == control.RotatedWidth() && height == control.RotatedHeight())
+        return "rotated";
+    if (width == control.DisplayWidth() && height == control.DisplayHeight())
+        return "scaled";
+    if (width == control.ClientWidth() && height == control.ClientHeight())
+        return "mapped";
+    return "a pixel";
+}
+
+// A buffer the control could not have leaves it showing less than the settings ask: the run
+// failed, whatever else came out. Names the buffer, its size and why.
+std::string RefusedMessage(const Vorlane::RefusedAllocation& refused, TVorlane& control,
+                           const std::string& input)
+{
+    std::string text = input + ": the " + BufferSized(refused.Width, refused.Height, control) + " buffer, " +
+                       std::to_string(refused.Width) + " x " + std::to_string(refused.Height) + " pixels, needs " +
+                       std::to_string(Vorlane::MebibytesRoundedUp(refused.Bytes)) + " MiB";
+    if (refused.OverBudget)
+        text += ", over the memory budget of " + std::to_string(Vorlane::MemoryBudgetBytes >> 20) + " MiB";
+    else
+        text += ", more memory than the system gives";
+    return text;
+}
+
 // The platform's message, with the file's name put in front when the message lacks it.
 std::string LoadErrorMessage(const QString& message, const QString& input)
 {
@@ -126,6 +156,8 @@ int Render(const RenderOptions& options, ProgressLine& progress)
     surface.setAutoFillBackground(true);
 
     auto* control = new TVorlane(&surface);
+    const uint64_t refusalsBefore = Vorlane::LastRefusedAllocation().Count;
+    const auto refusedSinceStart = [&] { return Vorlane::LastRefusedAllocation().Count != refusalsBefore; };
     control->OnProgress = [&](TObject*, TProgressStage stage, uint8_t percent, bool, const TRect&, const QString&) {
         if (stage == psStarting)
             progress.Begin("loading " + shownName);
@@ -185,6 +217,10 @@ int Render(const RenderOptions& options, ProgressLine& progress)
     QImage image;
     if (options.Buffer) {
         const Vorlane::PixelBuffer& buffer = BufferOf(*options.Buffer, *control);
+        if (buffer.IsEmpty() && refusedSinceStart()) {
+            PrintError(RefusedMessage(Vorlane::LastRefusedAllocation(), *control, options.Input));
+            return ExitFailure;
+        }
         if (buffer.IsEmpty()) {
             PrintError(std::string("the ") + NameOf(*options.Buffer) + " buffer is empty with these settings: " +
                        WhyEmpty(*options.Buffer, *control) + "; nothing written");
@@ -194,6 +230,10 @@ int Render(const RenderOptions& options, ProgressLine& progress)
         if (image.isNull())
             throw std::bad_alloc();
     } else {
+        if (refusedSinceStart()) {
+            PrintError(RefusedMessage(Vorlane::LastRefusedAllocation(), *control, options.Input));
+            return ExitFailure;
+        }
         progress.Begin("composing " + shownName);
         surface.resize(control->size());
         image = ComposeClientArea(surface, *control);

@@ -40,6 +40,7 @@ set(VORLANE_PUBLIC_HEADERS
     component/PelkVorlane2.h
     component/PixelBuffer.h
     component/PixelWord.h
+    component/MemoryBudget.h
     platform/Types.h
     platform/Exception.h
     platform/Color.h

@@ -13,6 +13,18 @@ AllocationFailureHook& FailureHook()
     return hook;
 }
 
+thread_local RefusedAllocation lastRefused;
+
+PixelBuffer Refuse(int width, int height, bool overBudget)
+{
+    lastRefused.Width = width;
+    lastRefused.Height = height;
+    lastRefused.Bytes = int64_t(width) * height * int64_t(sizeof(PixelWord));
+    lastRefused.OverBudget = overBudget;
+    ++lastRefused.Count;
+    return PixelBuffer::Empty();
+}
+
 } // namespace
 
 void PixelBuffer::FreeWords::operator()(PixelWord* words) const
@@ -41,15 +53,17 @@ PixelBuffer PixelBuffer::Allocate(int width, int height, bool clear)
 {
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535)
         return Empty();
-    if (const auto& hook = FailureHook(); hook && hook(width, height))
-        return Empty();
-
     const size_t count = size_t(width) * size_t(height);
+    if (int64_t(count) * int64_t(sizeof(PixelWord)) > MemoryBudgetBytes)
+        return Refuse(width, height, true);
+    if (const auto& hook = FailureHook(); hook && hook(width, height))
+        return Refuse(width, height, false);
+
     // calloc rather than malloc + fill: fresh pages come zeroed, so a cleared
     // buffer costs nothing until it is written.
     void* memory = clear ? std::calloc(count, sizeof(PixelWord)) : std::malloc(count * sizeof(PixelWord));
     if (!memory)
-        return Empty();
+        return Refuse(width, height, false);
 
     PixelBuffer buffer;
     buffer.FWords.reset(static_cast<PixelWord*>(memory));
@@ -63,6 +77,11 @@ void PixelBuffer::Release()
     FWords.reset();
     FWidth = 0;
     FHeight = 0;
+}
+
+RefusedAllocation LastRefusedAllocation()
+{
+    return lastRefused;
 }
 
 void SetAllocationFailureHook(AllocationFailureHook hook)

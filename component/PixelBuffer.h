@@ -11,8 +11,10 @@
 //    in single precision are stored in float variables and later steps use the rounded
 //    value; that rounding is part of the results. Rounding to an integer is to nearest,
 //    ties to even (the default rounding mode); truncation is toward zero.
-//  - Failing to get memory is not an error: the kernel returns an empty buffer.
+//  - Failing to get memory is not an error: the kernel returns an empty buffer. A block over
+//    the memory budget (MemoryBudget.h) counts as memory that cannot be had.
 
+#include "MemoryBudget.h"
 #include "PixelWord.h"
 
 #include <cassert>
@@ -33,7 +35,8 @@ public:
 
     static PixelBuffer Empty() { return PixelBuffer(); }
 
-    // A side of 0 or over 65535, or memory that cannot be had, gives an empty buffer.
+    // A side of 0 or over 65535, a block over the memory budget, or memory that cannot be had
+    // gives an empty buffer; the last two are recorded (LastRefusedAllocation).
     // With clear set every word starts as the empty pixel; otherwise the caller must
     // write every word.
     [[nodiscard]] static PixelBuffer Allocate(int width, int height, bool clear);
@@ -80,6 +83,18 @@ inline PixelWord PixelAt(const PixelBuffer& buffer, int col, int row)
     assert(col >= 0 && col < buffer.Width());
     return buffer.RowWords(row)[col];
 }
+
+// The most recent allocation refused for want of memory on this thread, so that a caller
+// that finds a buffer empty can say why. Count grows with every refusal; a caller compares
+// it before and after the work it is asking about.
+struct RefusedAllocation {
+    int Width = 0;
+    int Height = 0;
+    int64_t Bytes = 0;
+    bool OverBudget = false;  // false: the system had no memory to give (or the test hook said so)
+    uint64_t Count = 0;
+};
+RefusedAllocation LastRefusedAllocation();
 
 // Test seam for running out of memory: while a hook is set, Allocate asks it first and
 // returns an empty buffer when it says true. Not for production use; not thread-safe.

@@ -27,8 +27,17 @@ constexpr int kFormatCount = sizeof kFormats / sizeof kFormats[0];
 const double kAngles[] = {0, 45, 90, 180, 270, 30, 359.5, -1e-20, 725.5, 1e300, -0.0, 1.0};
 
 // Bigger pictures load (the loaders are the point) but are not shown: a capture and a
-// turn of a picture of many megapixels would only slow the run down.
+// turn of a picture of many megapixels would only slow the run down. The bound is on the
+// turned box, not the picture: a long thin picture (24882 x 1) turned by 45 degrees needs a
+// buffer of 17594 x 17594.
 constexpr int64_t kMaxShownPixels = 1 << 18;
+
+bool TooLargeToShow(int width, int height)
+{
+    // (w + h)^2 / 2 bounds the turned box at any angle.
+    const int64_t sum = int64_t(width) + height;
+    return sum * sum / 2 > 2 * kMaxShownPixels;
+}
 
 struct Scene {
     QWidget Parent;
@@ -96,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (changes != 1)
         Fail("a successful load did not report one change");
-    if (int64_t(picture.Width()) * picture.Height() > kMaxShownPixels)
+    if (TooLargeToShow(picture.Width(), picture.Height()))
         return 0;
 
     TVorlane& control = *scene.Control;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MemoryBudget.h"
 #include "Types.h"
 
 #include <QImage>
@@ -19,7 +20,7 @@ using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage,
 
 // Limits for decoding a picture, checked against its header before any pixel memory is taken.
 inline constexpr int MaxPictureSide = 65535;
-inline constexpr int64_t MaxDecodedBytes = int64_t(1) << 30;  // 1 GiB of decoded pixels, 4 bytes each
+inline constexpr int64_t MaxDecodedBytes = Vorlane::MemoryBudgetBytes;  // decoded pixels, 4 bytes each
 
 // A picture of some kind. Subclasses decide how they load and draw.
 class TGraphic : public TObject

@@ -95,7 +95,7 @@ void CheckPictureSize(const QString& fileName, int64_t width, int64_t height)
                                   .arg(fileName)
                                   .arg(width)
                                   .arg(height)
-                                  .arg((width * height * 4) >> 20)
+                                  .arg(Vorlane::MebibytesRoundedUp(width * height * 4))
                                   .arg(MaxDecodedBytes >> 20));
 }
 

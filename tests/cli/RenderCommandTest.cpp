@@ -247,6 +247,27 @@ TEST_F(RenderCommand, AnEmptyRequestedBufferExitsThreeAndWritesNothing)
     }
 }
 
+TEST_F(RenderCommand, ABufferOverTheMemoryBudgetExitsOneNamingItAndWritesNothing)
+{
+    // 65535 x 1 turned by 45 degrees: the rotated buffer would be 46341 x 46341, 8 GiB. The
+    // client size changes nothing about that buffer.
+    const QString in = Picture("strip.bmp", DistinctPicture(65535, 1));
+    const QStringList before = Entries();
+    const QStringList rows[] = {
+        {"--angle", "45", "--size", "100x100"},
+        {"--angle", "45", "--size", "100x100", "--stretch"},
+        {"--angle", "45", "--buffer", "rotated", "--size", "100x100"},
+        {"--angle", "45", "--buffer", "scaled", "--proportional", "--size", "100x100"},
+    };
+    for (const QStringList& options : rows) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        const RunResult run = RunVorlane(QStringList{"render", in, "-o", Path("out.png")} + options);
+        EXPECT_EQ(run.ExitCode, 1);
+        ExpectOneLineMessage(run, "the rotated buffer, 46341 x 46341 pixels, needs 8193 MiB, over the memory budget");
+        EXPECT_EQ(Entries(), before);
+    }
+}
+
 TEST_F(RenderCommand, SourceBufferIsThePictureTopRowFirstWithStraightAlpha)
 {
     const TestPicture picture = DistinctPicture(2, 2);

@@ -87,4 +87,31 @@ TEST(PixelBuffer, FailureHookIsAskedWithTheSizeAndCanBeRemoved)
     EXPECT_FALSE(PixelBuffer::Allocate(7, 9, true).IsEmpty());
 }
 
+TEST(PixelBuffer, ABlockOverTheBudgetIsRefusedWithoutAskingAndRecorded)
+{
+    // 16384 x 16384 is exactly the budget; one more row is over it.
+    struct Case { int w, h; bool allowed; };
+    const Case cases[] = {{16384, 16385, false}, {46341, 46341, false}, {65535, 65535, false}, {16384, 16384, true}};
+    for (const Case& c : cases) {
+        int asked = 0;
+        SetAllocationFailureHook([&](int, int) {
+            ++asked;
+            return true; // nothing is actually taken for the sizes that are allowed
+        });
+        const uint64_t before = LastRefusedAllocation().Count;
+        EXPECT_TRUE(PixelBuffer::Allocate(c.w, c.h, true).IsEmpty());
+        SetAllocationFailureHook({});
+        const RefusedAllocation refused = LastRefusedAllocation();
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        EXPECT_EQ(asked, c.allowed ? 1 : 0) << "a block over the budget never reaches the allocator";
+        EXPECT_EQ(refused.Count, before + 1);
+        EXPECT_EQ(refused.Width, c.w);
+        EXPECT_EQ(refused.Height, c.h);
+        EXPECT_EQ(refused.Bytes, int64_t(c.w) * c.h * 4);
+        EXPECT_EQ(refused.OverBudget, !c.allowed);
+    }
+    EXPECT_EQ(MebibytesRoundedUp(MemoryBudgetBytes + 1), 1025);
+    EXPECT_EQ(MebibytesRoundedUp(MemoryBudgetBytes), 1024);
+}
+
 } // namespace

@@ -5,9 +5,11 @@
 
 #include "Exception.h"
 #include "Metafile.h"
+#include "MemoryBudget.h"
 #include "PixelBuffer.h"
 
 #include <QTemporaryDir>
+#include <sys/resource.h>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -201,6 +203,57 @@ TEST(TVorlaneLimits, ATurnedBoxOver65535ShowsNothingAndAsksForNoMemory)
         GivePicture(*v, Gradient(9, 7));
         EXPECT_FALSE(v->SourceBuffer().IsEmpty());
     }
+}
+
+TEST(TVorlaneLimits, ATurnedBufferOverTheMemoryBudgetStaysEmptyAndTheControlGoesOn)
+{
+    // A 65535 x 1 strip is small, but turned by 45 degrees its box is 46341 x 46341: 8 GiB.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("strip.svg");
+    ASSERT_TRUE(WriteFile(path, SvgOfSize(65535, 1)));
+    for (const bool mapping : {false, true}) {
+        SCOPED_TRACE(mapping ? "mapping" : "turned and stretched");
+        QWidget bare;
+        bare.resize(80, 60);
+        const QImage nothing = RenderOf(bare);
+        QWidget parent;
+        parent.resize(80, 60);
+        auto* v = new TVorlane(&parent);
+        v->SetBounds(3, 4, 40, 30);
+        v->SetStretch(!mapping);
+        v->OnCustomMapping = [](TObject*, uint16_t au, uint16_t av, float& ax, float& ay) {
+            ax = au;
+            ay = av;
+        };
+        v->SetCustomMapping(mapping);
+        v->SetRotationAngle(45);
+        const uint64_t before = Vorlane::LastRefusedAllocation().Count;
+        v->SetPictureSource(path);
+
+        EXPECT_EQ(v->RotatedWidth(), 46341);
+        EXPECT_EQ(v->RotatedHeight(), 46341);
+        EXPECT_FALSE(v->SourceBuffer().IsEmpty());
+        EXPECT_TRUE(v->RotatedBuffer().IsEmpty());
+        EXPECT_TRUE(v->ScaledBuffer().IsEmpty());
+        const Vorlane::RefusedAllocation refused = Vorlane::LastRefusedAllocation();
+        EXPECT_GT(refused.Count, before);
+        EXPECT_TRUE(refused.OverBudget);
+        EXPECT_EQ(refused.Width, 46341);
+        EXPECT_EQ(refused.Height, 46341);
+        if (!mapping)
+            EXPECT_EQ(RenderOf(parent), nothing);
+        EXPECT_FALSE(v->Painting());
+
+        // Usable as before: a picture that fits is turned and shown.
+        GivePicture(*v, Gradient(9, 7));
+        EXPECT_FALSE(v->RotatedBuffer().IsEmpty());
+        EXPECT_NE(RenderOf(parent), nothing);
+    }
+    // No block near the turned box's size was ever touched: the high-water mark of this process
+    // stays under the budget.
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+    EXPECT_LT(int64_t(usage.ru_maxrss) * 1024, Vorlane::MemoryBudgetBytes);
 }
 
 TEST(TVorlaneLimits, MemoryRefusedToAResizeLeavesThatBufferEmptyAndThePaintShowsNothingOfIt)
