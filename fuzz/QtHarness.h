@@ -4,6 +4,7 @@
 // parent widget with a control on it, and a paint of both into an image, the way a
 // window system would draw them.
 
+#include "Parallel.h"
 #include "PelkVorlane2.h"
 
 #include <QApplication>
@@ -23,6 +24,9 @@ inline QApplication& StartApplication()
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // One kernel thread: the coverage a run sees, and so the inputs a fixed seed finds,
+    // must not depend on how the rows happened to be shared out.
+    Vorlane::SetKernelThreadCount(1);
     // Kept for the life of the process: libFuzzer never returns from its loop normally.
     static QApplication* app = new QApplication(argc, argv);
     return *app;
