@@ -80,17 +80,15 @@ PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride,
     if (out.IsEmpty())
         return out;
 
-    // Rows are independent: capture row r lands on memory row height - 1 - r, as the
-    // bottom-up walk of Reference::UnmixCaptures puts it, and rows split across threads.
-    PixelWord* words = out.Words();
+    // Rows are independent: capture row r becomes picture row r, where the bottom-up walk
+    // of Reference::UnmixCaptures puts it, and rows split across threads.
     Detail::ParallelFor(height, std::max(1, 65536 / width), [&](int begin, int end) {
-        for (int k = begin; k < end; ++k) {
-            const int r = height - 1 - k;
+        for (int r = begin; r < end; ++r) {
             const uint8_t* red = redTopRow + r * redStride;
             const uint8_t* blue = blueTopRow + r * blueStride;
-            PixelWord* dest = words + size_t(k) * width;
-            for (int c = 0; c < width; ++c, red += 3, blue += 3, ++dest)
-                *dest = UnmixPixelFast(red[2], red[1], red[0], blue[2], blue[1], blue[0], blendPixel);
+            const RowView<PixelWord> dest = out.Row(r);
+            for (int c = 0; c < width; ++c, red += 3, blue += 3)
+                dest[c] = UnmixPixelFast(red[2], red[1], red[0], blue[2], blue[1], blue[0], blendPixel);
         }
     });
     return out;

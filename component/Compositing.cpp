@@ -158,13 +158,11 @@ void ComposeMapped(const PixelBuffer& mapped, const Surface& s)
 {
     if (mapped.IsEmpty() || !Usable(s) || mapped.Width() != s.Width || mapped.Height() != s.Height)
         return;
-    // Word row k (memory order) lands on surface row H - 1 - k.
+    // Buffer row y, counted from the top as the surface's rows are, lands on surface row y.
     const bool wide = KernelsUseAvx2();
-    const PixelWord* words = mapped.Words();
     Detail::ParallelFor(s.Height, std::max(1, kPixelsPerPiece / s.Width), [&](int begin, int end) {
-        for (int k = begin; k < end; ++k)
-            ComposeRow(words + size_t(k) * s.Width, s.TopRow + (s.Height - 1 - k) * s.Stride, s.Width,
-                       s.BytesPerPixel, wide);
+        for (int y = begin; y < end; ++y)
+            ComposeRow(mapped.Row(y).Span(0, s.Width), s.TopRow + y * s.Stride, s.Width, s.BytesPerPixel, wide);
     });
 }
 
@@ -188,7 +186,7 @@ void ComposeAt(const PixelBuffer& b, int originX, int originY, const Surface& s)
     Detail::ParallelFor(rows, std::max(1, kPixelsPerPiece / cols), [&](int begin, int end) {
         for (int k = begin; k < end; ++k) {
             const long long j = firstRow + k;
-            const PixelWord* words = b.RowWords(static_cast<int>(j)) + firstCol;
+            const PixelWord* words = b.Row(static_cast<int>(j)).Span(static_cast<int>(firstCol), cols);
             uint8_t* pixel = s.TopRow + (y + j) * s.Stride + (x + firstCol) * s.BytesPerPixel;
             ComposeRow(words, pixel, cols, s.BytesPerPixel, wide);
         }

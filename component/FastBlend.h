@@ -113,4 +113,9 @@ inline PixelWord BlendFourFast(PixelWord tl, PixelWord tr, PixelWord bl, PixelWo
          | BlendChannelFast(tl, tr, bl, br, 16, w) | BlendChannelFast(tl, tr, bl, br, 24, w);
 }
 
+inline PixelWord BlendFourFast(const FourTaps& taps, float u, float v)
+{
+    return BlendFourFast(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, u, v);
+}
+
 } // namespace Vorlane::Detail

@@ -42,20 +42,11 @@ PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
 
             const int col = FloorIndex(sx);
             const int row = FloorIndex(sy);
-            // A tap outside the picture reads the blend pixel; so the source is never
-            // read out of range.
-            const bool left = sx < 0.0f;
-            const bool top = sy < 0.0f;
-            const bool right = col + 1 == w;
-            const bool bottom = row + 1 == h;
-            const PixelWord tl = (left || top) ? blendPixel : PixelAt(source, col, row);
-            const PixelWord tr = (right || top) ? blendPixel : PixelAt(source, col + 1, row);
-            const PixelWord bl = (left || bottom) ? blendPixel : PixelAt(source, col, row + 1);
-            const PixelWord br = (right || bottom) ? blendPixel : PixelAt(source, col + 1, row + 1);
+            const FourTaps taps = TapsAt(source, col, row, TapsInsidePicture(col, row, w, h), blendPixel);
 
             const float u = static_cast<float>(static_cast<long double>(sx) - col);
             const float v = static_cast<float>(static_cast<long double>(sy) - row);
-            *dest = BlendFour(tl, tr, bl, br, WeightsOf(u, v));
+            *dest = BlendFour(taps, WeightsOf(u, v));
         }
     }
     return out;
@@ -81,19 +72,14 @@ PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16
         // roundings of kx and sx, so col never passes the last column (rows alike).
         const float sy = static_cast<float>(static_cast<long double>(y) / ky);
         const int row = static_cast<int>(sy);
-        const bool bottom = row == rh - 1;
         const float v = static_cast<float>(static_cast<long double>(sy) - row);
         for (int x = 0; x < displayWidth; ++x, ++dest) {
             const float sx = static_cast<float>(static_cast<long double>(x) / kx);
             const int col = static_cast<int>(sx);
-            const bool right = col == rw - 1;
-            const PixelWord tl = PixelAt(source, col, row);
-            const PixelWord tr = right ? blendPixel : PixelAt(source, col + 1, row);
-            const PixelWord bl = bottom ? blendPixel : PixelAt(source, col, row + 1);
-            const PixelWord br = (right || bottom) ? blendPixel : PixelAt(source, col + 1, row + 1);
+            const FourTaps taps = TapsAt(source, col, row, TapsInsideScaled(col, row, rw, rh), blendPixel);
 
             const float u = static_cast<float>(static_cast<long double>(sx) - col);
-            *dest = BlendFour(tl, tr, bl, br, WeightsOf(u, v));
+            *dest = BlendFour(taps, WeightsOf(u, v));
         }
     }
     return out;

@@ -18,7 +18,7 @@ namespace {
 // What every row needs. The products of the column offsets with the sine and cosine
 // are exact in double (17 by 24 bits), so they are made once per column.
 struct Turn {
-    const PixelWord* Source; // memory order: bottom row first
+    const PixelBuffer* Picture;
     int W;
     int H;
     int RW;
@@ -46,26 +46,9 @@ double LastBit(float f)
     return std::ldexp(1.0, exponent - 24);
 }
 
-PixelWord SourceAt(const Turn& t, int col, int row)
+inline FourTaps TapsAt(const Turn& t, int col, int row)
 {
-    return t.Source[size_t(t.H - 1 - row) * t.W + col];
-}
-
-struct Taps {
-    PixelWord TopLeft, TopRight, BottomLeft, BottomRight;
-};
-
-// A tap outside the picture reads the blend pixel, so the source is never read out of range.
-inline Taps TapsAt(const Turn& t, float sx, float sy, int col, int row)
-{
-    const bool left = sx < 0.0f;
-    const bool top = sy < 0.0f;
-    const bool right = col + 1 == t.W;
-    const bool bottom = row + 1 == t.H;
-    return {(left || top) ? t.Blend : SourceAt(t, col, row),
-            (right || top) ? t.Blend : SourceAt(t, col + 1, row),
-            (left || bottom) ? t.Blend : SourceAt(t, col, row + 1),
-            (right || bottom) ? t.Blend : SourceAt(t, col + 1, row + 1)};
+    return TapsAt(*t.Picture, col, row, TapsInsidePicture(col, row, t.W, t.H), t.Blend);
 }
 
 // The straightforward pixel, for the rare values the shortcuts cannot settle.
@@ -79,10 +62,9 @@ PixelWord ExtendedPixel(const Turn& t, int x, int y)
         return 0;
     const int col = FloorIndex(sx);
     const int row = FloorIndex(sy);
-    const Taps taps = TapsAt(t, sx, sy, col, row);
     const float u = static_cast<float>(static_cast<long double>(sx) - col);
     const float v = static_cast<float>(static_cast<long double>(sy) - row);
-    return BlendFour(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, WeightsOf(u, v));
+    return BlendFour(TapsAt(t, col, row), WeightsOf(u, v));
 }
 
 struct RowTerms {
@@ -133,7 +115,7 @@ Footprint FootprintOf(const Turn& t, int x0, int y0, int x1, int y1)
 // sx - col is exact in float for sx >= 0; for -1 < sx < 0 the float sum sx + 1 is the
 // same single rounding the extended form makes, or both give 1 where the extended sum
 // itself is inexact. So the fractions need no extended step.
-void RotateRowScalar(const Turn& t, int y, int xBegin, int xEnd, PixelWord* dest)
+void RotateRowScalar(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWord> dest)
 {
     const RowTerms r = TermsOf(t, y);
     for (int x = xBegin; x < xEnd; ++x) {
@@ -151,10 +133,9 @@ void RotateRowScalar(const Turn& t, int y, int xBegin, int xEnd, PixelWord* dest
         }
         const int col = FloorIndex(sx);
         const int row = FloorIndex(sy);
-        const Taps taps = TapsAt(t, sx, sy, col, row);
         const float u = sx - static_cast<float>(col);
         const float v = sy - static_cast<float>(row);
-        dest[x] = BlendFourFast(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, u, v);
+        dest[x] = BlendFourFast(TapsAt(t, col, row), u, v);
     }
 }
 
@@ -174,7 +155,7 @@ struct ChunkPlan {
 };
 
 template <bool ExactSums>
-VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, PixelWord* dest)
+VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWord> dest)
 {
     const RowTerms r = TermsOf(t, y);
     const __m256d bs = _mm256_set1_pd(r.Bs);
@@ -189,10 +170,11 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, Pixe
     const __m256 height = _mm256_set1_ps(static_cast<float>(t.H));
     const __m256i lastCol = _mm256_set1_epi32(t.W - 1);
     const __m256i lastRow = _mm256_set1_epi32(t.H - 1);
-    const __m256i stride = _mm256_set1_epi32(t.W);
+    // The gathers index the picture from its top row: word col + row * RowStep().
+    const __m256i rowStep = _mm256_set1_epi32(static_cast<int>(t.Picture->RowStep()));
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i blend = _mm256_set1_epi32(static_cast<int>(t.Blend));
-    const int* source = reinterpret_cast<const int*>(t.Source);
+    const int* source = reinterpret_cast<const int*>(t.Picture->RowWords(0));
 
     // Columns whose points can fall inside the picture, from the row's two lines worked
     // in double and widened by two columns, far more than any rounding moves a point.
@@ -243,6 +225,8 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, Pixe
             if (plan.Inside == 0)
                 continue;
 
+            // The masks are TapsInsidePicture lane by lane: left (top) where the point is
+            // negative, so col (row) is -1; right (bottom) at the last column (row).
             const __m256i left = _mm256_castps_si256(_mm256_cmp_ps(sx, zero, _CMP_LT_OQ));
             const __m256i top = _mm256_castps_si256(_mm256_cmp_ps(sy, zero, _CMP_LT_OQ));
             // Truncation, then -1 for every negative point (those in (-1, 0) truncate to 0).
@@ -251,7 +235,7 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, Pixe
             const __m256i right = _mm256_cmpeq_epi32(col, lastCol);
             const __m256i bottom = _mm256_cmpeq_epi32(row, lastRow);
             const __m256i in = _mm256_castps_si256(inside);
-            plan.Index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(lastRow, row), stride), col);
+            plan.Index = _mm256_add_epi32(_mm256_mullo_epi32(row, rowStep), col);
             plan.Masks[0] = _mm256_andnot_si256(_mm256_or_si256(left, top), in);
             plan.Masks[1] = _mm256_andnot_si256(_mm256_or_si256(right, top), in);
             plan.Masks[2] = _mm256_andnot_si256(_mm256_or_si256(left, bottom), in);
@@ -272,18 +256,18 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, Pixe
             int redo = plan.Redo;
             if (plan.Inside != 0) {
                 const __m256i index = plan.Index;
-                const __m256i below = _mm256_sub_epi32(index, stride);
+                const __m256i below = _mm256_add_epi32(index, rowStep);
                 const __m256i every = _mm256_and_si256(_mm256_and_si256(plan.Masks[0], plan.Masks[1]),
                                                        _mm256_and_si256(plan.Masks[2], plan.Masks[3]));
                 __m256i tl, tr, bl, br;
                 if (_mm256_movemask_ps(_mm256_castsi256_ps(every)) == plan.Inside) {
                     // No lane at an edge: each lane's left and right taps are neighbours in
-                    // memory, so eight-byte loads fetch both. Lanes outside read word 0 or
-                    // word W, both in the picture, and are cleared below.
+                    // memory, so eight-byte loads fetch both. Lanes outside read the first two
+                    // words of the top row, in the picture (such a lane exists only when W and
+                    // H are at least 2), and are cleared below.
                     alignas(32) int32_t upper[8], lower[8];
                     _mm256_store_si256(reinterpret_cast<__m256i*>(upper), _mm256_and_si256(index, every));
-                    _mm256_store_si256(reinterpret_cast<__m256i*>(lower),
-                                       _mm256_add_epi32(_mm256_and_si256(_mm256_sub_epi32(below, stride), every), stride));
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(lower), _mm256_and_si256(below, every));
                     auto pair = [source](int32_t i) {
                         long long v;
                         std::memcpy(&v, source + i, sizeof v);
@@ -312,7 +296,7 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, Pixe
                 redo |= _mm256_movemask_ps(unsure) & plan.Inside;
             }
             if (count == 8 && redo == 0) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x), pixels);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest.Span(x, 8)), pixels);
                 continue;
             }
             alignas(32) PixelWord lane[8];
@@ -320,7 +304,7 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, Pixe
             for (int i = 0; i < count; ++i)
                 if (redo & (1 << i))
                     lane[i] = ExtendedPixel(t, x + i, y);
-            std::memcpy(dest + x, lane, sizeof(PixelWord) * count);
+            std::memcpy(dest.Span(x, count), lane, sizeof(PixelWord) * count);
         }
     }
 }
@@ -332,7 +316,7 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, Pixe
 void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out, PixelWord blendPixel)
 {
     Turn t;
-    t.Source = source.Words();
+    t.Picture = &source;
     t.W = source.Width();
     t.H = source.Height();
     t.RW = out.Width();
@@ -376,7 +360,6 @@ void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out
 #if defined(__x86_64__)
     wide = KernelsUseAvx2() && source.WordCount() + source.Width() < (size_t(1) << 31);
 #endif
-    PixelWord* words = out.Words();
     const int rw = t.RW;
     // Tiles of the output keep the source pixels they read close together: a whole
     // output row runs diagonally across the source and through too many pages.
@@ -396,12 +379,12 @@ void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out
                 for (int y = band * kTileRows; y < yEnd; ++y) {
                     const int upTo = rowsAhead * (y - band * kTileRows + 1) / tileRows;
                     for (; prefetched < upTo; ++prefetched) {
-                        const char* line = reinterpret_cast<const char*>(
-                            t.Source + size_t(t.H - 1 - (ahead.RowBegin + prefetched)) * t.W + ahead.ColBegin);
+                        const char* line = reinterpret_cast<const char*>(source.Row(ahead.RowBegin + prefetched)
+                                                                             .Span(ahead.ColBegin, ahead.ColEnd - ahead.ColBegin));
                         for (int c = 0; c < ahead.ColEnd - ahead.ColBegin; c += 16)
                             __builtin_prefetch(line + size_t(c) * 4);
                     }
-                    PixelWord* dest = words + size_t(rh - 1 - y) * rw;
+                    const RowView<PixelWord> dest = out.Row(y);
 #if defined(__x86_64__)
                     if (wide) {
                         if (t.ExactSums)

@@ -18,13 +18,13 @@ namespace {
 // A column's (or a row's) source index, fraction and edge flag depend on it alone, so
 // they are worked once, in the very expressions of the straightforward walk.
 struct Scale {
-    const PixelWord* Source; // memory order: bottom row first
+    const PixelBuffer* Picture;
     int RW;
     int RH;
     int DW;
     PixelWord Blend;
     std::vector<int32_t> Col;     // padded to a multiple of 8 with column 0
-    std::vector<int32_t> Right;   // -1 where col is the last column
+    std::vector<int32_t> Right;   // -1 where col is the last column: TapsInsideScaled's right edge
     std::vector<float> U;
     bool AllUZero = true;
     // Per 8 columns: whether all their taps lie within 9 source words from the first
@@ -60,39 +60,37 @@ RowPlace PlaceOfRow(int y, float ky, int rh)
     return p;
 }
 
-void ScaleRowScalar(const Scale& s, const RowPlace& p, PixelWord* dest)
+inline FourTaps TapsAt(const Scale& s, const RowPlace& p, int x)
 {
-    const PixelWord* upper = s.Source + size_t(s.RH - 1 - p.Row) * s.RW;
-    const PixelWord* lower = p.Bottom ? nullptr : upper - s.RW;
-    for (int x = 0; x < s.DW; ++x) {
-        const int col = s.Col[x];
-        const bool right = s.Right[x] != 0;
-        const PixelWord tl = upper[col];
-        const PixelWord tr = right ? s.Blend : upper[col + 1];
-        const PixelWord bl = p.Bottom ? s.Blend : lower[col];
-        const PixelWord br = (right || p.Bottom) ? s.Blend : lower[col + 1];
-        dest[x] = BlendFourFast(tl, tr, bl, br, s.U[x], p.V);
-    }
+    const int col = s.Col[x];
+    return TapsAt(*s.Picture, col, p.Row, TapsInsideScaled(col, p.Row, s.RW, s.RH), s.Blend);
+}
+
+void ScaleRowScalar(const Scale& s, const RowPlace& p, RowView<PixelWord> dest)
+{
+    for (int x = 0; x < s.DW; ++x)
+        dest[x] = BlendFourFast(TapsAt(s, p, x), s.U[x], p.V);
 }
 
 PixelWord ExtendedPixel(const Scale& s, const RowPlace& p, int x)
 {
-    const PixelWord* upper = s.Source + size_t(s.RH - 1 - p.Row) * s.RW;
-    const int col = s.Col[x];
-    const bool right = s.Right[x] != 0;
-    const PixelWord tl = upper[col];
-    const PixelWord tr = right ? s.Blend : upper[col + 1];
-    const PixelWord bl = p.Bottom ? s.Blend : (upper - s.RW)[col];
-    const PixelWord br = (right || p.Bottom) ? s.Blend : (upper - s.RW)[col + 1];
-    return BlendFour(tl, tr, bl, br, WeightsOf(s.U[x], p.V));
+    return BlendFour(TapsAt(s, p, x), WeightsOf(s.U[x], p.V));
 }
 
 #if defined(__x86_64__)
 
-VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, const RowWeights* table, PixelWord* dest)
+VORLANE_AVX2 inline __m256i LoadEight(const RowView<const PixelWord>& row, int col)
 {
-    const int* upper = reinterpret_cast<const int*>(s.Source + size_t(s.RH - 1 - p.Row) * s.RW);
-    const int* lower = upper - (p.Bottom ? 0 : s.RW); // not read when p.Bottom
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.Span(col, 8)));
+}
+
+VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, const RowWeights* table, RowView<PixelWord> dest)
+{
+    const RowView<const PixelWord> upperRow = s.Picture->Row(p.Row);
+    const RowView<const PixelWord> lowerRow = p.Bottom ? upperRow : s.Picture->Row(p.Row + 1); // not read when p.Bottom
+    // Every index the gathers use is a column of the row; the loads check their own reach.
+    const int* upper = reinterpret_cast<const int*>(upperRow.Span(0, s.RW));
+    const int* lower = reinterpret_cast<const int*>(lowerRow.Span(0, s.RW));
     const __m256i blend = _mm256_set1_epi32(static_cast<int>(s.Blend));
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i all = _mm256_set1_epi32(-1);
@@ -105,11 +103,11 @@ VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, const RowWeigh
             const __m256i tl = _mm256_i32gather_epi32(upper, col, 4);
             const int count = std::min(8, s.DW - x);
             if (count == 8) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x), tl);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest.Span(x, 8)), tl);
             } else {
                 alignas(32) PixelWord lane[8];
                 _mm256_store_si256(reinterpret_cast<__m256i*>(lane), tl);
-                std::memcpy(dest + x, lane, sizeof(PixelWord) * count);
+                std::memcpy(dest.Span(x, count), lane, sizeof(PixelWord) * count);
             }
         }
         return;
@@ -117,6 +115,8 @@ VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, const RowWeigh
 
     const __m256d v = _mm256_set1_pd(p.V);
     const __m256 fineV = Avx2::FineFraction(_mm256_set1_ps(p.V));
+    // The masks are TapsInsideScaled eight lanes at a time: the right taps blend where
+    // Right marks the last column, the lower ones on the last row.
     const __m256i bottom = p.Bottom ? all : _mm256_setzero_si256();
     // On a row with v = 0 the lower taps weigh exactly 0: whatever they hold adds 0.
     const bool readLower = !p.Bottom && p.V != 0.0f;
@@ -125,12 +125,12 @@ VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, const RowWeigh
         if (s.Local[x / 8]) {
             const int first = s.Col[x];
             const __m256i offset = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&s.Offset[x]));
-            tl = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + first)), offset);
+            tl = _mm256_permutevar8x32_epi32(LoadEight(upperRow, first), offset);
             // first + 8 < RW: no column here is the last, so no right tap is the blend pixel.
-            tr = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + first + 1)), offset);
+            tr = _mm256_permutevar8x32_epi32(LoadEight(upperRow, first + 1), offset);
             if (readLower) {
-                bl = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + first)), offset);
-                br = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + first + 1)), offset);
+                bl = _mm256_permutevar8x32_epi32(LoadEight(lowerRow, first), offset);
+                br = _mm256_permutevar8x32_epi32(LoadEight(lowerRow, first + 1), offset);
             }
         } else {
             const __m256i col = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&s.Col[x]));
@@ -166,7 +166,7 @@ VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, const RowWeigh
         const int redo = _mm256_movemask_ps(unsure);
         const int count = std::min(8, s.DW - x);
         if (count == 8 && redo == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x), pixels);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest.Span(x, 8)), pixels);
             continue;
         }
         alignas(32) PixelWord lane[8];
@@ -174,7 +174,7 @@ VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, const RowWeigh
         for (int i = 0; i < count; ++i)
             if (redo & (1 << i))
                 lane[i] = ExtendedPixel(s, p, x + i);
-        std::memcpy(dest + x, lane, sizeof(PixelWord) * count);
+        std::memcpy(dest.Span(x, count), lane, sizeof(PixelWord) * count);
     }
 }
 
@@ -185,7 +185,7 @@ VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, const RowWeigh
 void ScaleInto(const PixelBuffer& source, PixelBuffer& out, PixelWord blendPixel)
 {
     Scale s;
-    s.Source = source.Words();
+    s.Picture = &source;
     s.RW = source.Width();
     s.RH = source.Height();
     s.DW = out.Width();
@@ -278,11 +278,10 @@ void ScaleInto(const PixelBuffer& source, PixelBuffer& out, PixelWord blendPixel
         }
     }
 
-    PixelWord* words = out.Words();
     ParallelFor(dh, std::max(1, 16384 / std::max(dw, 1)), [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             const RowPlace& p = places[y];
-            PixelWord* dest = words + size_t(dh - 1 - y) * dw;
+            const RowView<PixelWord> dest = out.Row(y);
 #if defined(__x86_64__)
             if (wide) {
                 ScaleRowAvx2(s, p, tableOfRow[y] < 0 ? nullptr : &tables[tableOfRow[y]], dest);
