@@ -118,10 +118,10 @@ __attribute__((target("avx2"))) void ComposeRow3Avx2(const PixelWord* words, uin
 
 #endif
 
-void ComposeRow(const PixelWord* words, uint8_t* pixel, int count, int bytesPerPixel, bool wide)
+void ComposeRow(const PixelWord* words, uint8_t* pixel, int count, int bytesPerPixel, bool useAvx2)
 {
 #if defined(__x86_64__)
-    if (wide) {
+    if (useAvx2) {
         if (bytesPerPixel == 4)
             ComposeRow4Avx2(words, pixel, count);
         else
@@ -129,7 +129,7 @@ void ComposeRow(const PixelWord* words, uint8_t* pixel, int count, int bytesPerP
         return;
     }
 #endif
-    (void)wide;
+    (void)useAvx2;
     ComposeRowScalar(words, pixel, count, bytesPerPixel);
 }
 
@@ -159,10 +159,10 @@ void ComposeMapped(const PixelBuffer& mapped, const Surface& s)
     if (mapped.IsEmpty() || !Usable(s) || mapped.Width() != s.Width || mapped.Height() != s.Height)
         return;
     // Buffer row y, counted from the top as the surface's rows are, lands on surface row y.
-    const bool wide = KernelsUseAvx2();
+    const bool useAvx2 = KernelsUseAvx2();
     Detail::ParallelFor(s.Height, std::max(1, kPixelsPerPiece / s.Width), [&](int begin, int end) {
         for (int y = begin; y < end; ++y)
-            ComposeRow(mapped.Row(y).Span(0, s.Width), s.TopRow + y * s.Stride, s.Width, s.BytesPerPixel, wide);
+            ComposeRow(mapped.Row(y).Span(0, s.Width), s.TopRow + y * s.Stride, s.Width, s.BytesPerPixel, useAvx2);
     });
 }
 
@@ -180,7 +180,7 @@ void ComposeAt(const PixelBuffer& b, int originX, int originY, const Surface& s)
     const long long endCol = std::min<long long>(b.Width(), s.Width - x);
     if (firstRow >= endRow || firstCol >= endCol)
         return;
-    const bool wide = KernelsUseAvx2();
+    const bool useAvx2 = KernelsUseAvx2();
     const int rows = static_cast<int>(endRow - firstRow);
     const int cols = static_cast<int>(endCol - firstCol);
     Detail::ParallelFor(rows, std::max(1, kPixelsPerPiece / cols), [&](int begin, int end) {
@@ -188,7 +188,7 @@ void ComposeAt(const PixelBuffer& b, int originX, int originY, const Surface& s)
             const long long j = firstRow + k;
             const PixelWord* words = b.Row(static_cast<int>(j)).Span(static_cast<int>(firstCol), cols);
             uint8_t* pixel = s.TopRow + (y + j) * s.Stride + (x + firstCol) * s.BytesPerPixel;
-            ComposeRow(words, pixel, cols, s.BytesPerPixel, wide);
+            ComposeRow(words, pixel, cols, s.BytesPerPixel, useAvx2);
         }
     });
 }

@@ -24,8 +24,9 @@ VORLANE_AVX2 inline __m256 Narrow(__m256d v0, __m256d v1)
     return Join(_mm256_cvtpd_ps(v0), _mm256_cvtpd_ps(v1));
 }
 
-// Eight doubles rounded to float; lanes where value +- slack round apart are marked.
-VORLANE_AVX2 inline __m256 NarrowSure(__m256d v0, __m256d v1, __m256d slack, __m256& unsure)
+// Eight doubles rounded to float; lanes within slack of a rounding boundary (value +- slack
+// round apart) are marked unsure.
+VORLANE_AVX2 inline __m256 NarrowMarkingNearBoundary(__m256d v0, __m256d v1, __m256d slack, __m256& unsure)
 {
     const __m256 low = Narrow(_mm256_sub_pd(v0, slack), _mm256_sub_pd(v1, slack));
     const __m256 high = Narrow(_mm256_add_pd(v0, slack), _mm256_add_pd(v1, slack));
@@ -168,7 +169,7 @@ VORLANE_AVX2 inline __m256i Blend(__m256i tl, __m256i tr, __m256i bl, __m256i br
 // WithLower false: the lower taps' weights are all 0 (a row on a source row), so they
 // are left out.
 template <bool WithLower>
-VORLANE_AVX2 inline __m256i BlendDyadic(__m256i tl, __m256i tr, __m256i bl, __m256i br, const __m256i* pairs)
+VORLANE_AVX2 inline __m256i BlendFixed14(__m256i tl, __m256i tr, __m256i bl, __m256i br, const __m256i* pairs)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i upperLow = _mm256_unpacklo_epi8(tl, tr), upperHigh = _mm256_unpackhi_epi8(tl, tr);

@@ -21,18 +21,18 @@ struct Turn {
     const PixelBuffer* Picture;
     int W;
     int H;
-    int RW;
-    float S;
-    float C;
+    int BoxWidth;
+    float Sine; // s and c, held in float
+    float Cosine;
     float HalfW;
     float HalfH;
-    float HalfRW;
-    float HalfRH;
+    float HalfBoxWidth;
+    float HalfBoxHeight;
     PixelWord Blend;
-    std::vector<double> ColumnC; // (x - hRW) * c, padded to a multiple of 8 columns
-    std::vector<double> ColumnS; // (x - hRW) * s
-    double MaxColumnC = 0;
-    double MaxColumnS = 0;
+    std::vector<double> ColumnCosine; // (x - hRW) * c, padded to a multiple of 8 columns
+    std::vector<double> ColumnSine;   // (x - hRW) * s
+    double MaxColumnCosine = 0;
+    double MaxColumnSine = 0;
     // Whether every coordinate sum is exact in double (and so in extended): then its
     // float is one rounding in both forms, with no slack test.
     bool ExactSums = false;
@@ -54,10 +54,10 @@ inline FourTaps TapsAt(const Turn& t, int col, int row)
 // The straightforward pixel, for the rare values the shortcuts cannot settle.
 PixelWord ExtendedPixel(const Turn& t, int x, int y)
 {
-    const long double dy = static_cast<long double>(t.HalfRH) - y;
-    const long double dx = static_cast<long double>(x) - t.HalfRW;
-    const float sx = static_cast<float>((dx * t.C + dy * t.S) + t.HalfW);
-    const float sy = static_cast<float>((dx * t.S - dy * t.C) + t.HalfH);
+    const long double dy = static_cast<long double>(t.HalfBoxHeight) - y;
+    const long double dx = static_cast<long double>(x) - t.HalfBoxWidth;
+    const float sx = static_cast<float>((dx * t.Cosine + dy * t.Sine) + t.HalfW);
+    const float sy = static_cast<float>((dx * t.Sine - dy * t.Cosine) + t.HalfH);
     if (!(sx > -1.0f && sy > -1.0f && sx < t.W && sy < t.H))
         return 0;
     const int col = FloorIndex(sx);
@@ -68,18 +68,18 @@ PixelWord ExtendedPixel(const Turn& t, int x, int y)
 }
 
 struct RowTerms {
-    double Bs, Bc;        // (hRH - y) * s and * c, exact
+    double RowSine, RowCosine; // (hRH - y) * s and * c, exact
     double SlackX, SlackY; // how far the double sums may stray from the extended ones
 };
 
 RowTerms TermsOf(const Turn& t, int y)
 {
-    const double dy = static_cast<double>(t.HalfRH) - y; // exact: a half-integer
+    const double dy = static_cast<double>(t.HalfBoxHeight) - y; // exact: a half-integer
     RowTerms r;
-    r.Bs = dy * t.S;
-    r.Bc = dy * t.C;
-    r.SlackX = kSumSlack * ((t.MaxColumnC + std::fabs(r.Bs)) + t.HalfW);
-    r.SlackY = kSumSlack * ((t.MaxColumnS + std::fabs(r.Bc)) + t.HalfH);
+    r.RowSine = dy * t.Sine;
+    r.RowCosine = dy * t.Cosine;
+    r.SlackX = kSumSlack * ((t.MaxColumnCosine + std::fabs(r.RowSine)) + t.HalfW);
+    r.SlackY = kSumSlack * ((t.MaxColumnSine + std::fabs(r.RowCosine)) + t.HalfH);
     return r;
 }
 
@@ -97,8 +97,8 @@ Footprint FootprintOf(const Turn& t, int x0, int y0, int x1, int y1)
     double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
     for (const int x : {x0, x1}) {
         for (const int y : {y0, y1}) {
-            const double dx = x - static_cast<double>(t.HalfRW), dy = static_cast<double>(t.HalfRH) - y;
-            const double sx = (dx * t.C + dy * t.S) + t.HalfW, sy = (dx * t.S - dy * t.C) + t.HalfH;
+            const double dx = x - static_cast<double>(t.HalfBoxWidth), dy = static_cast<double>(t.HalfBoxHeight) - y;
+            const double sx = (dx * t.Cosine + dy * t.Sine) + t.HalfW, sy = (dx * t.Sine - dy * t.Cosine) + t.HalfH;
             minX = std::min(minX, sx), maxX = std::max(maxX, sx);
             minY = std::min(minY, sy), maxY = std::max(maxY, sy);
         }
@@ -119,11 +119,12 @@ void RotateRowScalar(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWo
 {
     const RowTerms r = TermsOf(t, y);
     for (int x = xBegin; x < xEnd; ++x) {
-        const double tx = (t.ColumnC[x] + r.Bs) + t.HalfW;
-        const double ty = (t.ColumnS[x] - r.Bc) + t.HalfH;
+        const double tx = (t.ColumnCosine[x] + r.RowSine) + t.HalfW;
+        const double ty = (t.ColumnSine[x] - r.RowCosine) + t.HalfH;
         float sx = static_cast<float>(tx);
         float sy = static_cast<float>(ty);
-        if (!t.ExactSums && (!NarrowSure(tx, r.SlackX, sx) || !NarrowSure(ty, r.SlackY, sy))) {
+        if (!t.ExactSums
+            && (!NarrowUnlessNearBoundary(tx, r.SlackX, sx) || !NarrowUnlessNearBoundary(ty, r.SlackY, sy))) {
             dest[x] = ExtendedPixel(t, x, y);
             continue;
         }
@@ -158,8 +159,8 @@ template <bool ExactSums>
 VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWord> dest)
 {
     const RowTerms r = TermsOf(t, y);
-    const __m256d bs = _mm256_set1_pd(r.Bs);
-    const __m256d bc = _mm256_set1_pd(r.Bc);
+    const __m256d rowSine = _mm256_set1_pd(r.RowSine);
+    const __m256d rowCosine = _mm256_set1_pd(r.RowCosine);
     const __m256d halfW = _mm256_set1_pd(t.HalfW);
     const __m256d halfH = _mm256_set1_pd(t.HalfH);
     const __m256d slackX = _mm256_set1_pd(r.SlackX);
@@ -178,7 +179,7 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, RowV
 
     // Columns whose points can fall inside the picture, from the row's two lines worked
     // in double and widened by two columns, far more than any rounding moves a point.
-    double spanBegin = 0, spanEnd = t.RW;
+    double spanBegin = 0, spanEnd = t.BoxWidth;
     auto narrowTo = [&](double slope, double offset, double limit) {
         // -1 < slope * x + offset < limit
         if (slope == 0) {
@@ -192,10 +193,10 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, RowV
         spanBegin = std::max(spanBegin, a - 2);
         spanEnd = std::min(spanEnd, b + 2);
     };
-    narrowTo(t.C, (r.Bs + t.HalfW) - double(t.HalfRW) * t.C, t.W);
-    narrowTo(t.S, (t.HalfH - r.Bc) - double(t.HalfRW) * t.S, t.H);
-    const int firstIn = spanEnd > spanBegin ? static_cast<int>(std::max(0.0, spanBegin)) : t.RW;
-    const int endIn = spanEnd > spanBegin ? static_cast<int>(std::min<double>(t.RW, std::ceil(spanEnd))) : 0;
+    narrowTo(t.Cosine, (r.RowSine + t.HalfW) - double(t.HalfBoxWidth) * t.Cosine, t.W);
+    narrowTo(t.Sine, (t.HalfH - r.RowCosine) - double(t.HalfBoxWidth) * t.Sine, t.H);
+    const int firstIn = spanEnd > spanBegin ? static_cast<int>(std::max(0.0, spanBegin)) : t.BoxWidth;
+    const int endIn = spanEnd > spanBegin ? static_cast<int>(std::min<double>(t.BoxWidth, std::ceil(spanEnd))) : 0;
 
     ChunkPlan plans[kPieceColumns / 8];
     for (int piece = xBegin; piece < xEnd; piece += kPieceColumns) {
@@ -209,12 +210,12 @@ VORLANE_AVX2 void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, RowV
                 continue;
             }
             __m256 unsureCoord = _mm256_setzero_ps();
-            const __m256d tx0 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(&t.ColumnC[x]), bs), halfW);
-            const __m256d tx1 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(&t.ColumnC[x + 4]), bs), halfW);
-            const __m256d ty0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(&t.ColumnS[x]), bc), halfH);
-            const __m256d ty1 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(&t.ColumnS[x + 4]), bc), halfH);
-            const __m256 sx = ExactSums ? Avx2::Narrow(tx0, tx1) : Avx2::NarrowSure(tx0, tx1, slackX, unsureCoord);
-            const __m256 sy = ExactSums ? Avx2::Narrow(ty0, ty1) : Avx2::NarrowSure(ty0, ty1, slackY, unsureCoord);
+            const __m256d tx0 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(&t.ColumnCosine[x]), rowSine), halfW);
+            const __m256d tx1 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(&t.ColumnCosine[x + 4]), rowSine), halfW);
+            const __m256d ty0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(&t.ColumnSine[x]), rowCosine), halfH);
+            const __m256d ty1 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(&t.ColumnSine[x + 4]), rowCosine), halfH);
+            const __m256 sx = ExactSums ? Avx2::Narrow(tx0, tx1) : Avx2::NarrowMarkingNearBoundary(tx0, tx1, slackX, unsureCoord);
+            const __m256 sy = ExactSums ? Avx2::Narrow(ty0, ty1) : Avx2::NarrowMarkingNearBoundary(ty0, ty1, slackY, unsureCoord);
             __m256 inside = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(sx, minusOne, _CMP_GT_OQ),
                                                         _mm256_cmp_ps(sy, minusOne, _CMP_GT_OQ)),
                                           _mm256_and_ps(_mm256_cmp_ps(sx, width, _CMP_LT_OQ),
@@ -319,26 +320,26 @@ void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out
     t.Picture = &source;
     t.W = source.Width();
     t.H = source.Height();
-    t.RW = out.Width();
+    t.BoxWidth = out.Width();
     const int rh = out.Height();
     const long double angle = angleRadians;
-    t.S = static_cast<float>(std::sin(angle));
-    t.C = static_cast<float>(std::cos(angle));
+    t.Sine = static_cast<float>(std::sin(angle));
+    t.Cosine = static_cast<float>(std::cos(angle));
     t.HalfW = t.W / 2.0f;
     t.HalfH = t.H / 2.0f;
-    t.HalfRW = t.RW / 2.0f;
-    t.HalfRH = rh / 2.0f;
+    t.HalfBoxWidth = t.BoxWidth / 2.0f;
+    t.HalfBoxHeight = rh / 2.0f;
     t.Blend = blendPixel;
 
-    const int padded = (t.RW + 7) / 8 * 8;
-    t.ColumnC.assign(padded, 0.0);
-    t.ColumnS.assign(padded, 0.0);
-    for (int x = 0; x < t.RW; ++x) {
-        const double dx = static_cast<double>(x) - t.HalfRW; // exact
-        t.ColumnC[x] = dx * t.C;
-        t.ColumnS[x] = dx * t.S;
-        t.MaxColumnC = std::max(t.MaxColumnC, std::fabs(t.ColumnC[x]));
-        t.MaxColumnS = std::max(t.MaxColumnS, std::fabs(t.ColumnS[x]));
+    const int padded = (t.BoxWidth + 7) / 8 * 8;
+    t.ColumnCosine.assign(padded, 0.0);
+    t.ColumnSine.assign(padded, 0.0);
+    for (int x = 0; x < t.BoxWidth; ++x) {
+        const double dx = static_cast<double>(x) - t.HalfBoxWidth; // exact
+        t.ColumnCosine[x] = dx * t.Cosine;
+        t.ColumnSine[x] = dx * t.Sine;
+        t.MaxColumnCosine = std::max(t.MaxColumnCosine, std::fabs(t.ColumnCosine[x]));
+        t.MaxColumnSine = std::max(t.MaxColumnSine, std::fabs(t.ColumnSine[x]));
     }
 
     // Each column product is a whole multiple of half the last bit of c, each row
@@ -346,21 +347,21 @@ void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out
     // the finest step are exact.
     {
         double step = 0.5;
-        if (t.C != 0.0f)
-            step = std::min(step, LastBit(t.C) / 2);
-        if (t.S != 0.0f)
-            step = std::min(step, LastBit(t.S) / 2);
-        const double reach = std::max((t.MaxColumnC + t.HalfRH * std::fabs(double(t.S))) + t.HalfW,
-                                      (t.MaxColumnS + t.HalfRH * std::fabs(double(t.C))) + t.HalfH);
+        if (t.Cosine != 0.0f)
+            step = std::min(step, LastBit(t.Cosine) / 2);
+        if (t.Sine != 0.0f)
+            step = std::min(step, LastBit(t.Sine) / 2);
+        const double reach = std::max((t.MaxColumnCosine + t.HalfBoxHeight * std::fabs(double(t.Sine))) + t.HalfW,
+                                      (t.MaxColumnSine + t.HalfBoxHeight * std::fabs(double(t.Cosine))) + t.HalfH);
         t.ExactSums = 2 * reach < std::ldexp(step, 53);
     }
 
     // Gathers index the source with 32-bit offsets; a larger source takes the scalar form.
-    bool wide = false;
+    bool useAvx2 = false;
 #if defined(__x86_64__)
-    wide = KernelsUseAvx2() && source.WordCount() + source.Width() < (size_t(1) << 31);
+    useAvx2 = KernelsUseAvx2() && source.WordCount() + source.Width() < (size_t(1) << 31);
 #endif
-    const int rw = t.RW;
+    const int rw = t.BoxWidth;
     // Tiles of the output keep the source pixels they read close together: a whole
     // output row runs diagonally across the source and through too many pages.
     constexpr int kTileRows = 32;
@@ -386,7 +387,7 @@ void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out
                     }
                     const RowView<PixelWord> dest = out.Row(y);
 #if defined(__x86_64__)
-                    if (wide) {
+                    if (useAvx2) {
                         if (t.ExactSums)
                             RotateRowAvx2<true>(t, y, x0, x1, dest);
                         else

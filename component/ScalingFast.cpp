@@ -43,10 +43,11 @@ struct RowPlace {
 // rows with that fraction (an enlargement by a simple ratio has only a few).
 struct RowWeights {
     float V = 0;
-    // Every weight a whole multiple of 2^-14: the integer blend applies.
-    bool Dyadic = true;
+    // Every weight an exact 14-bit fixed-point number (a whole multiple of 2^-14): the
+    // integer blend applies.
+    bool Fixed14 = true;
     std::vector<float> W;  // weight i of column x at [i * padded + x]
-    // Dyadic only: per 8 columns, 8 vectors of 16-bit weight pairs (see BlendDyadic).
+    // Fixed14 only: per 8 columns, 8 vectors of 16-bit weight pairs (see BlendFixed14).
     std::vector<int32_t> Pairs;
 };
 
@@ -145,10 +146,10 @@ VORLANE_AVX2 void ScaleRowAvx2(const Scale& s, const RowPlace& p, const RowWeigh
         }
         __m256 unsure = _mm256_setzero_ps();
         __m256i pixels;
-        if (table && table->Dyadic) {
+        if (table && table->Fixed14) {
             const __m256i* pairs = reinterpret_cast<const __m256i*>(&table->Pairs[size_t(x) * 8]);
-            pixels = p.V == 0.0f ? Avx2::BlendDyadic<false>(tl, tr, bl, br, pairs)
-                                 : Avx2::BlendDyadic<true>(tl, tr, bl, br, pairs);
+            pixels = p.V == 0.0f ? Avx2::BlendFixed14<false>(tl, tr, bl, br, pairs)
+                                 : Avx2::BlendFixed14<true>(tl, tr, bl, br, pairs);
         } else {
             __m256 w[4];
             if (table) {
@@ -221,9 +222,9 @@ void ScaleInto(const PixelBuffer& source, PixelBuffer& out, PixelWord blendPixel
         }
     }
 
-    bool wide = false;
+    bool useAvx2 = false;
 #if defined(__x86_64__)
-    wide = KernelsUseAvx2();
+    useAvx2 = KernelsUseAvx2();
 #endif
     const int dw = s.DW;
     const int rh = s.RH;
@@ -235,7 +236,7 @@ void ScaleInto(const PixelBuffer& source, PixelBuffer& out, PixelWord blendPixel
     constexpr size_t kMostTables = 16;
     std::vector<RowWeights> tables;
     std::vector<int> tableOfRow(dh, -1);
-    if (wide) {
+    if (useAvx2) {
         for (int y = 0; y < dh && tables.size() <= kMostTables; ++y) {
             size_t k = 0;
             while (k < tables.size() && !(tables[k].V == places[y].V))
@@ -261,10 +262,10 @@ void ScaleInto(const PixelBuffer& source, PixelBuffer& out, PixelWord blendPixel
                 for (int i = 0; i < 4; ++i) {
                     t.W[i * size_t(padded) + x] = each[i];
                     const float scaled = each[i] * 0x1p14f;
-                    t.Dyadic = t.Dyadic && scaled == std::trunc(scaled);
+                    t.Fixed14 = t.Fixed14 && scaled == std::trunc(scaled);
                 }
             }
-            if (!t.Dyadic)
+            if (!t.Fixed14)
                 continue;
             t.Pairs.assign(size_t(padded) * 8, 0);
             for (int chunk = 0; chunk < padded / 8; ++chunk)
@@ -283,7 +284,7 @@ void ScaleInto(const PixelBuffer& source, PixelBuffer& out, PixelWord blendPixel
             const RowPlace& p = places[y];
             const RowView<PixelWord> dest = out.Row(y);
 #if defined(__x86_64__)
-            if (wide) {
+            if (useAvx2) {
                 ScaleRowAvx2(s, p, tableOfRow[y] < 0 ? nullptr : &tables[tableOfRow[y]], dest);
                 continue;
             }
