@@ -8,6 +8,7 @@
 
 #include "FastBlend.h"
 
+#include <cstring>
 #include <immintrin.h>
 
 #define VORLANE_AVX2 __attribute__((target("avx2")))
@@ -190,6 +191,24 @@ VORLANE_AVX2 inline __m256i BlendFixed14(__m256i tl, __m256i tr, __m256i bl, __m
         rounded[k] = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), unit));
     }
     return _mm256_packus_epi16(_mm256_packus_epi32(rounded[0], rounded[1]), _mm256_packus_epi32(rounded[2], rounded[3]));
+}
+
+// Stores the count (at most 8) pixels of the chunk at column x of dest, the lanes marked in
+// redo worked afresh by extended(column).
+template <class Extended>
+VORLANE_AVX2 inline void StoreChunk(RowView<PixelWord> dest, int x, int count, __m256i pixels, int redo,
+                                    Extended&& extended)
+{
+    if (count == 8 && redo == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest.Span(x, 8)), pixels);
+        return;
+    }
+    alignas(32) PixelWord lane[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lane), pixels);
+    for (int i = 0; i < count; ++i)
+        if (redo & (1 << i))
+            lane[i] = extended(x + i);
+    std::memcpy(dest.Span(x, count), lane, sizeof(PixelWord) * count);
 }
 
 } // namespace Vorlane::Detail::Avx2
