@@ -161,8 +161,9 @@ VORLANE_AVX2 inline __m256i BlendChunk(const Scale& s, const RowPlace& p, const 
 {
     if (table && table->Fixed14) {
         const __m256i* pairs = reinterpret_cast<const __m256i*>(&table->Pairs[size_t(x) * 8]);
-        return p.V == 0.0f ? Avx2::BlendFixed14<false>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, pairs)
-                           : Avx2::BlendFixed14<true>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, pairs);
+        if (p.V == 0.0f)
+            return Avx2::BlendFixed14<false>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, pairs);
+        return Avx2::BlendFixed14<true>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, pairs);
     }
     __m256 w[4];
     if (table) {
