@@ -14,25 +14,6 @@ uint8_t Unpremultiply(unsigned premultiplied, unsigned alpha)
     return static_cast<uint8_t>(q > 255u ? 255u : q);
 }
 
-} // namespace
-
-PixelWord UnmixPixel(uint8_t Rr, uint8_t Gr, uint8_t Br, uint8_t Rb, uint8_t Gb, uint8_t Bb, PixelWord blendPixel)
-{
-    if (Rr == Rb && Gr == Gb && Br == Bb)
-        return MakePixel(Rr, Gr, Br, 255);
-    if (Rr == 255 && Gr == 0 && Br == 0 && Rb == 0 && Gb == 0 && Bb == 255)
-        return blendPixel;
-
-    // Only the reds decide the opacity; green comes from the blue capture and blue
-    // from the red one, the channels each background leaves alone.
-    const uint8_t alpha = static_cast<uint8_t>(Rb - Rr + 255);
-    if (alpha == 0)
-        return blendPixel;
-    return MakePixel(Unpremultiply(Rb, alpha), Unpremultiply(Gb, alpha), Unpremultiply(Br, alpha), alpha);
-}
-
-namespace {
-
 // n / A for n < 65536 and A from 1 to 255 as (n * ceil(2^32 / A)) >> 32: the excess of
 // the multiplier is below A / 2^32 per unit of n, too little to reach the next
 // integer, so the quotient is exact and the three divisions of a partly covered
@@ -53,21 +34,37 @@ inline uint8_t UnpremultiplyFast(unsigned premultiplied, unsigned alpha)
     return static_cast<uint8_t>(q > 255u ? 255u : q);
 }
 
-// UnmixPixel, word for word, with the quotients taken from the table.
-inline PixelWord UnmixPixelFast(uint8_t Rr, uint8_t Gr, uint8_t Br, uint8_t Rb, uint8_t Gb, uint8_t Bb,
-                                PixelWord blendPixel)
+// The recovery of one pixel, with the colour quotients taken by unpremultiply.
+template <class Quotient>
+inline PixelWord Unmix(uint8_t Rr, uint8_t Gr, uint8_t Br, uint8_t Rb, uint8_t Gb, uint8_t Bb, PixelWord blendPixel,
+                       Quotient unpremultiply)
 {
     if (Rr == Rb && Gr == Gb && Br == Bb)
         return MakePixel(Rr, Gr, Br, 255);
     if (Rr == 255 && Gr == 0 && Br == 0 && Rb == 0 && Gb == 0 && Bb == 255)
         return blendPixel;
+
+    // Only the reds decide the opacity; green comes from the blue capture and blue
+    // from the red one, the channels each background leaves alone.
     const uint8_t alpha = static_cast<uint8_t>(Rb - Rr + 255);
     if (alpha == 0)
         return blendPixel;
-    return MakePixel(UnpremultiplyFast(Rb, alpha), UnpremultiplyFast(Gb, alpha), UnpremultiplyFast(Br, alpha), alpha);
+    return MakePixel(unpremultiply(Rb, alpha), unpremultiply(Gb, alpha), unpremultiply(Br, alpha), alpha);
+}
+
+// UnmixPixel with the quotients taken from the table.
+inline PixelWord UnmixPixelFast(uint8_t Rr, uint8_t Gr, uint8_t Br, uint8_t Rb, uint8_t Gb, uint8_t Bb,
+                                PixelWord blendPixel)
+{
+    return Unmix(Rr, Gr, Br, Rb, Gb, Bb, blendPixel, [](unsigned p, unsigned a) { return UnpremultiplyFast(p, a); });
 }
 
 } // namespace
+
+PixelWord UnmixPixel(uint8_t Rr, uint8_t Gr, uint8_t Br, uint8_t Rb, uint8_t Gb, uint8_t Bb, PixelWord blendPixel)
+{
+    return Unmix(Rr, Gr, Br, Rb, Gb, Bb, blendPixel, [](unsigned p, unsigned a) { return Unpremultiply(p, a); });
+}
 
 PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride,
                           const uint8_t* blueTopRow, ptrdiff_t blueStride,
@@ -80,17 +77,15 @@ PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride,
     if (out.IsEmpty())
         return out;
 
-    // Rows are independent: capture row r lands on memory row height - 1 - r, as the
-    // bottom-up walk of Reference::UnmixCaptures puts it, and rows split across threads.
-    PixelWord* words = out.Words();
+    // Rows are independent: capture row r becomes picture row r, where the bottom-up walk
+    // of Reference::UnmixCaptures puts it, and rows split across threads.
     Detail::ParallelFor(height, std::max(1, 65536 / width), [&](int begin, int end) {
-        for (int k = begin; k < end; ++k) {
-            const int r = height - 1 - k;
+        for (int r = begin; r < end; ++r) {
             const uint8_t* red = redTopRow + r * redStride;
             const uint8_t* blue = blueTopRow + r * blueStride;
-            PixelWord* dest = words + size_t(k) * width;
-            for (int c = 0; c < width; ++c, red += 3, blue += 3, ++dest)
-                *dest = UnmixPixelFast(red[2], red[1], red[0], blue[2], blue[1], blue[0], blendPixel);
+            const RowView<PixelWord> dest = out.Row(r);
+            for (int c = 0; c < width; ++c, red += 3, blue += 3)
+                dest[c] = UnmixPixelFast(red[2], red[1], red[0], blue[2], blue[1], blue[0], blendPixel);
         }
     });
     return out;

@@ -4,8 +4,10 @@
 // the pixels at (col, row), (col + 1, row), (col, row + 1) and (col + 1, row + 1) with
 // col = FloorIndex(x), row = FloorIndex(y); u = x - col and v = y - row, formed in
 // extended precision and held in float. Each resampler decides by its own edge rule
-// which taps read its source and which read the blend pixel.
+// which taps read its source and which read the blend pixel; the rules are stated here,
+// once, and every form of a resampler reads its taps through its rule.
 
+#include "PixelBuffer.h"
 #include "PixelWord.h"
 
 #include <cassert>
@@ -24,6 +26,56 @@ inline int32_t FloorIndex(float x)
         return static_cast<int32_t>(x);
     }
     return -1;
+}
+
+// Which of the four taps read the picture; the others read the blend pixel.
+struct TapsInside {
+    bool TopLeft;
+    bool TopRight;
+    bool BottomLeft;
+    bool BottomRight;
+};
+
+// The edge rule of rotation and of the custom mapping: a tap reads the blend pixel exactly
+// when it lies outside the picture, on any of the four sides, since their points can lie
+// up to a pixel left of or above the picture as well as right of or below it. col and row
+// come from FloorIndex of a point already found inside (-1, W) x (-1, H), so col is -1
+// exactly when the point lies left of the picture, and col + 1 is W at the last column.
+inline TapsInside TapsInsidePicture(int col, int row, int width, int height)
+{
+    const bool left = col < 0;
+    const bool top = row < 0;
+    const bool right = col + 1 == width;
+    const bool bottom = row + 1 == height;
+    return {!(left || top), !(right || top), !(left || bottom), !(right || bottom)};
+}
+
+// The edge rule of scaling: its points are never negative, so the top-left tap always
+// reads the picture and only the last column and the last row blend with the blend pixel;
+// an enlarged picture fades toward transparency at its right and bottom only.
+inline TapsInside TapsInsideScaled(int col, int row, int width, int height)
+{
+    const bool right = col + 1 == width;
+    const bool bottom = row + 1 == height;
+    return {true, !right, !bottom, !(right || bottom)};
+}
+
+struct FourTaps {
+    PixelWord TopLeft;
+    PixelWord TopRight;
+    PixelWord BottomLeft;
+    PixelWord BottomRight;
+};
+
+// The taps at (col, row), (col + 1, row), (col, row + 1) and (col + 1, row + 1): those the
+// edge rule puts inside read the picture, the rest read blend, so the picture is never
+// read out of range.
+inline FourTaps TapsAt(const PixelBuffer& picture, int col, int row, TapsInside inside, PixelWord blend)
+{
+    return {inside.TopLeft ? PixelAt(picture, col, row) : blend,
+            inside.TopRight ? PixelAt(picture, col + 1, row) : blend,
+            inside.BottomLeft ? PixelAt(picture, col, row + 1) : blend,
+            inside.BottomRight ? PixelAt(picture, col + 1, row + 1) : blend};
 }
 
 struct TapWeights {
@@ -83,6 +135,11 @@ inline PixelWord BlendFour(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord b
 inline PixelWord BlendFour(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, const TapWeights& w)
 {
     return BlendFour(tl, tr, bl, br, w.TopLeft, w.TopRight, w.BottomLeft, w.BottomRight);
+}
+
+inline PixelWord BlendFour(const FourTaps& taps, const TapWeights& w)
+{
+    return BlendFour(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, w);
 }
 
 } // namespace Vorlane

@@ -25,8 +25,9 @@ inline constexpr double kProductUp = 1.0 + 0x1p-48;
 // and three sums of values up to 255); a float sum this far from a half rounds alike.
 inline constexpr float kTieRoom = 0.5f - 0x1p-12f;
 
-// value rounded to float, when value +- slack round alike.
-inline bool NarrowSure(double value, double slack, float& out)
+// value rounded to float, unless value lies within slack of a rounding boundary (value
+// +- slack round apart): then false, and the caller works the extended form instead.
+inline bool NarrowUnlessNearBoundary(double value, double slack, float& out)
 {
     const float low = static_cast<float>(value - slack);
     const float high = static_cast<float>(value + slack);
@@ -111,6 +112,11 @@ inline PixelWord BlendFourFast(PixelWord tl, PixelWord tr, PixelWord bl, PixelWo
         return BlendFour(tl, tr, bl, br, WeightsOf(u, v));
     return BlendChannelFast(tl, tr, bl, br, 0, w) | BlendChannelFast(tl, tr, bl, br, 8, w)
          | BlendChannelFast(tl, tr, bl, br, 16, w) | BlendChannelFast(tl, tr, bl, br, 24, w);
+}
+
+inline PixelWord BlendFourFast(const FourTaps& taps, float u, float v)
+{
+    return BlendFourFast(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, u, v);
 }
 
 } // namespace Vorlane::Detail

@@ -8,6 +8,7 @@
 
 #include "FastBlend.h"
 
+#include <cstring>
 #include <immintrin.h>
 
 #define VORLANE_AVX2 __attribute__((target("avx2")))
@@ -24,8 +25,9 @@ VORLANE_AVX2 inline __m256 Narrow(__m256d v0, __m256d v1)
     return Join(_mm256_cvtpd_ps(v0), _mm256_cvtpd_ps(v1));
 }
 
-// Eight doubles rounded to float; lanes where value +- slack round apart are marked.
-VORLANE_AVX2 inline __m256 NarrowSure(__m256d v0, __m256d v1, __m256d slack, __m256& unsure)
+// Eight doubles rounded to float; lanes within slack of a rounding boundary (value +- slack
+// round apart) are marked unsure.
+VORLANE_AVX2 inline __m256 NarrowMarkingNearBoundary(__m256d v0, __m256d v1, __m256d slack, __m256& unsure)
 {
     const __m256 low = Narrow(_mm256_sub_pd(v0, slack), _mm256_sub_pd(v1, slack));
     const __m256 high = Narrow(_mm256_add_pd(v0, slack), _mm256_add_pd(v1, slack));
@@ -168,7 +170,7 @@ VORLANE_AVX2 inline __m256i Blend(__m256i tl, __m256i tr, __m256i bl, __m256i br
 // WithLower false: the lower taps' weights are all 0 (a row on a source row), so they
 // are left out.
 template <bool WithLower>
-VORLANE_AVX2 inline __m256i BlendDyadic(__m256i tl, __m256i tr, __m256i bl, __m256i br, const __m256i* pairs)
+VORLANE_AVX2 inline __m256i BlendFixed14(__m256i tl, __m256i tr, __m256i bl, __m256i br, const __m256i* pairs)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i upperLow = _mm256_unpacklo_epi8(tl, tr), upperHigh = _mm256_unpackhi_epi8(tl, tr);
@@ -189,6 +191,24 @@ VORLANE_AVX2 inline __m256i BlendDyadic(__m256i tl, __m256i tr, __m256i bl, __m2
         rounded[k] = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), unit));
     }
     return _mm256_packus_epi16(_mm256_packus_epi32(rounded[0], rounded[1]), _mm256_packus_epi32(rounded[2], rounded[3]));
+}
+
+// Stores the count (at most 8) pixels of the chunk at column x of dest, the lanes marked in
+// redo worked afresh by extended(column).
+template <class Extended>
+VORLANE_AVX2 inline void StoreChunk(RowView<PixelWord> dest, int x, int count, __m256i pixels, int redo,
+                                    Extended&& extended)
+{
+    if (count == 8 && redo == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest.Span(x, 8)), pixels);
+        return;
+    }
+    alignas(32) PixelWord lane[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lane), pixels);
+    for (int i = 0; i < count; ++i)
+        if (redo & (1 << i))
+            lane[i] = extended(x + i);
+    std::memcpy(dest.Span(x, count), lane, sizeof(PixelWord) * count);
 }
 
 } // namespace Vorlane::Detail::Avx2

@@ -19,7 +19,7 @@ namespace Vorlane {
 // every one of those comparisons, so it too leaves the pixel 0; the acceptance tests of
 // the control are written so that a NaN answer fails them. A point less than a pixel
 // outside the source blends with blendPixel on all four sides, since a handler can
-// reach left of and above the picture.
+// reach left of and above the picture (TapsInsidePicture, the rule rotation uses too).
 //
 // Empty source, a zero client side or a failed allocation give an empty buffer and no
 // handler call. An exception from the handler passes through and nothing is returned.
@@ -51,19 +51,12 @@ template <class Handler>
 
             const int col = FloorIndex(ax);
             const int row = FloorIndex(ay);
-            const bool left = ax < 0.0f;
-            const bool top = ay < 0.0f;
-            const bool right = col == w - 1;
-            const bool bottom = row == h - 1;
-            const PixelWord tl = (left || top) ? blendPixel : PixelAt(source, col, row);
-            const PixelWord tr = (right || top) ? blendPixel : PixelAt(source, col + 1, row);
-            const PixelWord bl = (left || bottom) ? blendPixel : PixelAt(source, col, row + 1);
-            const PixelWord br = (right || bottom) ? blendPixel : PixelAt(source, col + 1, row + 1);
+            const FourTaps taps = TapsAt(source, col, row, TapsInsidePicture(col, row, w, h), blendPixel);
 
             // For -1 < AX < 0 col is -1, so u is AX + 1.
             const float u = static_cast<float>(static_cast<long double>(ax) - col);
             const float v = static_cast<float>(static_cast<long double>(ay) - row);
-            *dest = BlendFour(tl, tr, bl, br, WeightsOf(u, v));
+            *dest = BlendFour(taps, WeightsOf(u, v));
         }
     }
     return out;

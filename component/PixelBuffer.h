@@ -3,7 +3,8 @@
 // Conventions shared by every kernel of the pixel core:
 //  - A buffer is width x height pixel words with no gaps, stored bottom-up: the first
 //    row in memory is the picture's bottom row. Everywhere outside the buffer rows are
-//    counted from the top; RowWords() and PixelAt() are the only places that flip.
+//    counted from the top; RowWords() is the only place that flips, and Row(), PixelAt()
+//    and RowStep() (for the vector gathers) build on it.
 //  - Sizes are 16-bit: a side is 1..65535, or the buffer is empty.
 //  - Every reader takes the size from the buffer itself, never from geometry worked
 //    out elsewhere, so nothing can run past the pixels a buffer was built with.
@@ -23,6 +24,34 @@
 #include <memory>
 
 namespace Vorlane {
+
+// One row of a buffer, counted from the top, with its bounds asserted on every use: the
+// kernels read and write through it, so a wrong index is caught where it is made. Only a
+// pointer and a width; it lives no longer than the buffer's words.
+template <class Word>
+class RowView {
+public:
+    RowView(Word* words, int width) : FWords(words), FWidth(width) {}
+
+    int Width() const { return FWidth; }
+
+    Word& operator[](int col) const
+    {
+        assert(col >= 0 && col < FWidth);
+        return FWords[col];
+    }
+
+    // The count words from col on, for the loads and stores of the vector forms.
+    Word* Span(int col, [[maybe_unused]] int count) const
+    {
+        assert(col >= 0 && count >= 0 && col + count <= FWidth);
+        return FWords + col;
+    }
+
+private:
+    Word* FWords;
+    int FWidth;
+};
 
 class PixelBuffer {
 public:
@@ -64,6 +93,13 @@ public:
         return FWords.get() + size_t(FWidth) * size_t(FHeight - 1 - row);
     }
 
+    RowView<PixelWord> Row(int row) { return {RowWords(row), FWidth}; }
+    RowView<const PixelWord> Row(int row) const { return {RowWords(row), FWidth}; }
+
+    // Words from a row to the one below it, negative since the rows are stored bottom-up:
+    // RowWords(0) + row * RowStep() + col is the word at (col, row).
+    ptrdiff_t RowStep() const { return -ptrdiff_t(FWidth); }
+
     void Release();
 
 private:
@@ -80,8 +116,7 @@ private:
 // can only be a bug in the caller, so it is asserted rather than handled.
 inline PixelWord PixelAt(const PixelBuffer& buffer, int col, int row)
 {
-    assert(col >= 0 && col < buffer.Width());
-    return buffer.RowWords(row)[col];
+    return buffer.Row(row)[col];
 }
 
 // The most recent allocation refused for want of memory on this thread, so that a caller

@@ -1,8 +1,9 @@
 #pragma once
 
-// The straightforward forms of the kernels, kept word for word as they were first
-// written. The public kernels run faster forms that must give the very same bits;
-// the tests hold them to these.
+// The straightforward forms of the kernels, kept as plainly as they were first written
+// (their taps read through the same edge rules, BilinearTaps.h). The public kernels run
+// faster forms that must give the very same bits; the tests hold them to these. Built as
+// the library vorlane_reference, which only the tests and the benchmarks link.
 
 #include "Compositing.h"
 #include "PixelBuffer.h"

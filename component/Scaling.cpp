@@ -1,8 +1,106 @@
 #include "Scaling.h"
 
-#include "ScalingFast.h"
+#include "BilinearTaps.h"
+#include "CpuFeatures.h"
+#include "FastBlend.h"
+#include "Parallel.h"
+#include "ScalingRows.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
+
+namespace Vorlane::Detail {
+
+namespace {
+
+inline FourTaps TapsAt(const Scale& s, const RowPlace& p, int x)
+{
+    const int col = s.Col[x];
+    return TapsAt(*s.Picture, col, p.Row, TapsInsideScaled(col, p.Row, s.RW, s.RH), s.Blend);
+}
+
+void ScaleRowScalar(const Scale& s, const RowPlace& p, RowView<PixelWord> dest)
+{
+    for (int x = 0; x < s.DW; ++x)
+        dest[x] = BlendFourFast(TapsAt(s, p, x), s.U[x], p.V);
+}
+
+// Every column's source index and fraction.
+Scale ScaleOf(const PixelBuffer& source, const PixelBuffer& out, PixelWord blendPixel)
+{
+    Scale s;
+    s.Picture = &source;
+    s.RW = source.Width();
+    s.RH = source.Height();
+    s.DW = out.Width();
+    s.Blend = blendPixel;
+    const float kx = static_cast<float>(static_cast<long double>(s.DW) / s.RW);
+
+    const int padded = (s.DW + 7) / 8 * 8;
+    s.Col.assign(padded, 0);
+    s.U.assign(padded, 0.0f);
+    for (int x = 0; x < s.DW; ++x) {
+        const float sx = static_cast<float>(static_cast<long double>(x) / kx);
+        const int col = static_cast<int>(sx);
+        s.Col[x] = col;
+        s.U[x] = static_cast<float>(static_cast<long double>(sx) - col);
+        s.AllUZero = s.AllUZero && s.U[x] == 0.0f;
+    }
+    return s;
+}
+
+// Every row's source index and fraction.
+std::vector<RowPlace> RowPlacesOf(const PixelBuffer& source, const PixelBuffer& out)
+{
+    const int dh = out.Height();
+    const float ky = static_cast<float>(static_cast<long double>(dh) / source.Height());
+    std::vector<RowPlace> places(dh);
+    for (int y = 0; y < dh; ++y) {
+        const float sy = static_cast<float>(static_cast<long double>(y) / ky);
+        places[y].Row = static_cast<int>(sy);
+        places[y].V = static_cast<float>(static_cast<long double>(sy) - places[y].Row);
+    }
+    return places;
+}
+
+// Writes every word of out (its own size the display size) with source resampled to that
+// size, split across the kernel threads.
+void ScaleInto(const PixelBuffer& source, PixelBuffer& out, PixelWord blendPixel)
+{
+    Scale s = ScaleOf(source, out, blendPixel);
+    const std::vector<RowPlace> places = RowPlacesOf(source, out);
+    bool useAvx2 = false;
+#if defined(__x86_64__)
+    useAvx2 = KernelsUseAvx2();
+    WeightTables tables;
+    if (useAvx2) {
+        PrepareAvx2Columns(s);
+        tables = WeightTablesOf(s, places);
+    }
+#endif
+    const int dh = out.Height();
+    ParallelFor(dh, std::max(1, 16384 / std::max(s.DW, 1)), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+#if defined(__x86_64__)
+            if (useAvx2) {
+                ScaleRowAvx2(s, places[y], tables.Of(y), out.Row(y));
+                continue;
+            }
+#endif
+            ScaleRowScalar(s, places[y], out.Row(y));
+        }
+    });
+}
+
+} // namespace
+
+PixelWord ExtendedPixel(const Scale& s, const RowPlace& p, int x)
+{
+    return BlendFour(TapsAt(s, p, x), WeightsOf(s.U[x], p.V));
+}
+
+} // namespace Vorlane::Detail
 
 namespace Vorlane {
 

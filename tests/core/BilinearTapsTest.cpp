@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 using namespace Vorlane;
 
@@ -19,6 +20,50 @@ TEST(FloorIndex, TruncatesNonNegativeValuesAndGivesMinusOneOtherwise)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FloorIndex(c.x), c.index) << "x = " << c.x;
+}
+
+// Which taps read the picture of a 4 x 3 buffer, worked from the rim tables by hand:
+// tl, tr, bl, br with 1 for the picture and 0 for the blend pixel.
+TEST(EdgeRules, RotationAndMappingBlendOnAllFourSidesScalingOnlyRightAndBottom)
+{
+    struct Case { int col, row; const char* picture; const char* scaled; };
+    const Case cases[] = {
+        {1, 1, "1111", "1111"},  // inside
+        {-1, 1, "0101", nullptr}, // left of the picture
+        {1, -1, "0011", nullptr}, // above it
+        {-1, -1, "0001", nullptr}, // above and left: only the bottom-right tap is inside
+        {3, 1, "1010", "1010"},  // the last column
+        {1, 2, "1100", "1100"},  // the last row
+        {3, 2, "1000", "1000"},  // the bottom-right corner
+        {0, 0, "1111", "1111"},
+    };
+    auto flags = [](TapsInside t) {
+        return std::string{t.TopLeft ? '1' : '0', t.TopRight ? '1' : '0', t.BottomLeft ? '1' : '0',
+                           t.BottomRight ? '1' : '0'};
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(flags(TapsInsidePicture(c.col, c.row, 4, 3)), c.picture) << "col " << c.col << " row " << c.row;
+        if (c.scaled)
+            EXPECT_EQ(flags(TapsInsideScaled(c.col, c.row, 4, 3)), c.scaled) << "col " << c.col << " row " << c.row;
+    }
+}
+
+TEST(TapsAt, ReadsThePictureWhereTheRuleSaysAndTheBlendPixelElsewhere)
+{
+    PixelBuffer b = PixelBuffer::Allocate(2, 2, false);
+    ASSERT_FALSE(b.IsEmpty());
+    b.RowWords(0)[0] = 1, b.RowWords(0)[1] = 2, b.RowWords(1)[0] = 3, b.RowWords(1)[1] = 4;
+    const PixelWord blend = 0x00ABCDEFu;
+    const FourTaps inside = TapsAt(b, 0, 0, TapsInsidePicture(0, 0, 2, 2), blend);
+    EXPECT_EQ(inside.TopLeft, 1u);
+    EXPECT_EQ(inside.TopRight, 2u);
+    EXPECT_EQ(inside.BottomLeft, 3u);
+    EXPECT_EQ(inside.BottomRight, 4u);
+    const FourTaps corner = TapsAt(b, -1, -1, TapsInsidePicture(-1, -1, 2, 2), blend);
+    EXPECT_EQ(corner.TopLeft, blend);
+    EXPECT_EQ(corner.TopRight, blend);
+    EXPECT_EQ(corner.BottomLeft, blend);
+    EXPECT_EQ(corner.BottomRight, 1u);
 }
 
 TEST(WeightsOf, FormsEachProductFromTheFloatFractions)

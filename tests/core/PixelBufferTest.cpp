@@ -25,6 +25,23 @@ TEST(PixelBuffer, StoresRowsBottomUpAndCountsThemFromTheTop)
     EXPECT_EQ(b.RowWords(2), b.Words());
 }
 
+TEST(PixelBuffer, RowViewsAndTheRowStepReachTheWordsPixelAtReads)
+{
+    PixelBuffer b = PixelBuffer::Allocate(4, 3, false);
+    ASSERT_FALSE(b.IsEmpty());
+    for (size_t i = 0; i < b.WordCount(); ++i)
+        b.Words()[i] = static_cast<PixelWord>(i);
+    EXPECT_EQ(b.RowStep(), -4);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(b.Row(row).Width(), 4);
+        for (int col = 0; col < 4; ++col) {
+            EXPECT_EQ(b.Row(row)[col], PixelAt(b, col, row)) << "col " << col << " row " << row;
+            EXPECT_EQ(b.RowWords(0)[row * b.RowStep() + col], PixelAt(b, col, row)) << "col " << col << " row " << row;
+        }
+    }
+    EXPECT_EQ(b.Row(1).Span(1, 3), b.RowWords(1) + 1);
+}
+
 TEST(PixelBuffer, AllocateGivesAnEmptyBufferForSizesOutsideSixteenBits)
 {
     const std::pair<int, int> sizes[] = {{0, 5}, {5, 0}, {-1, 5}, {5, -1}, {65536, 1}, {1, 65536}};

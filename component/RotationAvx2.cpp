@@ -1,0 +1,234 @@
+#include "RotationRows.h"
+
+#if defined(__x86_64__)
+
+#include "FastBlendAvx2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Vorlane::Detail {
+
+namespace {
+
+// Two passes over a piece of a row (at most kPieceColumns): the first works out every
+// chunk's taps and weights, the second gathers and blends. Kept apart, the gathers of
+// neighbouring chunks overlap instead of each waiting behind a long chain of arithmetic.
+constexpr int kPieceColumns = 128;
+
+struct ChunkPlan {
+    __m256i Index;
+    __m256i Masks[4]; // which lanes read each tap from the source
+    __m256 Weights[4];
+    int Inside;       // lanes with a point inside
+    int Redo;         // lanes the shortcuts could not settle
+};
+
+// One output row's values, in every lane.
+struct RowLanes {
+    __m256d RowSine, RowCosine, HalfW, HalfH, SlackX, SlackY;
+    __m256 Width, Height;
+    __m256i LastCol, LastRow;
+    // The gathers index the picture from its top row: word col + row * RowStep().
+    const int* Source;
+    __m256i RowStep;
+    __m256i Blend;
+};
+
+VORLANE_AVX2 inline RowLanes LanesOf(const Turn& t, const RowTerms& r)
+{
+    RowLanes l;
+    l.RowSine = _mm256_set1_pd(r.RowSine);
+    l.RowCosine = _mm256_set1_pd(r.RowCosine);
+    l.HalfW = _mm256_set1_pd(t.HalfW);
+    l.HalfH = _mm256_set1_pd(t.HalfH);
+    l.SlackX = _mm256_set1_pd(r.SlackX);
+    l.SlackY = _mm256_set1_pd(r.SlackY);
+    l.Width = _mm256_set1_ps(static_cast<float>(t.W));
+    l.Height = _mm256_set1_ps(static_cast<float>(t.H));
+    l.LastCol = _mm256_set1_epi32(t.W - 1);
+    l.LastRow = _mm256_set1_epi32(t.H - 1);
+    l.Source = reinterpret_cast<const int*>(t.Picture->RowWords(0));
+    l.RowStep = _mm256_set1_epi32(static_cast<int>(t.Picture->RowStep()));
+    l.Blend = _mm256_set1_epi32(static_cast<int>(t.Blend));
+    return l;
+}
+
+struct ColumnSpan {
+    int Begin, End;
+};
+
+// Columns whose points can fall inside the picture, from the row's two lines worked
+// in double and widened by two columns, far more than any rounding moves a point.
+VORLANE_AVX2 inline ColumnSpan ColumnsNearPicture(const Turn& t, const RowTerms& r)
+{
+    double spanBegin = 0, spanEnd = t.BoxWidth;
+    auto narrowTo = [&](double slope, double offset, double limit) {
+        // -1 < slope * x + offset < limit
+        if (slope == 0) {
+            if (!(offset > -1 && offset < limit))
+                spanEnd = spanBegin;
+            return;
+        }
+        double a = (-1 - offset) / slope, b = (limit - offset) / slope;
+        if (a > b)
+            std::swap(a, b);
+        spanBegin = std::max(spanBegin, a - 2);
+        spanEnd = std::min(spanEnd, b + 2);
+    };
+    narrowTo(t.Cosine, (r.RowSine + t.HalfW) - double(t.HalfBoxWidth) * t.Cosine, t.W);
+    narrowTo(t.Sine, (t.HalfH - r.RowCosine) - double(t.HalfBoxWidth) * t.Sine, t.H);
+    if (!(spanEnd > spanBegin))
+        return {t.BoxWidth, 0};
+    return {static_cast<int>(std::max(0.0, spanBegin)), static_cast<int>(std::min<double>(t.BoxWidth, std::ceil(spanEnd)))};
+}
+
+// The points of the eight columns from x, their taps (which lanes read the picture, and
+// where) and their weights.
+template <bool ExactSums>
+VORLANE_AVX2 inline void PlanChunk(const Turn& t, const RowLanes& l, int x, ChunkPlan& plan)
+{
+    const __m256 minusOne = _mm256_set1_ps(-1.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    __m256 unsureCoord = _mm256_setzero_ps();
+    const __m256d tx0 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(&t.ColumnCosine[x]), l.RowSine), l.HalfW);
+    const __m256d tx1 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(&t.ColumnCosine[x + 4]), l.RowSine), l.HalfW);
+    const __m256d ty0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(&t.ColumnSine[x]), l.RowCosine), l.HalfH);
+    const __m256d ty1 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(&t.ColumnSine[x + 4]), l.RowCosine), l.HalfH);
+    const __m256 sx = ExactSums ? Avx2::Narrow(tx0, tx1) : Avx2::NarrowMarkingNearBoundary(tx0, tx1, l.SlackX, unsureCoord);
+    const __m256 sy = ExactSums ? Avx2::Narrow(ty0, ty1) : Avx2::NarrowMarkingNearBoundary(ty0, ty1, l.SlackY, unsureCoord);
+    __m256 inside = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(sx, minusOne, _CMP_GT_OQ),
+                                                _mm256_cmp_ps(sy, minusOne, _CMP_GT_OQ)),
+                                  _mm256_and_ps(_mm256_cmp_ps(sx, l.Width, _CMP_LT_OQ),
+                                                _mm256_cmp_ps(sy, l.Height, _CMP_LT_OQ)));
+    inside = _mm256_andnot_ps(unsureCoord, inside);
+    plan.Inside = _mm256_movemask_ps(inside);
+    plan.Redo = _mm256_movemask_ps(unsureCoord);
+    if (plan.Inside == 0)
+        return;
+
+    // The masks are TapsInsidePicture lane by lane: left (top) where the point is
+    // negative, so col (row) is -1; right (bottom) at the last column (row).
+    const __m256i left = _mm256_castps_si256(_mm256_cmp_ps(sx, zero, _CMP_LT_OQ));
+    const __m256i top = _mm256_castps_si256(_mm256_cmp_ps(sy, zero, _CMP_LT_OQ));
+    // Truncation, then -1 for every negative point (those in (-1, 0) truncate to 0).
+    const __m256i col = _mm256_add_epi32(_mm256_cvttps_epi32(sx), left);
+    const __m256i row = _mm256_add_epi32(_mm256_cvttps_epi32(sy), top);
+    const __m256i right = _mm256_cmpeq_epi32(col, l.LastCol);
+    const __m256i bottom = _mm256_cmpeq_epi32(row, l.LastRow);
+    const __m256i in = _mm256_castps_si256(inside);
+    plan.Index = _mm256_add_epi32(_mm256_mullo_epi32(row, l.RowStep), col);
+    plan.Masks[0] = _mm256_andnot_si256(_mm256_or_si256(left, top), in);
+    plan.Masks[1] = _mm256_andnot_si256(_mm256_or_si256(right, top), in);
+    plan.Masks[2] = _mm256_andnot_si256(_mm256_or_si256(left, bottom), in);
+    plan.Masks[3] = _mm256_andnot_si256(_mm256_or_si256(right, bottom), in);
+
+    const __m256 u = _mm256_sub_ps(sx, _mm256_cvtepi32_ps(col));
+    const __m256 v = _mm256_sub_ps(sy, _mm256_cvtepi32_ps(row));
+    __m256 unsure = _mm256_setzero_ps();
+    Avx2::WeightsOfFractions(u, v, inside, plan.Weights, unsure);
+    plan.Redo |= _mm256_movemask_ps(unsure) & plan.Inside;
+}
+
+struct ChunkTaps {
+    __m256i TopLeft, TopRight, BottomLeft, BottomRight;
+};
+
+// No lane at an edge: each lane's left and right taps are neighbours in memory, so
+// eight-byte loads fetch both. Lanes outside read the first two words of the top row, in
+// the picture (such a lane exists only when W and H are at least 2), and are cleared later.
+VORLANE_AVX2 inline ChunkTaps LoadNeighbourPairs(const RowLanes& l, __m256i index, __m256i below, __m256i every)
+{
+    alignas(32) int32_t upper[8], lower[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(upper), _mm256_and_si256(index, every));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lower), _mm256_and_si256(below, every));
+    const int* source = l.Source;
+    auto pair = [source](int32_t i) {
+        long long v;
+        std::memcpy(&v, source + i, sizeof v);
+        return v;
+    };
+    const __m256i p0 = _mm256_set_epi64x(pair(upper[3]), pair(upper[2]), pair(upper[1]), pair(upper[0]));
+    const __m256i p1 = _mm256_set_epi64x(pair(upper[7]), pair(upper[6]), pair(upper[5]), pair(upper[4]));
+    const __m256i q0 = _mm256_set_epi64x(pair(lower[3]), pair(lower[2]), pair(lower[1]), pair(lower[0]));
+    const __m256i q1 = _mm256_set_epi64x(pair(lower[7]), pair(lower[6]), pair(lower[5]), pair(lower[4]));
+    // Even words are the left taps, odd ones the right.
+    return {Avx2::EvenWords(p0, p1), Avx2::OddWords(p0, p1), Avx2::EvenWords(q0, q1), Avx2::OddWords(q0, q1)};
+}
+
+// The taps of a planned chunk; a masked-out tap is the blend pixel.
+VORLANE_AVX2 inline ChunkTaps FetchTaps(const RowLanes& l, const ChunkPlan& plan)
+{
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i index = plan.Index;
+    const __m256i below = _mm256_add_epi32(index, l.RowStep);
+    const __m256i every = _mm256_and_si256(_mm256_and_si256(plan.Masks[0], plan.Masks[1]),
+                                           _mm256_and_si256(plan.Masks[2], plan.Masks[3]));
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(every)) == plan.Inside)
+        return LoadNeighbourPairs(l, index, below, every);
+    return {_mm256_mask_i32gather_epi32(l.Blend, l.Source, index, plan.Masks[0], 4),
+            _mm256_mask_i32gather_epi32(l.Blend, l.Source, _mm256_add_epi32(index, one), plan.Masks[1], 4),
+            _mm256_mask_i32gather_epi32(l.Blend, l.Source, below, plan.Masks[2], 4),
+            _mm256_mask_i32gather_epi32(l.Blend, l.Source, _mm256_add_epi32(below, one), plan.Masks[3], 4)};
+}
+
+// The chunk's pixels, 0 where the point lies outside; lanes the blend cannot settle are
+// added to redo.
+VORLANE_AVX2 inline __m256i BlendChunk(const RowLanes& l, const ChunkPlan& plan, int& redo)
+{
+    if (plan.Inside == 0)
+        return _mm256_setzero_si256();
+    const ChunkTaps taps = FetchTaps(l, plan);
+    __m256 unsure = _mm256_setzero_ps();
+    const __m256i pixels = Avx2::Blend<false>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight,
+                                              plan.Weights, unsure);
+    const __m256i in = _mm256_or_si256(_mm256_or_si256(plan.Masks[0], plan.Masks[1]),
+                                       _mm256_or_si256(plan.Masks[2], plan.Masks[3]));
+    redo |= _mm256_movemask_ps(unsure) & plan.Inside;
+    return _mm256_and_si256(pixels, in);
+}
+
+template <bool ExactSums>
+VORLANE_AVX2 void RotateRow(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWord> dest)
+{
+    const RowTerms r = TermsOf(t, y);
+    const RowLanes l = LanesOf(t, r);
+    const ColumnSpan near = ColumnsNearPicture(t, r);
+    ChunkPlan plans[kPieceColumns / 8];
+    for (int piece = xBegin; piece < xEnd; piece += kPieceColumns) {
+        const int pieceEnd = std::min(xEnd, piece + kPieceColumns);
+        int planned = 0;
+        for (int x = piece; x < pieceEnd; x += 8, ++planned) {
+            ChunkPlan& plan = plans[planned];
+            if (x + 8 <= near.Begin || x >= near.End) {
+                plan.Inside = 0;
+                plan.Redo = 0;
+                continue;
+            }
+            PlanChunk<ExactSums>(t, l, x, plan);
+        }
+        planned = 0;
+        for (int x = piece; x < pieceEnd; x += 8, ++planned) {
+            const ChunkPlan& plan = plans[planned];
+            int redo = plan.Redo;
+            const __m256i pixels = BlendChunk(l, plan, redo);
+            Avx2::StoreChunk(dest, x, std::min(8, pieceEnd - x), pixels, redo,
+                             [&](int column) { return ExtendedPixel(t, column, y); });
+        }
+    }
+}
+
+} // namespace
+
+void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWord> dest)
+{
+    if (t.ExactSums)
+        RotateRow<true>(t, y, xBegin, xEnd, dest);
+    else
+        RotateRow<false>(t, y, xBegin, xEnd, dest);
+}
+
+} // namespace Vorlane::Detail
+
+#endif

@@ -1,0 +1,53 @@
+#include "ReferenceKernels.h"
+
+#include "BilinearTaps.h"
+
+#include <cmath>
+
+namespace Vorlane::Reference {
+
+PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
+                         uint16_t rotatedWidth, uint16_t rotatedHeight, PixelWord blendPixel)
+{
+    if (source.IsEmpty() || rotatedWidth == 0 || rotatedHeight == 0)
+        return PixelBuffer::Empty();
+    PixelBuffer out = PixelBuffer::Allocate(rotatedWidth, rotatedHeight, true);
+    if (out.IsEmpty())
+        return out;
+
+    const int w = source.Width();
+    const int h = source.Height();
+    const long double angle = angleRadians;
+    const float s = static_cast<float>(std::sin(angle));
+    const float c = static_cast<float>(std::cos(angle));
+    const float hW = w / 2.0f;
+    const float hH = h / 2.0f;
+    const float hRW = rotatedWidth / 2.0f;
+    const float hRH = rotatedHeight / 2.0f;
+
+    // Bottom row first, so the words come out in memory order.
+    PixelWord* dest = out.Words();
+    for (int y = rotatedHeight - 1; y >= 0; --y) {
+        const long double dy = static_cast<long double>(hRH) - y;
+        for (int x = 0; x < rotatedWidth; ++x, ++dest) {
+            // Worked out afresh for every pixel, never stepped along the row: the
+            // float roundings would drift.
+            const long double dx = static_cast<long double>(x) - hRW;
+            const float sx = static_cast<float>((dx * c + dy * s) + hW);
+            const float sy = static_cast<float>((dx * s - dy * c) + hH);
+            if (!(sx > -1.0f && sy > -1.0f && sx < w && sy < h))
+                continue;
+
+            const int col = FloorIndex(sx);
+            const int row = FloorIndex(sy);
+            const FourTaps taps = TapsAt(source, col, row, TapsInsidePicture(col, row, w, h), blendPixel);
+
+            const float u = static_cast<float>(static_cast<long double>(sx) - col);
+            const float v = static_cast<float>(static_cast<long double>(sy) - row);
+            *dest = BlendFour(taps, WeightsOf(u, v));
+        }
+    }
+    return out;
+}
+
+} // namespace Vorlane::Reference

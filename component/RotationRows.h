@@ -1,0 +1,51 @@
+#pragma once
+
+// What the scalar rows (Rotation.cpp) and the AVX2 rows (RotationAvx2.cpp) of the rotation
+// share. Both give, bit for bit, the pixels of the straightforward walk.
+
+#include "PixelBuffer.h"
+
+#include <vector>
+
+namespace Vorlane::Detail {
+
+// What every row needs. The products of the column offsets with the sine and cosine
+// are exact in double (17 by 24 bits), so they are made once per column.
+struct Turn {
+    const PixelBuffer* Picture;
+    int W;
+    int H;
+    int BoxWidth;
+    float Sine; // s and c, held in float
+    float Cosine;
+    float HalfW;
+    float HalfH;
+    float HalfBoxWidth;
+    float HalfBoxHeight;
+    PixelWord Blend;
+    std::vector<double> ColumnCosine; // (x - hRW) * c, padded to a multiple of 8 columns
+    std::vector<double> ColumnSine;   // (x - hRW) * s
+    double MaxColumnCosine = 0;
+    double MaxColumnSine = 0;
+    // Whether every coordinate sum is exact in double (and so in extended): then its
+    // float is one rounding in both forms, with no slack test.
+    bool ExactSums = false;
+};
+
+struct RowTerms {
+    double RowSine, RowCosine; // (hRH - y) * s and * c, exact
+    double SlackX, SlackY; // how far the double sums may stray from the extended ones
+};
+
+RowTerms TermsOf(const Turn& t, int y);
+
+// The straightforward pixel, for the rare values the shortcuts cannot settle.
+PixelWord ExtendedPixel(const Turn& t, int x, int y);
+
+#if defined(__x86_64__)
+// Columns xBegin .. xEnd - 1 of output row y. Only where KernelsUseAvx2() and the picture
+// has fewer than 2^31 words (the gathers index it with 32-bit offsets).
+void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWord> dest);
+#endif
+
+} // namespace Vorlane::Detail

@@ -1,0 +1,40 @@
+#include "ReferenceKernels.h"
+
+#include "BilinearTaps.h"
+
+namespace Vorlane::Reference {
+
+PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16_t displayHeight,
+                        PixelWord blendPixel)
+{
+    if (source.IsEmpty() || displayWidth == 0 || displayHeight == 0)
+        return PixelBuffer::Empty();
+    PixelBuffer out = PixelBuffer::Allocate(displayWidth, displayHeight, true);
+    if (out.IsEmpty())
+        return out;
+
+    const int rw = source.Width();
+    const int rh = source.Height();
+    const float kx = static_cast<float>(static_cast<long double>(displayWidth) / rw);
+    const float ky = static_cast<float>(static_cast<long double>(displayHeight) / rh);
+
+    PixelWord* dest = out.Words();
+    for (int y = displayHeight - 1; y >= 0; --y) {
+        // x <= DW - 1 keeps sx below RW - RW/DW, a gap far wider than the float
+        // roundings of kx and sx, so col never passes the last column (rows alike).
+        const float sy = static_cast<float>(static_cast<long double>(y) / ky);
+        const int row = static_cast<int>(sy);
+        const float v = static_cast<float>(static_cast<long double>(sy) - row);
+        for (int x = 0; x < displayWidth; ++x, ++dest) {
+            const float sx = static_cast<float>(static_cast<long double>(x) / kx);
+            const int col = static_cast<int>(sx);
+            const FourTaps taps = TapsAt(source, col, row, TapsInsideScaled(col, row, rw, rh), blendPixel);
+
+            const float u = static_cast<float>(static_cast<long double>(sx) - col);
+            *dest = BlendFour(taps, WeightsOf(u, v));
+        }
+    }
+    return out;
+}
+
+} // namespace Vorlane::Reference
