@@ -470,6 +470,8 @@ void TVorlane::BuildSourceBuffer()
     FSourceBuffer.reset();
     FRotatedBuffer.Release();
     FScaledBuffer.Release();
+    // The mapping reads the source: a run that stops below leaves nothing of the old picture.
+    FMappedBuffer.Release();
 
     TGraphic* graphic = FPicture->Graphic();
     // The turned size decides, not the picture's own.
