@@ -14,8 +14,10 @@
 // On a screen with a device pixel ratio other than 1 the picture keeps its natural size in
 // logical pixels: each of its pixels covers ratio x ratio device pixels, unblurred, while what
 // lies beneath is read and written back at the device's own resolution, so the corners and the
-// transparent parts lose none of its detail. At angle 0 the graphic draws itself, and a vector
-// picture is then as sharp as the screen. At a ratio of 1 nothing of this runs.
+// transparent parts lose none of its detail. Every path places the picture's pixels by one rule
+// (component/DeviceGrid.h). At angle 0 and a whole ratio the graphic draws itself, and a vector
+// picture is then as sharp as the screen; at a fractional ratio the platform would place its
+// pixels by a rule of its own, so the captured picture is composed like a turned one.
 
 #include <QMenu> // Control.h keeps a QPointer to a popup menu, which needs the full type
 
@@ -230,9 +232,6 @@ private:
     TColor FBlendColor = 0;
     Vorlane::PixelWord FBlendPixel = 0;
 
-    // Paints at a device pixel ratio other than 1; false where the painter's device cannot
-    // be read at its own resolution, and the ratio-1 path then runs.
-    bool PaintAtDeviceResolution(const Vorlane::PixelBuffer& buffer, int x, int y);
     void LoadPictureSource(const QString& path);
     void PictureContainerChanged(TObject* sender);
 
