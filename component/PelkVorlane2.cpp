@@ -1,5 +1,6 @@
 #include "PelkVorlane2.h"
 
+#include "Application.h"
 #include "Bitmap.h"
 #include "Canvas.h"
 #include "Color.h"
@@ -206,20 +207,33 @@ void TVorlane::LoadPictureSource(const QString& path)
 
 void TVorlane::SetPictureSource(const QString& path)
 {
-    if (!ComponentState().testFlag(csDesigning)) {
-        // A file that cannot be read throws, and the picture stays as it was.
+    if (ComponentState().testFlag(csDesigning))
+        WritePictureSource(path);
+    else
         LoadPictureSource(path);
-        return;
-    }
-    // A form designer must not go down for a path it cannot read (yet): keep the path, so the
-    // form is saved as written, show no picture, and try again when shown.
+}
+
+void TVorlane::WritePictureSource(const QString& path)
+{
+    QString message;
     try {
         LoadPictureSource(path);
-    } catch (const std::exception&) {
-        LoadPictureSource(QString());
-        FPictureSource = path;
-        FPictureSourceUnread = true;
+        return;
+    } catch (...) {
+        message = ExceptionMessage(std::current_exception());
     }
+    // Qt's property system and uic's setupUi must not see an exception: keep the path, so a
+    // form is saved as written, show no picture, and say why.
+    try {
+        LoadPictureSource(QString());
+    } catch (...) {
+        ReportCaughtException(this, std::current_exception());
+    }
+    FPictureSource = path;
+    FPictureSourceUnread = true;
+    qWarning("%s: cannot show the picture \"%s\": %s", qPrintable(objectName()), qPrintable(path),
+             qPrintable(message));
+    emit PictureLoadFailed(path, message);
 }
 
 void TVorlane::PictureContainerChanged(TObject* sender)

@@ -67,7 +67,7 @@ class TVorlane : public TGraphicControl
     Q_PROPERTY(QString Homepage READ Homepage WRITE SetHomepage STORED false)
     Q_PROPERTY(bool IncrementalDisplay READ IncrementalDisplay WRITE SetIncrementalDisplay
                    NOTIFY IncrementalDisplayChanged)
-    Q_PROPERTY(QString Picture READ PictureSource WRITE SetPictureSource NOTIFY PictureChanged)
+    Q_PROPERTY(QString Picture READ PictureSource WRITE WritePictureSource NOTIFY PictureChanged)
     Q_PROPERTY(bool Proportional READ Proportional WRITE SetProportional NOTIFY ProportionalChanged)
     Q_PROPERTY(double RotationAngle READ RotationAngle WRITE SetRotationAngle NOTIFY RotationAngleChanged)
     Q_PROPERTY(bool Stretch READ Stretch WRITE SetStretch NOTIFY StretchChanged)
@@ -117,10 +117,13 @@ public:
     void SetTransparent(bool value);
 
     // The picture as a form description names it: a file or resource path. Writing loads the
-    // file into the owned container (an empty path empties it) and rebuilds like SetPicture.
-    // In a form designer a path that cannot be read yet leaves the picture empty and is tried
-    // again when the control is shown, since Designer registers a form's resource files only
-    // after it has set the form's properties.
+    // file into the owned container (an empty path empties it) and rebuilds like SetPicture; a
+    // file that cannot be read throws, and the picture stays as it was.
+    // The Picture property (a form description, setProperty, a form designer) never throws: a
+    // path that cannot be read leaves the picture empty and the path kept, and is reported
+    // through qWarning and PictureLoadFailed. In a form designer it is tried again when the
+    // control is shown, since Designer registers a form's resource files only after it has set
+    // the form's properties.
     QString PictureSource() const { return FPictureSource; }
     void SetPictureSource(const QString& path);
 
@@ -180,6 +183,8 @@ signals:
     void RotationAngleChanged(double value);
     void StretchChanged(bool value);
     void TransparentChanged(bool value);
+    // A write of the Picture property whose file could not be read, with the reason.
+    void PictureLoadFailed(const QString& path, const QString& message);
 
 protected:
     // Runs the pipeline once more when the form description has been read.
@@ -233,6 +238,7 @@ private:
     Vorlane::PixelWord FBlendPixel = 0;
 
     void LoadPictureSource(const QString& path);
+    void WritePictureSource(const QString& path);
     void PictureContainerChanged(TObject* sender);
 
     QString FPictureSource;

@@ -42,6 +42,11 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // The report for an exception caught where Qt called into the program: HandleException with
+    // the receiver as Sender. One caught in the middle of a paint is reported once the event loop
+    // is back at its top, since a message box opened there would paint into the window again.
+    void ReportCaught(QObject* receiver, const std::exception_ptr& error, bool duringPaint);
+
 private:
     void AddForm(TForm* form);
     void Report(TObject* Sender, const std::exception_ptr& error);
@@ -51,6 +56,15 @@ private:
 };
 
 extern TApplication* Application;
+
+// Every place where Qt calls into the program's handlers (an event of a control or form, a timer,
+// a property write from a form description) catches what they throw and hands it here, so that
+// no exception unwinds through Qt's frames: to the application object's report, or without one
+// (a plain QApplication) to qWarning.
+void ReportCaughtException(QObject* receiver, const std::exception_ptr& error, bool duringPaint = false);
+
+// The message of a caught exception, as the report shows it.
+QString ExceptionMessage(const std::exception_ptr& error);
 
 template <class F>
 void TApplication::CreateForm(F*& ref)

@@ -1,5 +1,6 @@
 #include "Control.h"
 
+#include "Application.h"
 #include "Canvas.h"
 #include "Exception.h"
 #include "Form.h"
@@ -174,6 +175,15 @@ void TSizeConstraints::Set(int minW, int minH, int maxW, int maxH)
     FOwner->setMinimumSize(minW, minH);
     if (OnChange)
         OnChange();
+}
+
+void TControl::SetConstraintsValue(const TSizeConstraintsValue& value)
+{
+    try {
+        FConstraints.Assign(value);
+    } catch (const Exception& e) {
+        qWarning("%s: Constraints not changed: %s", qPrintable(objectName()), qPrintable(e.Message()));
+    }
 }
 
 QSize TSizeConstraints::Apply(QSize size) const
@@ -550,6 +560,19 @@ bool TControl::EffectiveShowHint() const
 }
 
 bool TControl::event(QEvent* e)
+{
+    // Every event handler of the control runs below here: what they throw stops here and goes
+    // to the application's report, and the failed event counts as handled.
+    try {
+        return DispatchEvent(e);
+    } catch (...) {
+        ReportCaughtException(this, std::current_exception(), e->type() == QEvent::Paint);
+    }
+    e->accept();
+    return true;
+}
+
+bool TControl::DispatchEvent(QEvent* e)
 {
     switch (e->type()) {
     case QEvent::ToolTip: {

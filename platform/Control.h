@@ -300,9 +300,12 @@ private:
     qlonglong TagValue() const { return Tag(); }
     void SetTagValue(qlonglong value) { SetTag(static_cast<intptr_t>(value)); }
     TSizeConstraintsValue ConstraintsValue() const { return FConstraints.Value(); }
-    void SetConstraintsValue(const TSizeConstraintsValue& value) { FConstraints.Assign(value); }
+    // The property's write: a form description or setProperty must not get an exception, so a
+    // refused value is reported through qWarning and changes nothing.
+    void SetConstraintsValue(const TSizeConstraintsValue& value);
 
     bool EffectiveShowHint() const;
+    bool DispatchEvent(QEvent* e);
     // Sets the geometry and reports a new size once; fromLayout keeps the anchor distances.
     void ApplyBounds(int ALeft, int ATop, int AWidth, int AHeight, bool fromLayout);
     void NoteSize();

@@ -141,6 +141,19 @@ void TForm::ApplyPosition()
 
 bool TForm::event(QEvent* e)
 {
+    // The form's handlers and its posted messages run below here: what they throw goes to the
+    // application's report instead of through Qt's frames.
+    try {
+        return DispatchEvent(e);
+    } catch (...) {
+        ReportCaughtException(this, std::current_exception(), e->type() == QEvent::Paint);
+    }
+    e->accept();
+    return true;
+}
+
+bool TForm::DispatchEvent(QEvent* e)
+{
     if (e->type() == TPostedMessage::Kind()) {
         WndProc(static_cast<TPostedMessage*>(e)->Message);
         return true;

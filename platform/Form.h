@@ -162,6 +162,7 @@ private:
     qlonglong TagValue() const { return Tag(); }
     void SetTagValue(qlonglong value) { SetTag(static_cast<intptr_t>(value)); }
     void ApplyPosition();
+    bool DispatchEvent(QEvent* e);
 
     std::map<QString, std::any> FHandlers;
     TColor FColor = clBtnFace;

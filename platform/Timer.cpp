@@ -1,5 +1,6 @@
 #include "Timer.h"
 
+#include "Application.h"
 #include "Exception.h"
 #include "Form.h"
 
@@ -40,8 +41,13 @@ void TTimer::UpdateTimer()
 
 void TTimer::Timer()
 {
-    if (OnTimer)
-        OnTimer(this);
+    // Called from QTimer's signal: a failing handler is reported here, not thrown through Qt.
+    try {
+        if (OnTimer)
+            OnTimer(this);
+    } catch (...) {
+        ReportCaughtException(this, std::current_exception());
+    }
 }
 
 bool TTimer::BindEvent(const QString& eventName, const QString& handlerName, TForm& form)
