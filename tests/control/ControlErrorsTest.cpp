@@ -6,6 +6,8 @@
 
 #include "Exception.h"
 
+#include "ui_MissingPictureForm.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -84,6 +86,19 @@ TEST(TVorlaneErrors, APictureThePropertyCannotReadIsEmptiedReportedAndNeverThrow
     ASSERT_TRUE(v.setProperty("Picture", path));
     EXPECT_EQ(v.SourceBuffer().Width(), 12);
     EXPECT_EQ(failed.count(), 1);
+}
+
+TEST(TVorlaneErrors, AFormWhosePictureCannotBeReadLoadsShowsNothingThereAndWarns)
+{
+    TWarnings warnings;
+    QWidget form;
+    Ui::MissingPictureForm ui;
+    EXPECT_NO_THROW(ui.setupUi(&form));
+    ASSERT_NE(ui.Vorlane1, nullptr);
+    EXPECT_EQ(ui.Vorlane1->RotationAngle(), 30.0);
+    EXPECT_EQ(ui.Vorlane1->Picture()->Graphic(), nullptr);
+    EXPECT_TRUE(ui.Vorlane1->RotatedBuffer().IsEmpty());
+    EXPECT_TRUE(warnings.Contains(QStringLiteral("/no/such/folder/missing.png")));
 }
 
 // Draws like a bitmap until armed; then its drawing fails.
