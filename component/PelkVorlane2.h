@@ -19,11 +19,9 @@
 // picture is then as sharp as the screen; at a fractional ratio the platform would place its
 // pixels by a rule of its own, so the captured picture is composed like a turned one.
 
-#include <QMenu> // Control.h keeps a QPointer to a popup menu, which needs the full type
-
 #include "Color.h"
-#include "Control.h"
 #include "Graphic.h"
+#include "GraphicControl.h"
 #include "Picture.h"
 
 #include "PixelBuffer.h"
