@@ -1,6 +1,8 @@
 #include "Bitmap.h"
 
-#include "BandedDraw.h"
+#include "ColorConversion.h"
+#include "LargePages.h"
+#include "WhiteFill.h"
 #include "Exception.h"
 #include "ImageDecoder.h"
 
