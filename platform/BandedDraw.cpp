@@ -10,13 +10,13 @@
 namespace BandedDraw {
 namespace {
 
-constexpr int DefaultRows = 16;
+constexpr int kDefaultRows = 16;
 // Below this a split costs more in hand-over than the painting itself.
-constexpr long long DefaultPixels = 1 << 16;
+constexpr long long kDefaultPixels = 1 << 16;
 
 std::atomic<bool> Enabled{true};
-std::atomic<int> MinRows{DefaultRows};
-std::atomic<long long> MinPixels{DefaultPixels};
+std::atomic<int> MinRows{kDefaultRows};
+std::atomic<long long> MinPixels{kDefaultPixels};
 
 // Rows per piece, or 0 when the image goes in one piece.
 int Grain(int width, int height)
@@ -67,8 +67,8 @@ void ForEachBand(int width, int height, const std::function<void(int begin, int 
 void SetBanding(bool on, int rows, long long pixels)
 {
     Enabled.store(on);
-    MinRows.store(rows > 0 ? rows : DefaultRows);
-    MinPixels.store(pixels > 0 ? pixels : DefaultPixels);
+    MinRows.store(rows > 0 ? rows : kDefaultRows);
+    MinPixels.store(pixels > 0 ? pixels : kDefaultPixels);
 }
 
 } // namespace BandedDraw

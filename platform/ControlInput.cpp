@@ -16,7 +16,7 @@ TDragDockObject::~TDragDockObject() = default;
 namespace {
 
 // Marks a drag of a control; the control itself travels as the drag's source.
-const char* const ControlDragMime = "application/x-vorlane-control";
+const char* const kControlDragMime = "application/x-vorlane-control";
 
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
 {
@@ -48,7 +48,7 @@ bool ButtonOf(Qt::MouseButton button, TMouseButton& result)
 
 TControl* DraggedControl(const QDropEvent* e)
 {
-    if (!e->mimeData() || !e->mimeData()->hasFormat(QString::fromLatin1(ControlDragMime)))
+    if (!e->mimeData() || !e->mimeData()->hasFormat(QString::fromLatin1(kControlDragMime)))
         return nullptr;
     return dynamic_cast<TControl*>(e->source());
 }
@@ -169,7 +169,7 @@ void TControl::BeginDrag()
     QPointer<TControl> self(this);
     auto* drag = new QDrag(this);
     auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(ControlDragMime), QByteArray());
+    mime->setData(QString::fromLatin1(kControlDragMime), QByteArray());
     drag->setMimeData(mime);
     drag->exec(Qt::MoveAction);
     if (!self)

@@ -118,7 +118,6 @@ public:
     {
         FHandlers[Name] = std::move(Handler);
     }
-    bool HasHandler(const QString& Name) const { return FHandlers.count(Name) != 0; }
     // The handler registered under Name; throws when there is none or it is of another type.
     template <class TEvent>
     TEvent Handler(const QString& Name) const
