@@ -301,6 +301,48 @@ void TVorlane::SetTransparent(bool value)
     emit TransparentChanged(value);
 }
 
+// ---- Writes from Qt's property system -------------------------------------------------------
+
+void TVorlane::WriteBlendColor(int value)
+{
+    ReportingFailures(this, [&] { SetBlendColor(value); });
+}
+
+void TVorlane::WriteCenter(bool value)
+{
+    ReportingFailures(this, [&] { SetCenter(value); });
+}
+
+void TVorlane::WriteCustomMapping(bool value)
+{
+    ReportingFailures(this, [&] { SetCustomMapping(value); });
+}
+
+void TVorlane::WriteIncrementalDisplay(bool value)
+{
+    ReportingFailures(this, [&] { SetIncrementalDisplay(value); });
+}
+
+void TVorlane::WriteProportional(bool value)
+{
+    ReportingFailures(this, [&] { SetProportional(value); });
+}
+
+void TVorlane::WriteRotationAngle(double value)
+{
+    ReportingFailures(this, [&] { SetRotationAngle(value); });
+}
+
+void TVorlane::WriteStretch(bool value)
+{
+    ReportingFailures(this, [&] { SetStretch(value); });
+}
+
+void TVorlane::WriteTransparent(bool value)
+{
+    ReportingFailures(this, [&] { SetTransparent(value); });
+}
+
 // ---- Geometry --------------------------------------------------------------------------------
 
 void TVorlane::TakeIconHandle(uintptr_t)

@@ -59,17 +59,17 @@ struct TRebuildCounters {
 class TVorlane : public TGraphicControl
 {
     Q_OBJECT
-    Q_PROPERTY(int BlendColor READ BlendColor WRITE SetBlendColor NOTIFY BlendColorChanged)
-    Q_PROPERTY(bool Center READ Center WRITE SetCenter NOTIFY CenterChanged)
-    Q_PROPERTY(bool CustomMapping READ CustomMapping WRITE SetCustomMapping NOTIFY CustomMappingChanged)
+    Q_PROPERTY(int BlendColor READ BlendColor WRITE WriteBlendColor NOTIFY BlendColorChanged)
+    Q_PROPERTY(bool Center READ Center WRITE WriteCenter NOTIFY CenterChanged)
+    Q_PROPERTY(bool CustomMapping READ CustomMapping WRITE WriteCustomMapping NOTIFY CustomMappingChanged)
     Q_PROPERTY(QString Homepage READ Homepage WRITE SetHomepage STORED false)
-    Q_PROPERTY(bool IncrementalDisplay READ IncrementalDisplay WRITE SetIncrementalDisplay
+    Q_PROPERTY(bool IncrementalDisplay READ IncrementalDisplay WRITE WriteIncrementalDisplay
                    NOTIFY IncrementalDisplayChanged)
     Q_PROPERTY(QString Picture READ PictureSource WRITE WritePictureSource NOTIFY PictureChanged)
-    Q_PROPERTY(bool Proportional READ Proportional WRITE SetProportional NOTIFY ProportionalChanged)
-    Q_PROPERTY(double RotationAngle READ RotationAngle WRITE SetRotationAngle NOTIFY RotationAngleChanged)
-    Q_PROPERTY(bool Stretch READ Stretch WRITE SetStretch NOTIFY StretchChanged)
-    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent NOTIFY TransparentChanged)
+    Q_PROPERTY(bool Proportional READ Proportional WRITE WriteProportional NOTIFY ProportionalChanged)
+    Q_PROPERTY(double RotationAngle READ RotationAngle WRITE WriteRotationAngle NOTIFY RotationAngleChanged)
+    Q_PROPERTY(bool Stretch READ Stretch WRITE WriteStretch NOTIFY StretchChanged)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE WriteTransparent NOTIFY TransparentChanged)
 
 public:
     // A 105 x 105 control with no picture, angle 0, BlendColor clBtnFace and every switch off.
@@ -237,6 +237,16 @@ private:
 
     void LoadPictureSource(const QString& path);
     void WritePictureSource(const QString& path);
+    // The Q_PROPERTY writes: the setters, with what a handler throws during the rebuild handed
+    // to the application's report, so nothing leaves through Qt's property system.
+    void WriteBlendColor(int value);
+    void WriteCenter(bool value);
+    void WriteCustomMapping(bool value);
+    void WriteIncrementalDisplay(bool value);
+    void WriteProportional(bool value);
+    void WriteRotationAngle(double value);
+    void WriteStretch(bool value);
+    void WriteTransparent(bool value);
     void PictureContainerChanged(TObject* sender);
 
     QString FPictureSource;

@@ -63,6 +63,18 @@ extern TApplication* Application;
 // (a plain QApplication) to qWarning.
 void ReportCaughtException(QObject* receiver, const std::exception_ptr& error, bool duringPaint = false);
 
+// Runs body, a write that Qt's property system called (a form description, setProperty, an
+// animation), and reports what it throws instead of letting it out.
+template <class Body>
+void ReportingFailures(QObject* receiver, Body&& body)
+{
+    try {
+        body();
+    } catch (...) {
+        ReportCaughtException(receiver, std::current_exception());
+    }
+}
+
 // The message of a caught exception, as the report shows it.
 QString ExceptionMessage(const std::exception_ptr& error);
 

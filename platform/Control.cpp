@@ -19,6 +19,46 @@ void TControl::SetConstraintsValue(const TSizeConstraintsValue& value)
     }
 }
 
+void TControl::WriteLeft(int value)
+{
+    ReportingFailures(this, [&] { SetLeft(value); });
+}
+
+void TControl::WriteTop(int value)
+{
+    ReportingFailures(this, [&] { SetTop(value); });
+}
+
+void TControl::WriteWidth(int value)
+{
+    ReportingFailures(this, [&] { SetWidth(value); });
+}
+
+void TControl::WriteHeight(int value)
+{
+    ReportingFailures(this, [&] { SetHeight(value); });
+}
+
+void TControl::WriteAlign(TAlign value)
+{
+    ReportingFailures(this, [&] { SetAlign(value); });
+}
+
+void TControl::WriteAnchors(TAnchors value)
+{
+    ReportingFailures(this, [&] { SetAnchors(value); });
+}
+
+void TControl::WriteAutoSize(bool value)
+{
+    ReportingFailures(this, [&] { SetAutoSize(value); });
+}
+
+void TControl::WriteVisible(bool value)
+{
+    ReportingFailures(this, [&] { SetVisible(value); });
+}
+
 TControl::TControl(QWidget* parent)
     : QWidget(parent), FConstraints(this)
 {

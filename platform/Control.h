@@ -78,15 +78,15 @@ using TStartDockEvent = std::function<void(TObject* Sender, TDragDockObject*& Dr
 class TControl : public QWidget, public TComponent
 {
     Q_OBJECT
-    Q_PROPERTY(int Left READ Left WRITE SetLeft)
-    Q_PROPERTY(int Top READ Top WRITE SetTop)
-    Q_PROPERTY(int Width READ Width WRITE SetWidth)
-    Q_PROPERTY(int Height READ Height WRITE SetHeight)
-    Q_PROPERTY(TAlign Align READ Align WRITE SetAlign)
-    Q_PROPERTY(TAnchors Anchors READ Anchors WRITE SetAnchors)
-    Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
+    Q_PROPERTY(int Left READ Left WRITE WriteLeft)
+    Q_PROPERTY(int Top READ Top WRITE WriteTop)
+    Q_PROPERTY(int Width READ Width WRITE WriteWidth)
+    Q_PROPERTY(int Height READ Height WRITE WriteHeight)
+    Q_PROPERTY(TAlign Align READ Align WRITE WriteAlign)
+    Q_PROPERTY(TAnchors Anchors READ Anchors WRITE WriteAnchors)
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE WriteAutoSize)
     Q_PROPERTY(TSizeConstraintsValue Constraints READ ConstraintsValue WRITE SetConstraintsValue)
-    Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
+    Q_PROPERTY(bool Visible READ Visible WRITE WriteVisible)
     Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
     Q_PROPERTY(int Cursor READ Cursor WRITE SetCursor)
     Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
@@ -226,6 +226,16 @@ private:
 
     bool EffectiveShowHint() const;
     bool DispatchEvent(QEvent* e);
+    // The Q_PROPERTY writes that can resize or relay out, and so run handlers: the setters, with
+    // what a handler throws handed to the application's report instead of Qt's property system.
+    void WriteLeft(int value);
+    void WriteTop(int value);
+    void WriteWidth(int value);
+    void WriteHeight(int value);
+    void WriteAlign(TAlign value);
+    void WriteAnchors(TAnchors value);
+    void WriteAutoSize(bool value);
+    void WriteVisible(bool value);
     // Sets the geometry and reports a new size once; fromLayout keeps the anchor distances.
     void ApplyBounds(int ALeft, int ATop, int AWidth, int AHeight, bool fromLayout);
     void NoteSize();

@@ -88,6 +88,43 @@ TEST(TVorlaneErrors, APictureThePropertyCannotReadIsEmptiedReportedAndNeverThrow
     EXPECT_EQ(failed.count(), 1);
 }
 
+// A write from Qt's property system that makes a handler throw (here the mapping, in the
+// rebuild the write runs) is reported; the value is written and the control stays usable.
+TEST(TVorlaneErrors, AHandlerThatThrowsInAPropertyWriteIsReportedNotThrown)
+{
+    const struct {
+        const char* property;
+        QVariant value;
+    } writes[] = {{"RotationAngle", 40.0}, {"Width", 33}, {"Stretch", true}};
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.property);
+        TVorlane v;
+        auto bitmap = MarkedBitmap(9, 7);
+        GivePicture(v, bitmap.get());
+        bool fail = false;
+        v.OnCustomMapping = [&](TObject*, uint16_t, uint16_t, float&, float&) {
+            if (fail)
+                throw std::runtime_error("mapping failed");
+        };
+        v.SetCustomMapping(true);
+        ASSERT_FALSE(v.MappedBuffer().IsEmpty());
+
+        TWarnings warnings;
+        fail = true;
+        bool written = false;
+        EXPECT_NO_THROW(written = v.setProperty(write.property, write.value));
+        EXPECT_TRUE(written);
+        EXPECT_EQ(v.property(write.property), write.value);
+        EXPECT_TRUE(warnings.Contains(QStringLiteral("mapping failed")));
+        EXPECT_TRUE(v.MappedBuffer().IsEmpty());
+
+        fail = false;
+        v.SetCustomMapping(false);
+        v.SetCustomMapping(true);
+        EXPECT_FALSE(v.MappedBuffer().IsEmpty());
+    }
+}
+
 TEST(TVorlaneErrors, AFormWhosePictureCannotBeReadLoadsShowsNothingThereAndWarns)
 {
     TWarnings warnings;
