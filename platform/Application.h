@@ -4,6 +4,7 @@
 #include "Form.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QList>
 #include <QPointer>
 
@@ -73,6 +74,21 @@ void ReportingFailures(QObject* receiver, Body&& body)
     } catch (...) {
         ReportCaughtException(receiver, std::current_exception());
     }
+}
+
+// Runs dispatch(), the event handling of one of the program's own widgets or forms: what a
+// handler throws goes to the report (after the paint, for one that failed in a paint), and the
+// failed event counts as handled.
+template <class Dispatch>
+bool DispatchReportingFailures(QObject* receiver, QEvent* e, Dispatch&& dispatch)
+{
+    try {
+        return dispatch();
+    } catch (...) {
+        ReportCaughtException(receiver, std::current_exception(), e->type() == QEvent::Paint);
+    }
+    e->accept();
+    return true;
 }
 
 // The message of a caught exception, as the report shows it.

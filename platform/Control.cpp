@@ -248,15 +248,8 @@ bool TControl::EffectiveShowHint() const
 
 bool TControl::event(QEvent* e)
 {
-    // Every event handler of the control runs below here: what they throw stops here and goes
-    // to the application's report, and the failed event counts as handled.
-    try {
-        return DispatchEvent(e);
-    } catch (...) {
-        ReportCaughtException(this, std::current_exception(), e->type() == QEvent::Paint);
-    }
-    e->accept();
-    return true;
+    // Every event handler of the control runs below here: what they throw stops here.
+    return DispatchReportingFailures(this, e, [&] { return DispatchEvent(e); });
 }
 
 bool TControl::DispatchEvent(QEvent* e)

@@ -141,15 +141,8 @@ void TForm::ApplyPosition()
 
 bool TForm::event(QEvent* e)
 {
-    // The form's handlers and its posted messages run below here: what they throw goes to the
-    // application's report instead of through Qt's frames.
-    try {
-        return DispatchEvent(e);
-    } catch (...) {
-        ReportCaughtException(this, std::current_exception(), e->type() == QEvent::Paint);
-    }
-    e->accept();
-    return true;
+    // The form's handlers and its posted messages run below here: what they throw stops here.
+    return DispatchReportingFailures(this, e, [&] { return DispatchEvent(e); });
 }
 
 bool TForm::DispatchEvent(QEvent* e)

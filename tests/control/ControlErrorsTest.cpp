@@ -138,29 +138,13 @@ TEST(TVorlaneErrors, AFormWhosePictureCannotBeReadLoadsShowsNothingThereAndWarns
     EXPECT_TRUE(warnings.Contains(QStringLiteral("/no/such/folder/missing.png")));
 }
 
-// Draws like a bitmap until armed; then its drawing fails.
-class TFailingBitmap : public TBitmap
-{
-public:
-    TFailingBitmap() = default;
-    TFailingBitmap(const TFailingBitmap& other) = default;
-    std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TFailingBitmap>(*this); }
-    void Draw(QPainter& painter, const QRect& dest) override
-    {
-        if (Armed)
-            throw EInvalidGraphicOperation(QStringLiteral("drawing failed"));
-        TBitmap::Draw(painter, dest);
-    }
-    static inline bool Armed = false;
-};
-
 TEST(TVorlaneErrors, AHandlerThatThrowsInAnEventIsReportedAndTheControlGoesOn)
 {
     const QColor parentColour(30, 160, 90);
     TSolidParent parent(parentColour, 60, 40);
     auto* v = new TVorlane(&parent);
     v->SetBounds(5, 5, 20, 20);
-    TFailingBitmap failing;
+    TFailingGraphic failing;
     failing.SetImage(MarkedImage(8, 8));
     GivePicture(*v, &failing); // angle 0: the graphic draws itself in the paint
 
@@ -180,10 +164,10 @@ TEST(TVorlaneErrors, AHandlerThatThrowsInAnEventIsReportedAndTheControlGoesOn)
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(warnings.Contains(QStringLiteral("click failed")));
 
-    TFailingBitmap::Armed = true;
+    TFailingGraphic::Armed = true;
     QImage image;
     EXPECT_NO_THROW(image = RenderOf(parent));
-    TFailingBitmap::Armed = false;
+    TFailingGraphic::Armed = false;
     EXPECT_TRUE(warnings.Contains(QStringLiteral("drawing failed")));
     EXPECT_FALSE(v->Painting());
 

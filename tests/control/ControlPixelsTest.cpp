@@ -230,26 +230,6 @@ TEST(TVorlanePaint, APictureWithAZeroSideLeavesNothingOfTheOldMapping)
     EXPECT_EQ(ExpectComposed(RenderOf(parent), *v, PixelBuffer(), 0, 0), 0);
 }
 
-// Draws like a bitmap until armed; then its drawing fails.
-class TFailingGraphic : public TBitmap
-{
-public:
-    TFailingGraphic() = default;
-    TFailingGraphic(const TFailingGraphic& other) = default;
-    std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TFailingGraphic>(*this); }
-    void Draw(QPainter& painter, const QRect& dest) override
-    {
-        if (Armed) {
-            SeenPainting = Watched && Watched->Painting();
-            throw EInvalidGraphicOperation(QStringLiteral("drawing failed"));
-        }
-        TBitmap::Draw(painter, dest);
-    }
-    static inline bool Armed = false;
-    static inline bool SeenPainting = false;
-    static inline const TVorlane* Watched = nullptr;
-};
-
 TEST(TVorlanePaint, PaintingIsGivenBackWhenPaintEndsInAnException)
 {
     TSolidParent parent(kParent);
