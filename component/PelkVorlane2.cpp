@@ -224,11 +224,7 @@ void TVorlane::WritePictureSource(const QString& path)
     }
     // Qt's property system and uic's setupUi must not see an exception: keep the path, so a
     // form is saved as written, show no picture, and say why.
-    try {
-        LoadPictureSource(QString());
-    } catch (...) {
-        ReportCaughtException(this, std::current_exception());
-    }
+    ReportingFailures(this, [this] { LoadPictureSource(QString()); });
     FPictureSource = path;
     FPictureSourceUnread = true;
     qWarning("%s: cannot show the picture \"%s\": %s", qPrintable(objectName()), qPrintable(path),

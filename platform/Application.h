@@ -64,8 +64,8 @@ extern TApplication* Application;
 // (a plain QApplication) to qWarning.
 void ReportCaughtException(QObject* receiver, const std::exception_ptr& error, bool duringPaint = false);
 
-// Runs body, a write that Qt's property system called (a form description, setProperty, an
-// animation), and reports what it throws instead of letting it out.
+// Runs body, code that Qt called into (a property write from a form description, setProperty or
+// an animation; a timer's signal), and reports what it throws instead of letting it out.
 template <class Body>
 void ReportingFailures(QObject* receiver, Body&& body)
 {

@@ -42,12 +42,10 @@ void TTimer::UpdateTimer()
 void TTimer::Timer()
 {
     // Called from QTimer's signal: a failing handler is reported here, not thrown through Qt.
-    try {
+    ReportingFailures(this, [this] {
         if (OnTimer)
             OnTimer(this);
-    } catch (...) {
-        ReportCaughtException(this, std::current_exception());
-    }
+    });
 }
 
 bool TTimer::BindEvent(const QString& eventName, const QString& handlerName, TForm& form)
