@@ -53,6 +53,9 @@ set(VORLANE_PUBLIC_HEADERS
     platform/Picture.h
     platform/Component.h
     platform/Control.h
+    platform/Cursor.h
+    platform/SizeConstraints.h
+    platform/GraphicControl.h
     platform/Form.h
     platform/Application.h
     platform/NonVisualComponent.h

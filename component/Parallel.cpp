@@ -160,4 +160,9 @@ void ParallelForPieces(int count, int grain, PieceFunction piece, void* context)
 
 } // namespace Detail
 
+void RunInPieces(int count, int grain, const std::function<void(int begin, int end)>& body)
+{
+    Detail::ParallelFor(count, grain, body);
+}
+
 } // namespace Vorlane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <type_traits>
 
 namespace Vorlane {
@@ -9,6 +10,12 @@ namespace Vorlane {
 // rows are done, so callers never see the threads.
 void SetKernelThreadCount(int count);
 int KernelThreadCount();
+
+// Runs body(begin, end) over [0, count) in pieces of about grain items on the kernel threads
+// and the calling thread, and returns when every piece is done: the entry for code outside the
+// core (the platform's banded drawing). body must not throw. Nested or concurrent calls run
+// inline, as Detail::ParallelFor's do.
+void RunInPieces(int count, int grain, const std::function<void(int begin, int end)>& body);
 
 namespace Detail {
 

@@ -1,5 +1,6 @@
 #include "PelkVorlane2.h"
 
+#include "Application.h"
 #include "Bitmap.h"
 #include "Canvas.h"
 #include "Color.h"
@@ -9,13 +10,13 @@
 
 #include "AlphaRecovery.h"
 #include "Compositing.h"
+#include "DeviceGrid.h"
 #include "Geometry.h"
 #include "Mapping.h"
 #include "PixelWord.h"
 #include "Rotation.h"
 #include "Scaling.h"
 
-#include <QPaintEngine>
 #include <QPainter>
 #include <QShowEvent>
 
@@ -23,7 +24,6 @@
 #include <cmath>
 #include <exception>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -47,12 +47,6 @@ private:
     bool& FFlag;
     bool FSaved;
 };
-
-Vorlane::Surface SurfaceOf(TBitmap& bitmap, int bytesPerPixel)
-{
-    return Vorlane::Surface{bitmap.ScanLine(0), bitmap.ScanLineStride(), bitmap.Width(), bitmap.Height(),
-                            bytesPerPixel};
-}
 
 // The graphic drawn at its natural size over a solid colour, as 24-bit blue, green, red.
 // It is drawn while the bitmap has the display's format and converted afterwards.
@@ -213,20 +207,29 @@ void TVorlane::LoadPictureSource(const QString& path)
 
 void TVorlane::SetPictureSource(const QString& path)
 {
-    if (!ComponentState().testFlag(csDesigning)) {
-        // A file that cannot be read throws, and the picture stays as it was.
+    if (ComponentState().testFlag(csDesigning))
+        WritePictureSource(path);
+    else
         LoadPictureSource(path);
-        return;
-    }
-    // A form designer must not go down for a path it cannot read (yet): keep the path, so the
-    // form is saved as written, show no picture, and try again when shown.
+}
+
+void TVorlane::WritePictureSource(const QString& path)
+{
+    QString message;
     try {
         LoadPictureSource(path);
-    } catch (const std::exception&) {
-        LoadPictureSource(QString());
-        FPictureSource = path;
-        FPictureSourceUnread = true;
+        return;
+    } catch (...) {
+        message = ExceptionMessage(std::current_exception());
     }
+    // Qt's property system and uic's setupUi must not see an exception: keep the path, so a
+    // form is saved as written, show no picture, and say why.
+    ReportingFailures(this, [this] { LoadPictureSource(QString()); });
+    FPictureSource = path;
+    FPictureSourceUnread = true;
+    qWarning("%s: cannot show the picture \"%s\": %s", qPrintable(objectName()), qPrintable(path),
+             qPrintable(message));
+    emit PictureLoadFailed(path, message);
 }
 
 void TVorlane::PictureContainerChanged(TObject* sender)
@@ -292,6 +295,48 @@ void TVorlane::SetTransparent(bool value)
     FTransparent = value;
     ApplyChange(this);
     emit TransparentChanged(value);
+}
+
+// ---- Writes from Qt's property system -------------------------------------------------------
+
+void TVorlane::WriteBlendColor(int value)
+{
+    ReportingFailures(this, [&] { SetBlendColor(value); });
+}
+
+void TVorlane::WriteCenter(bool value)
+{
+    ReportingFailures(this, [&] { SetCenter(value); });
+}
+
+void TVorlane::WriteCustomMapping(bool value)
+{
+    ReportingFailures(this, [&] { SetCustomMapping(value); });
+}
+
+void TVorlane::WriteIncrementalDisplay(bool value)
+{
+    ReportingFailures(this, [&] { SetIncrementalDisplay(value); });
+}
+
+void TVorlane::WriteProportional(bool value)
+{
+    ReportingFailures(this, [&] { SetProportional(value); });
+}
+
+void TVorlane::WriteRotationAngle(double value)
+{
+    ReportingFailures(this, [&] { SetRotationAngle(value); });
+}
+
+void TVorlane::WriteStretch(bool value)
+{
+    ReportingFailures(this, [&] { SetStretch(value); });
+}
+
+void TVorlane::WriteTransparent(bool value)
+{
+    ReportingFailures(this, [&] { SetTransparent(value); });
 }
 
 // ---- Geometry --------------------------------------------------------------------------------
@@ -470,6 +515,8 @@ void TVorlane::BuildSourceBuffer()
     FSourceBuffer.reset();
     FRotatedBuffer.Release();
     FScaledBuffer.Release();
+    // The mapping reads the source: a run that stops below leaves nothing of the old picture.
+    FMappedBuffer.Release();
 
     TGraphic* graphic = FPicture->Graphic();
     // The turned size decides, not the picture's own.
@@ -636,10 +683,11 @@ void TVorlane::Paint()
     FPainting = true;
 
     const Vorlane::PixelBuffer* buffer = nullptr;
-    bool mapped = false;
     if (FCustomMapping) {
+        // The mapped buffer covers the client area one to one.
         buffer = &FMappedBuffer;
-        mapped = true;
+        x = 0;
+        y = 0;
     } else if (FStretch || (FProportional && (cw < w || ch < h))) {
         buffer = &FScaledBuffer;
         w = DisplayWidth();
@@ -652,97 +700,34 @@ void TVorlane::Paint()
             y = 0;
         }
     } else if (FNormalizedAngle == 0) {
-        // Enlarged for a device pixel ratio above 1, a raster picture keeps its pixels sharp,
-        // as it does when turned; at a ratio of 1 nothing is scaled and the hint is moot.
-        TRenderHintOff sharp(canvas->Painter(), QPainter::SmoothPixmapTransform);
-        canvas->Draw(x, y, graphic);
-        return;
+        const double ratio = canvas->DeviceRatio();
+        if (ratio == std::floor(ratio)) {
+            // Enlarged by a whole ratio, a raster picture keeps its pixels sharp, as it does
+            // when turned; at a ratio of 1 nothing is scaled and the hint is moot.
+            TRenderHintOff sharp(canvas->Painter(), QPainter::SmoothPixmapTransform);
+            canvas->Draw(x, y, graphic);
+            return;
+        }
+        // At a fractional ratio the platform would share device pixels out among picture pixels
+        // by a rule of its own; the captured picture is placed as a turned one is, so a turn
+        // away from 0 moves no pixel.
+        buffer = &SourceBuffer();
     } else {
         buffer = &FRotatedBuffer;
     }
     if (buffer->IsEmpty())
         return;
-    if (PaintAtDeviceResolution(*buffer, mapped ? 0 : x, mapped ? 0 : y))
+
+    // What lies beneath, at the device's resolution; the buffer composed over it by the one
+    // placement rule, then drawn back opaquely onto the very pixels it came from.
+    TDevicePixels beneath = canvas->ReadDevicePixels(ClientRect().ToQRect());
+    if (beneath.Pixels.isNull())
         return;
-
-    TBitmap background;
-    background.SetWidth(cw);
-    background.SetHeight(ch);
-    background.Canvas()->CopyRect(background.Canvas()->ClipRect(), canvas, ClientRect());
-    background.SetPixelFormat(mapped ? TBitmap::pf32bit : TBitmap::pf24bit);
-    if (cw > 0 && ch > 0) {
-        if (mapped)
-            Vorlane::ComposeMapped(*buffer, SurfaceOf(background, 4));
-        else
-            Vorlane::ComposeAt(*buffer, x, y, SurfaceOf(background, 3));
-    }
-    canvas->Draw(0, 0, &background);
-}
-
-// The buffer's pixel (col, row) shows on every device pixel whose centre lies in client pixel
-// (x + col, y + row): the picture keeps its logical size, each of its pixels a block of device
-// pixels, composed over the device's own pixels one by one with the same arithmetic as at a
-// ratio of 1. The mapped buffer comes with (x, y) = (0, 0): it covers the client area.
-bool TVorlane::PaintAtDeviceResolution(const Vorlane::PixelBuffer& buffer, int x, int y)
-{
-    QPainter* painter = Canvas()->Painter();
-    if (!painter || !painter->isActive() || !painter->paintEngine())
-        return false;
-    // Only a plain enlargement; a ratio of 1 (translation only), a turned or mirrored painter
-    // take the usual path.
-    const QTransform toDevice = painter->deviceTransform();
-    if (toDevice.type() != QTransform::TxScale || toDevice.m11() != toDevice.m22() || toDevice.m11() <= 0)
-        return false;
-    QPaintDevice* device = painter->paintEngine()->paintDevice();
-    if (!device || device->devType() != QInternal::Image)
-        return false;
-    const QImage& target = *static_cast<const QImage*>(device);
-    const double ratio = toDevice.m11();
-
-    const int cw = ClientWidth();
-    const int ch = ClientHeight();
-    const QRectF area = toDevice.mapRect(QRectF(0, 0, cw, ch));
-    // Device pixel i belongs to the client area when its centre i + 0.5 lies inside.
-    const int left = std::max(0, int(std::ceil(area.left() - 0.5)));
-    const int top = std::max(0, int(std::ceil(area.top() - 0.5)));
-    const int right = std::min(target.width(), int(std::ceil(area.right() - 0.5)));
-    const int bottom = std::min(target.height(), int(std::ceil(area.bottom() - 0.5)));
-    if (right <= left || bottom <= top)
-        return true;
-
-    auto clientIndex = [ratio](int devicePixel, double origin, int size) {
-        const int index = int(std::floor((devicePixel + 0.5 - origin) / ratio));
-        return std::clamp(index, 0, size - 1);
-    };
-    std::vector<int> columns(size_t(right - left));
-    for (int i = left; i < right; ++i)
-        columns[size_t(i - left)] = clientIndex(i, area.left(), cw) - x;
-
-    // What lies beneath, read at the device's resolution; composed in place, then drawn back
-    // opaquely onto the very pixels it came from.
-    QImage composed = target.copy(QRect(left, top, right - left, bottom - top)).convertToFormat(QImage::Format_RGB32);
-    const int bw = buffer.Width();
-    const int bh = buffer.Height();
-    for (int j = top; j < bottom; ++j) {
-        const int row = clientIndex(j, area.top(), ch) - y;
-        if (row < 0 || row >= bh)
-            continue;
-        uint8_t* line = composed.scanLine(j - top);
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const int col = columns[i];
-            if (col >= 0 && col < bw)
-                Vorlane::CompositePixel(Vorlane::PixelAt(buffer, col, row), line + 4 * i);
-        }
-    }
-
-    composed.setDevicePixelRatio(ratio);
-    const QPointF at = toDevice.inverted().map(QPointF(left, top));
-    painter->save();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter->setCompositionMode(QPainter::CompositionMode_Source);
-    painter->drawImage(at, composed);
-    painter->restore();
-    return true;
+    const Vorlane::Surface surface{beneath.Pixels.bits(), beneath.Pixels.bytesPerLine(), beneath.Pixels.width(),
+                                   beneath.Pixels.height(), 4};
+    const Vorlane::DeviceGrid grid{beneath.Ratio, beneath.Origin.x(), beneath.Origin.y(), cw, ch};
+    Vorlane::ComposeOnDevice(*buffer, x, y, surface, grid);
+    canvas->DrawDevicePixels(beneath);
 }
 
 // ---- Form descriptions -----------------------------------------------------------------------

@@ -14,14 +14,14 @@
 // On a screen with a device pixel ratio other than 1 the picture keeps its natural size in
 // logical pixels: each of its pixels covers ratio x ratio device pixels, unblurred, while what
 // lies beneath is read and written back at the device's own resolution, so the corners and the
-// transparent parts lose none of its detail. At angle 0 the graphic draws itself, and a vector
-// picture is then as sharp as the screen. At a ratio of 1 nothing of this runs.
-
-#include <QMenu> // Control.h keeps a QPointer to a popup menu, which needs the full type
+// transparent parts lose none of its detail. Every path places the picture's pixels by one rule
+// (component/DeviceGrid.h). At angle 0 and a whole ratio the graphic draws itself, and a vector
+// picture is then as sharp as the screen; at a fractional ratio the platform would place its
+// pixels by a rule of its own, so the captured picture is composed like a turned one.
 
 #include "Color.h"
-#include "Control.h"
 #include "Graphic.h"
+#include "GraphicControl.h"
 #include "Picture.h"
 
 #include "PixelBuffer.h"
@@ -59,17 +59,17 @@ struct TRebuildCounters {
 class TVorlane : public TGraphicControl
 {
     Q_OBJECT
-    Q_PROPERTY(int BlendColor READ BlendColor WRITE SetBlendColor NOTIFY BlendColorChanged)
-    Q_PROPERTY(bool Center READ Center WRITE SetCenter NOTIFY CenterChanged)
-    Q_PROPERTY(bool CustomMapping READ CustomMapping WRITE SetCustomMapping NOTIFY CustomMappingChanged)
+    Q_PROPERTY(int BlendColor READ BlendColor WRITE WriteBlendColor NOTIFY BlendColorChanged)
+    Q_PROPERTY(bool Center READ Center WRITE WriteCenter NOTIFY CenterChanged)
+    Q_PROPERTY(bool CustomMapping READ CustomMapping WRITE WriteCustomMapping NOTIFY CustomMappingChanged)
     Q_PROPERTY(QString Homepage READ Homepage WRITE SetHomepage STORED false)
-    Q_PROPERTY(bool IncrementalDisplay READ IncrementalDisplay WRITE SetIncrementalDisplay
+    Q_PROPERTY(bool IncrementalDisplay READ IncrementalDisplay WRITE WriteIncrementalDisplay
                    NOTIFY IncrementalDisplayChanged)
-    Q_PROPERTY(QString Picture READ PictureSource WRITE SetPictureSource NOTIFY PictureChanged)
-    Q_PROPERTY(bool Proportional READ Proportional WRITE SetProportional NOTIFY ProportionalChanged)
-    Q_PROPERTY(double RotationAngle READ RotationAngle WRITE SetRotationAngle NOTIFY RotationAngleChanged)
-    Q_PROPERTY(bool Stretch READ Stretch WRITE SetStretch NOTIFY StretchChanged)
-    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent NOTIFY TransparentChanged)
+    Q_PROPERTY(QString Picture READ PictureSource WRITE WritePictureSource NOTIFY PictureChanged)
+    Q_PROPERTY(bool Proportional READ Proportional WRITE WriteProportional NOTIFY ProportionalChanged)
+    Q_PROPERTY(double RotationAngle READ RotationAngle WRITE WriteRotationAngle NOTIFY RotationAngleChanged)
+    Q_PROPERTY(bool Stretch READ Stretch WRITE WriteStretch NOTIFY StretchChanged)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE WriteTransparent NOTIFY TransparentChanged)
 
 public:
     // A 105 x 105 control with no picture, angle 0, BlendColor clBtnFace and every switch off.
@@ -115,10 +115,13 @@ public:
     void SetTransparent(bool value);
 
     // The picture as a form description names it: a file or resource path. Writing loads the
-    // file into the owned container (an empty path empties it) and rebuilds like SetPicture.
-    // In a form designer a path that cannot be read yet leaves the picture empty and is tried
-    // again when the control is shown, since Designer registers a form's resource files only
-    // after it has set the form's properties.
+    // file into the owned container (an empty path empties it) and rebuilds like SetPicture; a
+    // file that cannot be read throws, and the picture stays as it was.
+    // The Picture property (a form description, setProperty, a form designer) never throws: a
+    // path that cannot be read leaves the picture empty and the path kept, and is reported
+    // through qWarning and PictureLoadFailed. In a form designer it is tried again when the
+    // control is shown, since Designer registers a form's resource files only after it has set
+    // the form's properties.
     QString PictureSource() const { return FPictureSource; }
     void SetPictureSource(const QString& path);
 
@@ -178,6 +181,8 @@ signals:
     void RotationAngleChanged(double value);
     void StretchChanged(bool value);
     void TransparentChanged(bool value);
+    // A write of the Picture property whose file could not be read, with the reason.
+    void PictureLoadFailed(const QString& path, const QString& message);
 
 protected:
     // Runs the pipeline once more when the form description has been read.
@@ -230,10 +235,18 @@ private:
     TColor FBlendColor = 0;
     Vorlane::PixelWord FBlendPixel = 0;
 
-    // Paints at a device pixel ratio other than 1; false where the painter's device cannot
-    // be read at its own resolution, and the ratio-1 path then runs.
-    bool PaintAtDeviceResolution(const Vorlane::PixelBuffer& buffer, int x, int y);
     void LoadPictureSource(const QString& path);
+    void WritePictureSource(const QString& path);
+    // The Q_PROPERTY writes: the setters, with what a handler throws during the rebuild handed
+    // to the application's report, so nothing leaves through Qt's property system.
+    void WriteBlendColor(int value);
+    void WriteCenter(bool value);
+    void WriteCustomMapping(bool value);
+    void WriteIncrementalDisplay(bool value);
+    void WriteProportional(bool value);
+    void WriteRotationAngle(double value);
+    void WriteStretch(bool value);
+    void WriteTransparent(bool value);
     void PictureContainerChanged(TObject* sender);
 
     QString FPictureSource;

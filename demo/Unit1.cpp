@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Conversion.h"
+#include "DemoMapping.h"
 #include "ui_Unit1.h"
 
 #include <QDesktopServices>
@@ -141,13 +142,10 @@ void TForm1::CheckBox3Click(TObject*)
     Vorlane1->SetProportional(CheckBox3->Checked());
 }
 
-// Row AV takes its columns from 1 + 5 AV / height times narrower a stretch of the picture, so the
-// picture widens toward the bottom. AY keeps the point the control proposed.
+// The picture widens toward the bottom (DemoMapping.h); AY keeps the point the control proposed.
 void TForm1::Vorlane1CustomMapping(TObject*, uint16_t AU, uint16_t AV, float& AX, float&)
 {
-    const int fiveRows = 5 * AV;  // exact
-    const long double narrowing = static_cast<long double>(fiveRows) / Vorlane1->Height() + 1.0L;
-    AX = static_cast<float>(AU / narrowing);
+    AX = VorlaneDemo::DemoMappedColumn(AU, AV, Vorlane1->Height());
 }
 
 // While the picture turns by itself the angle field only shows the angle.

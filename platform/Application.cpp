@@ -44,25 +44,51 @@ int TApplication::Run()
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
+    // The last resort for a handler of a widget that does not catch at its own entry points.
     const QEvent::Type type = event->type();
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        // A message box opened in the middle of painting a window would paint into it again:
-        // a failed paint is reported once the event loop is back at its top.
-        if (type == QEvent::Paint || type == QEvent::UpdateRequest || type == QEvent::UpdateLater) {
-            QPointer<QObject> from(receiver);
-            QMetaObject::invokeMethod(
-                this, [this, from, error] { Report(dynamic_cast<TObject*>(from.data()), error); },
-                Qt::QueuedConnection);
-        } else {
-            Report(dynamic_cast<TObject*>(receiver), error);
-        }
+        ReportCaught(receiver, std::current_exception(),
+                     type == QEvent::Paint || type == QEvent::UpdateRequest || type == QEvent::UpdateLater);
     }
     // The failed handler had the event: nobody else is to handle it as well.
     event->accept();
     return true;
+}
+
+void TApplication::ReportCaught(QObject* receiver, const std::exception_ptr& error, bool duringPaint)
+{
+    if (!duringPaint) {
+        Report(dynamic_cast<TObject*>(receiver), error);
+        return;
+    }
+    QPointer<QObject> from(receiver);
+    QMetaObject::invokeMethod(
+        this, [this, from, error] { Report(dynamic_cast<TObject*>(from.data()), error); }, Qt::QueuedConnection);
+}
+
+void ReportCaughtException(QObject* receiver, const std::exception_ptr& error, bool duringPaint)
+{
+    if (Application) {
+        Application->ReportCaught(receiver, error, duringPaint);
+        return;
+    }
+    const QString name = receiver ? receiver->objectName() : QString();
+    qWarning("%s%s%s", qPrintable(name), name.isEmpty() ? "" : ": ", qPrintable(ExceptionMessage(error)));
+}
+
+QString ExceptionMessage(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
 }
 
 void TApplication::Report(TObject* Sender, const std::exception_ptr& error)

@@ -4,6 +4,7 @@
 #include "Form.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QList>
 #include <QPointer>
 
@@ -42,6 +43,11 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // The report for an exception caught where Qt called into the program: HandleException with
+    // the receiver as Sender. One caught in the middle of a paint is reported once the event loop
+    // is back at its top, since a message box opened there would paint into the window again.
+    void ReportCaught(QObject* receiver, const std::exception_ptr& error, bool duringPaint);
+
 private:
     void AddForm(TForm* form);
     void Report(TObject* Sender, const std::exception_ptr& error);
@@ -51,6 +57,42 @@ private:
 };
 
 extern TApplication* Application;
+
+// Every place where Qt calls into the program's handlers (an event of a control or form, a timer,
+// a property write from a form description) catches what they throw and hands it here, so that
+// no exception unwinds through Qt's frames: to the application object's report, or without one
+// (a plain QApplication) to qWarning.
+void ReportCaughtException(QObject* receiver, const std::exception_ptr& error, bool duringPaint = false);
+
+// Runs body, code that Qt called into (a property write from a form description, setProperty or
+// an animation; a timer's signal), and reports what it throws instead of letting it out.
+template <class Body>
+void ReportingFailures(QObject* receiver, Body&& body)
+{
+    try {
+        body();
+    } catch (...) {
+        ReportCaughtException(receiver, std::current_exception());
+    }
+}
+
+// Runs dispatch(), the event handling of one of the program's own widgets or forms: what a
+// handler throws goes to the report (after the paint, for one that failed in a paint), and the
+// failed event counts as handled.
+template <class Dispatch>
+bool DispatchReportingFailures(QObject* receiver, QEvent* e, Dispatch&& dispatch)
+{
+    try {
+        return dispatch();
+    } catch (...) {
+        ReportCaughtException(receiver, std::current_exception(), e->type() == QEvent::Paint);
+    }
+    e->accept();
+    return true;
+}
+
+// The message of a caught exception, as the report shows it.
+QString ExceptionMessage(const std::exception_ptr& error);
 
 template <class F>
 void TApplication::CreateForm(F*& ref)

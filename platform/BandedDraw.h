@@ -15,17 +15,9 @@ namespace BandedDraw {
 // images (and any image while banding is off) are painted in one piece, with top = 0.
 void PaintInBands(QImage& target, const std::function<void(QPainter& painter, int top)>& paint);
 
-// Every byte of each row's pixels set to 0xFF (padding left alone): white in RGB32, ARGB32 and
-// BGR888 alike.
-void FillWhite(QImage& image);
-
-// Format_RGB32 to Format_BGR888, the same bytes convertToFormat() gives; null when out of memory.
-QImage Rgb32ToBgr888(const QImage& image);
-
-// Asks the system to back a fresh image's memory with large pages where it can, before anything
-// touches it: a 4000 x 3000 surface otherwise costs thousands of page faults on its first fill, and
-// as many pages to free. The pixels are not touched.
-void PreferLargePages(QImage& image);
+// Runs body(begin, end) over [0, height) in bands of rows split the same way, for per-row work on
+// an image width pixels wide; small images in one piece. body must not throw.
+void ForEachBand(int width, int height, const std::function<void(int begin, int end)>& body);
 
 // Off: everything in one piece on the calling thread (the reference form). rows is the fewest rows
 // a band holds and pixels the fewest an image needs before it is split; 0 gives the defaults.

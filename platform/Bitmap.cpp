@@ -1,6 +1,8 @@
 #include "Bitmap.h"
 
-#include "BandedDraw.h"
+#include "ColorConversion.h"
+#include "LargePages.h"
+#include "WhiteFill.h"
 #include "Exception.h"
 #include "ImageDecoder.h"
 
@@ -33,7 +35,7 @@ TColor BottomLeftColor(const QImage& image)
     return TColor(uint32_t(qRed(p)) | uint32_t(qGreen(p)) << 8 | uint32_t(qBlue(p)) << 16);
 }
 
-QImage ImageToDraw(const QImage& image, bool keyed)
+QImage ColorKeyedImage(const QImage& image, bool keyed)
 {
     if (image.isNull() || !keyed)
         return image;
@@ -53,7 +55,7 @@ void DrawImageGraphic(QPainter& painter, const QPoint& topLeft, const QImage& im
 {
     if (image.isNull())
         return;
-    painter.drawImage(topLeft, ImageToDraw(image, keyed));
+    painter.drawImage(topLeft, ColorKeyedImage(image, keyed));
 }
 
 TBitmap::TBitmap() : FCanvas(new TCanvas(this))
@@ -176,7 +178,7 @@ void TBitmap::Draw(QPainter& painter, const QRect& dest)
 
 bool TBitmap::DrawnImage(QImage& image)
 {
-    image = FImage.isNull() ? QImage() : ImageToDraw(FPixelFormat == pf32bit ? WithOpaqueX(FImage) : FImage, FTransparent);
+    image = FImage.isNull() ? QImage() : ColorKeyedImage(FPixelFormat == pf32bit ? WithOpaqueX(FImage) : FImage, FTransparent);
     return true;
 }
 

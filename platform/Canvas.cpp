@@ -7,6 +7,8 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -171,6 +173,85 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
     }
 }
 
+const QImage* TCanvas::PainterImage() const
+{
+    if (FBitmap || !FPainter || !FPainter->isActive() || !FPainter->paintEngine())
+        return nullptr;
+    QPaintDevice* device = FPainter->paintEngine()->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    return static_cast<const QImage*>(device);
+}
+
+double TCanvas::EvenDeviceScale() const
+{
+    if (!PainterImage())
+        return 0;
+    // Only an even enlargement (or none) keeps device pixels in rows and columns of canvas
+    // pixels; a turned or mirrored painter is read one pixel a canvas pixel.
+    const QTransform toDevice = FPainter->deviceTransform();
+    const bool even = toDevice.type() <= QTransform::TxScale && toDevice.m11() == toDevice.m22() && toDevice.m11() > 0;
+    return even ? toDevice.m11() : 0;
+}
+
+double TCanvas::DeviceRatio() const
+{
+    const double scale = EvenDeviceScale();
+    return scale > 0 ? scale : 1;
+}
+
+TDevicePixels TCanvas::ReadDevicePixels(const QRect& rect) const
+{
+    TDevicePixels read;
+    read.FCanvasTopLeft = rect.topLeft();
+    if (EvenDeviceScale() == 0 || rect.isEmpty()) {
+        read.Pixels = ReadPixels(rect);
+        return read;
+    }
+    const QImage* image = PainterImage();
+    const QTransform toDevice = FPainter->deviceTransform();
+    const QRectF area = toDevice.mapRect(QRectF(rect.translated(FClientRect.topLeft())));
+    // Device pixel i is beneath the part when its centre i + 0.5 lies inside; one on the left
+    // or top edge lies outside and one on the right or bottom edge inside, which is how Qt
+    // rounds the widget's own edges onto the device (to the nearest whole pixel, halves up).
+    const int left = std::max(0, int(std::floor(area.left() + 0.5)));
+    const int top = std::max(0, int(std::floor(area.top() + 0.5)));
+    const int right = std::min(image->width(), int(std::floor(area.right() + 0.5)));
+    const int bottom = std::min(image->height(), int(std::floor(area.bottom() + 0.5)));
+    read.Ratio = toDevice.m11();
+    read.Origin = area.topLeft() - QPointF(left, top);
+    read.FDeviceTopLeft = QPoint(left, top);
+    read.FOnDevice = true;
+    if (right > left && bottom > top)
+        read.Pixels = Opaque(image->copy(QRect(left, top, right - left, bottom - top)));
+    return read;
+}
+
+void TCanvas::DrawDevicePixels(const TDevicePixels& pixels)
+{
+    if (pixels.Pixels.isNull())
+        return;
+    if (!pixels.FOnDevice) {
+        TPainterScope painter(*this);
+        if (!painter)
+            return;
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        painter->drawImage(pixels.FCanvasTopLeft, pixels.Pixels);
+        return;
+    }
+    if (!FPainter)
+        return;
+    // One image pixel a device pixel: the painter scales it by the ratio back to exactly that.
+    QImage image = pixels.Pixels;
+    image.setDevicePixelRatio(pixels.Ratio);
+    const QPointF at = FPainter->deviceTransform().inverted().map(QPointF(pixels.FDeviceTopLeft));
+    FPainter->save();
+    FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    FPainter->setCompositionMode(QPainter::CompositionMode_Source);
+    FPainter->drawImage(at, image);
+    FPainter->restore();
+}
+
 QImage TCanvas::ReadPixels(const QRect& rect) const
 {
     if (rect.isEmpty())
@@ -178,17 +259,13 @@ QImage TCanvas::ReadPixels(const QRect& rect) const
     if (FBitmap)
         return Opaque(FBitmap->Image().copy(rect));
 
-    if (FPainter && FPainter->isActive() && FPainter->paintEngine()) {
-        QPaintDevice* device = FPainter->paintEngine()->paintDevice();
-        if (device && device->devType() == QInternal::Image) {
-            const QImage* image = static_cast<const QImage*>(device);
-            const QRect logical = rect.translated(FClientRect.topLeft());
-            const QRect inDevice = FPainter->deviceTransform().mapRect(QRectF(logical)).toAlignedRect();
-            QImage part = Opaque(image->copy(inDevice));
-            if (part.size() != rect.size())
-                part = part.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-            return part;
-        }
+    if (const QImage* image = PainterImage()) {
+        const QRect logical = rect.translated(FClientRect.topLeft());
+        const QRect inDevice = FPainter->deviceTransform().mapRect(QRectF(logical)).toAlignedRect();
+        QImage part = Opaque(image->copy(inDevice));
+        if (part.size() != rect.size())
+            part = part.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        return part;
     }
     if (BackgroundReader) {
         QImage part = Opaque(BackgroundReader(rect));

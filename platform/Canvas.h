@@ -4,6 +4,7 @@
 #include "Types.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QRect>
 
 #include <functional>
@@ -42,6 +43,24 @@ public:
 private:
     TColor FColor = clWhite;
     TBrushStyle FStyle = bsSolid;
+};
+
+// What lies beneath a part of a canvas at the device's own resolution: the device pixels whose
+// centres lie inside the part, opaque (Format_RGB32), top row first. Ratio is device pixels per
+// canvas pixel, Origin the part's top-left corner in Pixels' device pixels (fractional between
+// two of them). Composed in place and handed back to DrawDevicePixels, they land on the very
+// device pixels they were read from.
+struct TDevicePixels
+{
+    QImage Pixels;
+    double Ratio = 1;
+    QPointF Origin;
+
+private:
+    friend class TCanvas;
+    QPoint FDeviceTopLeft;     // where Pixels lie on the device
+    bool FOnDevice = false;    // read from the painter's image; otherwise in canvas pixels
+    QPoint FCanvasTopLeft;     // the part's top-left in canvas coordinates
 };
 
 // A drawing surface addressed in its own pixel coordinates, (0, 0) at its top-left.
@@ -84,6 +103,16 @@ public:
     // pf24bit or pf32bit is copied opaquely.
     void Draw(int X, int Y, TGraphic* graphic);
 
+    // What lies under rect (canvas coordinates) right now, at the device's own resolution where
+    // the painter's device is an image enlarged evenly (a high-density screen); otherwise as
+    // ReadPixels gives it, one pixel a canvas pixel.
+    TDevicePixels ReadDevicePixels(const QRect& rect) const;
+    // Draws pixels read by ReadDevicePixels back onto the same place, opaquely and unblurred.
+    void DrawDevicePixels(const TDevicePixels& pixels);
+    // The Ratio that ReadDevicePixels reads at now: 1 for a bitmap or a painter it reads one
+    // pixel a canvas pixel.
+    double DeviceRatio() const;
+
     // What lies under rect (canvas coordinates) right now, as an opaque image of rect's size.
     // A widget canvas reads the painter's device when it is a QImage (backing store, or a grab's
     // pixmap on the raster engine), mapped through the painter's device transform; otherwise it
@@ -99,6 +128,12 @@ private:
     explicit TCanvas(TBitmap* owner);
 
     class TPainterScope;
+
+    // The image the attached painter draws into (the backing store, or a grab's pixmap on the
+    // raster engine), or null when its device is something else: the one place that reads it.
+    const QImage* PainterImage() const;
+    // The painter's enlargement when it is even and its device an image; 0 otherwise.
+    double EvenDeviceScale() const;
 
     TBitmap* FBitmap = nullptr;
     QPainter* FPainter = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Component.h"
+#include "Cursor.h"
+#include "SizeConstraints.h"
 #include "Types.h"
 
 #include <QFlags>
@@ -10,37 +12,9 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
-class TCanvas;
 class TControl;
 
-// Mouse pointer shapes; crDefault leaves the parent's pointer.
-using TCursor = int;
-inline constexpr TCursor crDefault = 0;
-inline constexpr TCursor crNone = -1;
-inline constexpr TCursor crArrow = -2;
-inline constexpr TCursor crCross = -3;
-inline constexpr TCursor crIBeam = -4;
-inline constexpr TCursor crSizeNESW = -6;
-inline constexpr TCursor crSizeNS = -7;
-inline constexpr TCursor crSizeNWSE = -8;
-inline constexpr TCursor crSizeWE = -9;
-inline constexpr TCursor crUpArrow = -10;
-inline constexpr TCursor crHourGlass = -11;
-inline constexpr TCursor crDrag = -12;
-inline constexpr TCursor crNoDrop = -13;
-inline constexpr TCursor crHSplit = -14;
-inline constexpr TCursor crVSplit = -15;
-inline constexpr TCursor crMultiDrag = -16;
-inline constexpr TCursor crNo = -18;
-inline constexpr TCursor crAppStart = -19;
-inline constexpr TCursor crHelp = -20;
-inline constexpr TCursor crHandPoint = -21;
-inline constexpr TCursor crSizeAll = -22;
-
-// Applies a pointer shape to a widget (crDefault unsets it).
-void ApplyCursor(QWidget* widget, TCursor cursor);
 
 enum TControlStyleFlag {
     csAcceptsControls = 0x0001,
@@ -99,74 +73,20 @@ using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X
 using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
 using TStartDockEvent = std::function<void(TObject* Sender, TDragDockObject*& DragObject)>;
 
-// The four size limits as one value, 0 meaning none: what the Constraints property reads and
-// writes, so that setProperty and a property editor reach them.
-struct TSizeConstraintsValue
-{
-    Q_GADGET
-    Q_PROPERTY(int MinWidth MEMBER MinWidth)
-    Q_PROPERTY(int MinHeight MEMBER MinHeight)
-    Q_PROPERTY(int MaxWidth MEMBER MaxWidth)
-    Q_PROPERTY(int MaxHeight MEMBER MaxHeight)
-
-public:
-    int MinWidth = 0;
-    int MinHeight = 0;
-    int MaxWidth = 0;
-    int MaxHeight = 0;
-    bool operator==(const TSizeConstraintsValue&) const = default;
-};
-Q_DECLARE_METATYPE(TSizeConstraintsValue)
-
-// Size limits of a control or form, 0 meaning none. Kept in the widget's own minimum and maximum
-// size, so a form description may also give them as minimumSize and maximumSize.
-class TSizeConstraints
-{
-public:
-    explicit TSizeConstraints(QWidget* owner);
-
-    int MinWidth() const;
-    int MinHeight() const;
-    int MaxWidth() const;
-    int MaxHeight() const;
-    // Negative values throw and change nothing. A minimum above the maximum raises the maximum,
-    // a maximum below the minimum lowers the minimum.
-    void SetMinWidth(int value);
-    void SetMinHeight(int value);
-    void SetMaxWidth(int value);
-    void SetMaxHeight(int value);
-
-    TSizeConstraintsValue Value() const;
-    // All four at once, with a single OnChange. A negative or too large value, or a maximum below
-    // its minimum, throws and changes nothing: which of the two was meant cannot be told.
-    void Assign(const TSizeConstraintsValue& value);
-
-    // Width and height brought within the limits.
-    QSize Apply(QSize size) const;
-
-    // Called after every change, so the owner can apply its bounds again.
-    std::function<void()> OnChange;
-
-private:
-    void Set(int minW, int minH, int maxW, int maxH);
-
-    QWidget* FOwner;
-};
-
 // A visual component on a QWidget. Bounds, alignment and anchors work as for a control placed
 // by hand on its parent: the parent's own Qt layout plays no part.
 class TControl : public QWidget, public TComponent
 {
     Q_OBJECT
-    Q_PROPERTY(int Left READ Left WRITE SetLeft)
-    Q_PROPERTY(int Top READ Top WRITE SetTop)
-    Q_PROPERTY(int Width READ Width WRITE SetWidth)
-    Q_PROPERTY(int Height READ Height WRITE SetHeight)
-    Q_PROPERTY(TAlign Align READ Align WRITE SetAlign)
-    Q_PROPERTY(TAnchors Anchors READ Anchors WRITE SetAnchors)
-    Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
+    Q_PROPERTY(int Left READ Left WRITE WriteLeft)
+    Q_PROPERTY(int Top READ Top WRITE WriteTop)
+    Q_PROPERTY(int Width READ Width WRITE WriteWidth)
+    Q_PROPERTY(int Height READ Height WRITE WriteHeight)
+    Q_PROPERTY(TAlign Align READ Align WRITE WriteAlign)
+    Q_PROPERTY(TAnchors Anchors READ Anchors WRITE WriteAnchors)
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE WriteAutoSize)
     Q_PROPERTY(TSizeConstraintsValue Constraints READ ConstraintsValue WRITE SetConstraintsValue)
-    Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
+    Q_PROPERTY(bool Visible READ Visible WRITE WriteVisible)
     Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
     Q_PROPERTY(int Cursor READ Cursor WRITE SetCursor)
     Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
@@ -300,9 +220,22 @@ private:
     qlonglong TagValue() const { return Tag(); }
     void SetTagValue(qlonglong value) { SetTag(static_cast<intptr_t>(value)); }
     TSizeConstraintsValue ConstraintsValue() const { return FConstraints.Value(); }
-    void SetConstraintsValue(const TSizeConstraintsValue& value) { FConstraints.Assign(value); }
+    // The property's write: a form description or setProperty must not get an exception, so a
+    // refused value is reported through qWarning and changes nothing.
+    void SetConstraintsValue(const TSizeConstraintsValue& value);
 
     bool EffectiveShowHint() const;
+    bool DispatchEvent(QEvent* e);
+    // The Q_PROPERTY writes that can resize or relay out, and so run handlers: the setters, with
+    // what a handler throws handed to the application's report instead of Qt's property system.
+    void WriteLeft(int value);
+    void WriteTop(int value);
+    void WriteWidth(int value);
+    void WriteHeight(int value);
+    void WriteAlign(TAlign value);
+    void WriteAnchors(TAnchors value);
+    void WriteAutoSize(bool value);
+    void WriteVisible(bool value);
     // Sets the geometry and reports a new size once; fromLayout keeps the anchor distances.
     void ApplyBounds(int ALeft, int ATop, int AWidth, int AHeight, bool fromLayout);
     void NoteSize();
@@ -368,30 +301,3 @@ inline constexpr TDragKind dkDock = TControl::dkDock;
 // Lays out the aligned and anchored controls on parent for its present size. Runs by itself when
 // the parent is resized; call it after resizing a hidden parent to have the children follow at once.
 void AlignControls(QWidget* parent);
-
-// A control without a window of its own: it paints onto its parent's surface, over what the parent
-// and the controls beneath it have drawn.
-class TGraphicControl : public TControl
-{
-    Q_OBJECT
-
-public:
-    explicit TGraphicControl(QWidget* parent = nullptr);
-    ~TGraphicControl() override;
-
-    // The canvas of the paint under way: drawing outside Paint does nothing.
-    TCanvas* Canvas() const { return FCanvas.get(); }
-
-    QSize sizeHint() const override;
-
-protected:
-    virtual void Paint();
-    void paintEvent(QPaintEvent* e) override;
-
-    // What lies beneath the control within rect (control coordinates), without the control
-    // itself: the parent's background and drawing and every lower sibling, as an opaque image.
-    QImage RenderBeneath(const QRect& rect) const;
-
-private:
-    std::unique_ptr<TCanvas> FCanvas;
-};

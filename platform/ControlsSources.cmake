@@ -4,6 +4,15 @@ target_sources(Vorlane PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Component.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Control.h
     ${CMAKE_CURRENT_LIST_DIR}/Control.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ControlInput.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Cursor.h
+    ${CMAKE_CURRENT_LIST_DIR}/Cursor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SizeConstraints.h
+    ${CMAKE_CURRENT_LIST_DIR}/SizeConstraints.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ParentLayout.h
+    ${CMAKE_CURRENT_LIST_DIR}/ParentLayout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GraphicControl.h
+    ${CMAKE_CURRENT_LIST_DIR}/GraphicControl.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Form.h
     ${CMAKE_CURRENT_LIST_DIR}/Form.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Application.h

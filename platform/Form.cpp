@@ -141,6 +141,12 @@ void TForm::ApplyPosition()
 
 bool TForm::event(QEvent* e)
 {
+    // The form's handlers and its posted messages run below here: what they throw stops here.
+    return DispatchReportingFailures(this, e, [&] { return DispatchEvent(e); });
+}
+
+bool TForm::DispatchEvent(QEvent* e)
+{
     if (e->type() == TPostedMessage::Kind()) {
         WndProc(static_cast<TPostedMessage*>(e)->Message);
         return true;

@@ -118,7 +118,6 @@ public:
     {
         FHandlers[Name] = std::move(Handler);
     }
-    bool HasHandler(const QString& Name) const { return FHandlers.count(Name) != 0; }
     // The handler registered under Name; throws when there is none or it is of another type.
     template <class TEvent>
     TEvent Handler(const QString& Name) const
@@ -162,6 +161,7 @@ private:
     qlonglong TagValue() const { return Tag(); }
     void SetTagValue(qlonglong value) { SetTag(static_cast<intptr_t>(value)); }
     void ApplyPosition();
+    bool DispatchEvent(QEvent* e);
 
     std::map<QString, std::any> FHandlers;
     TColor FColor = clBtnFace;

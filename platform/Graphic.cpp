@@ -1,15 +1,6 @@
 #include "Graphic.h"
 
-#include "Exception.h"
-
 #include <atomic>
-
-TObject::~TObject() = default;
-
-Exception::~Exception() = default;
-EInvalidGraphic::~EInvalidGraphic() = default;
-EInvalidGraphicOperation::~EInvalidGraphicOperation() = default;
-EOutOfResources::~EOutOfResources() = default;
 
 TGraphic::~TGraphic() = default;
 

@@ -1,13 +1,21 @@
 # Pictures, colours and the canvas.
 target_sources(Vorlane PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Types.h
+    ${CMAKE_CURRENT_LIST_DIR}/Types.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Exception.h
+    ${CMAKE_CURRENT_LIST_DIR}/Exception.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Color.h
     ${CMAKE_CURRENT_LIST_DIR}/Color.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Canvas.h
     ${CMAKE_CURRENT_LIST_DIR}/Canvas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BandedDraw.h
     ${CMAKE_CURRENT_LIST_DIR}/BandedDraw.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WhiteFill.h
+    ${CMAKE_CURRENT_LIST_DIR}/WhiteFill.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ColorConversion.h
+    ${CMAKE_CURRENT_LIST_DIR}/ColorConversion.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LargePages.h
+    ${CMAKE_CURRENT_LIST_DIR}/LargePages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Graphic.h
     ${CMAKE_CURRENT_LIST_DIR}/Graphic.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Bitmap.h

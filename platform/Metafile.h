@@ -23,8 +23,6 @@ public:
 
     void SetTransparent(bool value) override;  // a metafile stays transparent
 
-    // The document as loaded (empty when the metafile is).
-    const QByteArray& Document() const { return FDocument; }
     // Takes an SVG document; throws EInvalidGraphic (keeping the old one) if it does not parse.
     void LoadFromData(const QByteArray& document, const QString& name = QString());
 

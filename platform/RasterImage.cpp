@@ -22,7 +22,7 @@ void TRasterImage::Draw(QPainter& painter, const QRect& dest)
 
 bool TRasterImage::DrawnImage(QImage& image)
 {
-    image = ImageToDraw(FImage, FTransparent);
+    image = ColorKeyedImage(FImage, FTransparent);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "Timer.h"
 
+#include "Application.h"
 #include "Exception.h"
 #include "Form.h"
 
@@ -40,8 +41,11 @@ void TTimer::UpdateTimer()
 
 void TTimer::Timer()
 {
-    if (OnTimer)
-        OnTimer(this);
+    // Called from QTimer's signal: a failing handler is reported here, not thrown through Qt.
+    ReportingFailures(this, [this] {
+        if (OnTimer)
+            OnTimer(this);
+    });
 }
 
 bool TTimer::BindEvent(const QString& eventName, const QString& handlerName, TForm& form)

@@ -1,7 +1,8 @@
 // The control at the device pixel ratio this run was started with (QT_SCALE_FACTOR; CTest runs
-// it at 1 and at 2). Every device pixel of a window is checked: what lies beneath keeps its
-// device-level detail, and each picture pixel covers ratio x ratio device pixels, composed over
-// the device pixel beneath it. At a ratio of 1 that is the control's usual pixel-exact result.
+// it at 1, 1.25, 1.5 and 2). Every device pixel of a window is checked: what lies beneath keeps
+// its device-level detail, and each device pixel shows the picture pixel whose logical pixel
+// holds its centre, composed over the device pixel beneath it, on every path alike. At a ratio
+// of 1 that is the control's usual pixel-exact result.
 
 #include "PelkVorlane2.h"
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -68,10 +70,17 @@ void GiveImage(TVorlane& control, const QImage& image)
     control.SetPicture(&picture);
 }
 
-int Ratio()
+double Ratio()
 {
     const char* wanted = std::getenv("VORLANE_EXPECTED_RATIO");
-    return wanted ? std::atoi(wanted) : 1;
+    return wanted ? std::atof(wanted) : 1;
+}
+
+// The logical pixel that holds the centre of device pixel (dx, dy); a centre on the line between
+// two logical pixels belongs to the one before it.
+QPoint LogicalOf(int dx, int dy, double ratio)
+{
+    return QPoint(int(std::ceil((dx + 0.5) / ratio)) - 1, int(std::ceil((dy + 0.5) / ratio)) - 1);
 }
 
 struct TCase {
@@ -160,7 +169,7 @@ TEST_F(HighDpi, ComposesEachDevicePixelOverWhatLiesBeneathIt)
              c.SetCustomMapping(true);
          }},
     };
-    const int r = Ratio();
+    const double r = Ratio();
     for (const TCase& row : cases) {
         SCOPED_TRACE(row.name);
         control->SetCenter(false);
@@ -177,7 +186,7 @@ TEST_F(HighDpi, ComposesEachDevicePixelOverWhatLiesBeneathIt)
             for (int dx = 0; dx < shot.width(); ++dx) {
                 const QRgb beneath = Beneath(dx, dy);
                 uint8_t bgr[3] = {uint8_t(qBlue(beneath)), uint8_t(qGreen(beneath)), uint8_t(qRed(beneath))};
-                const QPoint client(dx / r - row.bounds.x(), dy / r - row.bounds.y());
+                const QPoint client = LogicalOf(dx, dy, r) - row.bounds.topLeft();
                 const int col = client.x() - layout.x;
                 const int line = client.y() - layout.y;
                 if (QRect(QPoint(0, 0), row.bounds.size()).contains(client) && col >= 0
@@ -193,34 +202,55 @@ TEST_F(HighDpi, ComposesEachDevicePixelOverWhatLiesBeneathIt)
     }
 }
 
-// At angle 0 the graphic draws itself; a keyed bitmap then shows each of its pixels as a sharp
-// block of device pixels, and the device pixels beneath through its key colour.
+// At angle 0 a picture shows each of its pixels as a sharp block of device pixels, placed as on
+// the turned paths (so a turn away from 0 moves nothing), and a keyed bitmap the device pixels
+// beneath through its key colour.
 TEST_F(HighDpi, DrawsAnUnturnedPictureSharpOverWhatLiesBeneath)
 {
-    QImage art(9, 7, QImage::Format_RGB32);
-    for (int y = 0; y < art.height(); ++y)
-        for (int x = 0; x < art.width(); ++x)
-            art.setPixel(x, y, (x + 2 * y) % 3 == 0 ? qRgb(0, 0, 0) : qRgb(40 + 20 * x, 220 - 30 * y, 100));
-    art.setPixel(0, 6, qRgb(0, 0, 0)); // the key: the bottom-left colour
-    GiveImage(*control, art);
-    control->SetTransparent(true);
-    control->SetCenter(true);
-    control->SetBounds(4, 5, 20, 16);
-    const QPoint origin = QPoint(4, 5) + QPoint((20 - 9) / 2, (16 - 7) / 2);
+    QImage keyed(9, 7, QImage::Format_RGB32);
+    for (int y = 0; y < keyed.height(); ++y)
+        for (int x = 0; x < keyed.width(); ++x)
+            keyed.setPixel(x, y, (x + 2 * y) % 3 == 0 ? qRgb(0, 0, 0) : qRgb(40 + 20 * x, 220 - 30 * y, 100));
+    keyed.setPixel(0, 6, qRgb(0, 0, 0)); // the key: the bottom-left colour
+    QImage opaque(23, 17, QImage::Format_RGB32);
+    for (int y = 0; y < opaque.height(); ++y)
+        for (int x = 0; x < opaque.width(); ++x)
+            opaque.setPixel(x, y, qRgb(10 * x, 255 - 13 * y, (x * y * 7) & 0xFF));
 
-    const int r = Ratio();
-    const QImage shot = Shot();
-    int wrong = 0;
-    for (int dy = 0; dy < shot.height(); ++dy)
-        for (int dx = 0; dx < shot.width(); ++dx) {
-            const QPoint at = QPoint(dx / r, dy / r) - origin;
-            QRgb expected = Beneath(dx, dy);
-            if (QRect(0, 0, 9, 7).contains(at) && art.pixel(at) != qRgb(0, 0, 0))
-                expected = art.pixel(at);
-            const QRgb actual = shot.pixel(dx, dy);
-            if (actual != expected && ++wrong <= 5)
-                ADD_FAILURE() << "device pixel " << dx << ", " << dy << ": expected " << std::hex << expected
-                              << ", got " << actual << std::dec;
-        }
-    EXPECT_EQ(wrong, 0);
+    struct TUnturned {
+        const char* name;
+        QImage art;
+        bool keyed;
+        QRect bounds;
+    };
+    const TUnturned cases[] = {
+        {"keyed, centred", keyed, true, QRect(4, 5, 20, 16)},
+        {"opaque, centred", opaque, false, QRect(3, 2, 30, 24)},
+        {"opaque, centred at an odd place", opaque, false, QRect(7, 5, 28, 20)},
+    };
+    const double r = Ratio();
+    for (const TUnturned& row : cases) {
+        SCOPED_TRACE(row.name);
+        GiveImage(*control, row.art);
+        control->SetTransparent(row.keyed);
+        control->SetCenter(true);
+        control->SetBounds(row.bounds.x(), row.bounds.y(), row.bounds.width(), row.bounds.height());
+        const QPoint origin = row.bounds.topLeft()
+            + QPoint((row.bounds.width() - row.art.width()) / 2, (row.bounds.height() - row.art.height()) / 2);
+
+        const QImage shot = Shot();
+        int wrong = 0;
+        for (int dy = 0; dy < shot.height(); ++dy)
+            for (int dx = 0; dx < shot.width(); ++dx) {
+                const QPoint at = LogicalOf(dx, dy, r) - origin;
+                QRgb expected = Beneath(dx, dy);
+                if (row.art.rect().contains(at) && !(row.keyed && row.art.pixel(at) == qRgb(0, 0, 0)))
+                    expected = row.art.pixel(at);
+                const QRgb actual = shot.pixel(dx, dy);
+                if (actual != expected && ++wrong <= 5)
+                    ADD_FAILURE() << "device pixel " << dx << ", " << dy << ": expected " << std::hex << expected
+                                  << ", got " << actual << std::dec;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }

@@ -199,25 +199,36 @@ TEST(TVorlanePaint, AnEmptyBufferOrNoPictureDrawsNothingButTheDesignerFrame)
     EXPECT_EQ(image.pixel(30, 25) | 0xFF000000u, kParent.rgb());
 }
 
-// Draws like a bitmap until armed; then its drawing fails.
-class TFailingGraphic : public TBitmap
+// A picture with a zero side has no pixels, though its turned box has a size: nothing of the
+// picture before it may stay in the mapped buffer or on screen.
+TEST(TVorlanePaint, APictureWithAZeroSideLeavesNothingOfTheOldMapping)
 {
-public:
-    TFailingGraphic() = default;
-    TFailingGraphic(const TFailingGraphic& other) = default;
-    std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TFailingGraphic>(*this); }
-    void Draw(QPainter& painter, const QRect& dest) override
-    {
-        if (Armed) {
-            SeenPainting = Watched && Watched->Painting();
-            throw EInvalidGraphicOperation(QStringLiteral("drawing failed"));
-        }
-        TBitmap::Draw(painter, dest);
-    }
-    static inline bool Armed = false;
-    static inline bool SeenPainting = false;
-    static inline const TVorlane* Watched = nullptr;
-};
+    TSolidParent parent(kParent);
+    auto* v = new TVorlane(&parent);
+    v->SetBounds(10, 10, 40, 30);
+    v->OnCustomMapping = [](TObject*, uint16_t au, uint16_t av, float& ax, float& ay) {
+        ax = au;
+        ay = av;
+    };
+    v->SetRotationAngle(30);
+    v->SetCustomMapping(true);
+    QImage red(23, 17, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    TBitmap redBitmap;
+    redBitmap.SetImage(red);
+    GivePicture(*v, &redBitmap);
+    ASSERT_FALSE(v->MappedBuffer().IsEmpty());
+    ASSERT_EQ(RenderOf(parent).pixel(12, 12) | 0xFF000000u, qRgb(255, 0, 0));
+
+    TBitmap flat;
+    flat.SetWidth(100);
+    flat.SetHeight(0);
+    GivePicture(*v, &flat);
+    ASSERT_GT(v->RotatedWidth(), 0);
+    EXPECT_TRUE(v->SourceBuffer().IsEmpty());
+    EXPECT_TRUE(v->MappedBuffer().IsEmpty());
+    EXPECT_EQ(ExpectComposed(RenderOf(parent), *v, PixelBuffer(), 0, 0), 0);
+}
 
 TEST(TVorlanePaint, PaintingIsGivenBackWhenPaintEndsInAnException)
 {

@@ -5,6 +5,7 @@
 #include "PelkVorlane2.h"
 
 #include "Bitmap.h"
+#include "Exception.h"
 #include "Icon.h"
 #include "Metafile.h"
 #include "Picture.h"
@@ -91,6 +92,27 @@ protected:
         if (AfterResize)
             AfterResize(*this);
     }
+};
+
+// Draws like a bitmap until armed; then its drawing fails, noting whether the control watched
+// was painting at the time.
+class TFailingGraphic : public TBitmap
+{
+public:
+    TFailingGraphic() = default;
+    TFailingGraphic(const TFailingGraphic& other) = default;
+    std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TFailingGraphic>(*this); }
+    void Draw(QPainter& painter, const QRect& dest) override
+    {
+        if (Armed) {
+            SeenPainting = Watched && Watched->Painting();
+            throw EInvalidGraphicOperation(QStringLiteral("drawing failed"));
+        }
+        TBitmap::Draw(painter, dest);
+    }
+    static inline bool Armed = false;
+    static inline bool SeenPainting = false;
+    static inline const TVorlane* Watched = nullptr;
 };
 
 // A plain parent that paints one solid colour under the control.

@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "Form.h"
 
+#include <QRegularExpression>
 #include <QWidget>
 
 class ControlBoundsTest : public QObject
@@ -141,7 +142,9 @@ void ControlBoundsTest::constraintsPropertyWritesAllFourOrNone()
         // One change, so the control is sized once for all four.
         QCOMPARE(c.Resizes, resizes + (size != QSize(100, 100) ? 1 : 0));
     } else {
-        QVERIFY_THROWS_EXCEPTION(Exception, c.setProperty("Constraints", QVariant::fromValue(written)));
+        // Refused with a warning, never an exception through Qt's property system.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Constraints not changed")));
+        QVERIFY(c.setProperty("Constraints", QVariant::fromValue(written)));
         QCOMPARE(c.property("Constraints").value<TSizeConstraintsValue>(), before);
         QCOMPARE(c.Resizes, resizes);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Control.h"
+#include "GraphicControl.h"
 #include "Form.h"
 
 #include <QStringList>

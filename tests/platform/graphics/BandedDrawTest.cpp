@@ -1,4 +1,6 @@
 #include "BandedDraw.h"
+#include "ColorConversion.h"
+#include "WhiteFill.h"
 #include "Bitmap.h"
 #include "Color.h"
 #include "Icon.h"
