@@ -147,6 +147,7 @@ uint8_t* TBitmap::ScanLine(int row)
 {
     if (FImage.isNull() || row < 0 || row >= FImage.height())
         throw EInvalidGraphicOperation(QStringLiteral("Scan line index %1 out of range (bitmap height %2)").arg(row).arg(FHeight));
+    LendPixels();
     return FImage.scanLine(row);
 }
 
@@ -189,6 +190,8 @@ void TBitmap::LoadFromFile(const QString& fileName)
     FWidth = FImage.width();
     FHeight = FImage.height();
     FPixelFormat = pfDevice;
+    // Before the last progress report: a handler may already draw the new pixels.
+    MoveContentStamp();
     SetPaletteFromLoad(decoded.Indexed);
     Progress(psEnding, 100, false, Rect(0, 0, FWidth, FHeight));
     Changed();

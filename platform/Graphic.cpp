@@ -17,8 +17,36 @@ TGraphic::TGraphic(const TGraphic& other)
     : TObject(other),
       FTransparent(other.FTransparent),
       FPalette(other.FPalette),
-      FPaletteModified(other.FPaletteModified)
+      FPaletteModified(other.FPaletteModified),
+      // A copy may share its pixels with the original (Qt shares images until one is written), so
+      // pixels lent by the original may still change it.
+      FPixelsLent(other.FPixelsLent)
 {
+}
+
+uint64_t TGraphic::NewContentStamp()
+{
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
+void TGraphic::MoveContentStamp()
+{
+    FContentStamp = NewContentStamp();
+}
+
+uint64_t TGraphic::ContentStamp() const
+{
+    if (FPixelsLent || ChangesByItself())
+        return NewContentStamp();
+    return FContentStamp;
+}
+
+void TGraphic::SetPaletteModified(bool value)
+{
+    FPaletteModified = value;
+    if (value)
+        MoveContentStamp();
 }
 
 void TGraphic::SetTransparent(bool value)
@@ -31,6 +59,9 @@ void TGraphic::SetTransparent(bool value)
 
 void TGraphic::Changed()
 {
+    // Whatever the edit was, it is done: the pixels are no longer out, and their stamp moves.
+    FPixelsLent = false;
+    MoveContentStamp();
     if (OnChange)
         OnChange(this);
 }
@@ -48,4 +79,5 @@ void TGraphic::SetPaletteFromLoad(bool indexed)
     static std::atomic<uintptr_t> nextPalette{1};
     FPalette = indexed ? nextPalette++ : 0;
     FPaletteModified = indexed;
+    MoveContentStamp();
 }
