@@ -133,6 +133,8 @@ TVorlane::~TVorlane()
     FRotatedBuffer.Release();
     FScaledBuffer.Release();
     FMappedBuffer.Release();
+    // What the buffers left for reuse goes with them.
+    Vorlane::ReleasePooledBlocks();
     // The container goes without a change report reaching a half-destroyed control.
     FPicture->OnChange = nullptr;
     FPicture->OnProgress = nullptr;
@@ -499,8 +501,10 @@ void TVorlane::BuildSourceBuffer()
     if (previous && key == FSourceKey) {
         FSourceBuffer = std::move(previous);
     } else {
-        // Gone before the new capture takes its memory.
+        // Gone before the new capture takes its memory, the blocks kept for reuse too: the
+        // captures are images of the platform's, which cannot take them.
         previous.reset();
+        Vorlane::ReleasePooledBlocks();
         ++FRebuildCounters.Captures;
         TBitmap red;
         Capture(red, clRed, w, h, graphic);
