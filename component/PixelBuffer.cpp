@@ -21,32 +21,27 @@ namespace Vorlane {
 
 namespace {
 
-// Words nobody may touch: a pooled block, the spare words past a buffer's own. Under
-// AddressSanitizer a read or write there is reported like one past a freed or too small block.
-void Forbid(PixelWord* words, size_t count)
+// Under AddressSanitizer the words nobody may touch (a pooled block, the spare words past a
+// buffer's own) are poisoned: a read or write there is reported like one past a freed or too
+// small block.
+void SetUsable(PixelWord* words, size_t count, bool usable)
 {
 #if VORLANE_ASAN
-    ASAN_POISON_MEMORY_REGION(words, count * sizeof(PixelWord));
+    if (usable)
+        ASAN_UNPOISON_MEMORY_REGION(words, count * sizeof(PixelWord));
+    else
+        ASAN_POISON_MEMORY_REGION(words, count * sizeof(PixelWord));
 #else
     (void)words;
     (void)count;
-#endif
-}
-
-void Permit(PixelWord* words, size_t count)
-{
-#if VORLANE_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(words, count * sizeof(PixelWord));
-#else
-    (void)words;
-    (void)count;
+    (void)usable;
 #endif
 }
 
 // Blocks of released buffers, kept for the next buffers of about their size. A large block
 // otherwise goes back to the system and the next one comes as fresh pages, each faulted in and
-// zeroed on its first touch: a third of the time of turning a 4000 x 3000 picture. Small blocks
-// the allocator keeps at hand by itself.
+// zeroed on its first touch, a cost a steady rotation would pay at every step. Small blocks the
+// allocator keeps at hand by itself.
 constexpr size_t PooledMinWords = (size_t(256) << 10) / sizeof(PixelWord);
 constexpr int PoolBlocks = 4;
 constexpr size_t PoolWords = size_t(MemoryBudgetBytes / 4) / sizeof(PixelWord);
@@ -74,7 +69,7 @@ BlockPool& Pool()
 void FreeBlocks(PooledBlock* blocks, int count)
 {
     for (int i = 0; i < count; ++i) {
-        Permit(blocks[i].Words, blocks[i].Capacity);
+        SetUsable(blocks[i].Words, blocks[i].Capacity, true);
         std::free(blocks[i].Words);
     }
 }
@@ -128,14 +123,14 @@ PooledBlock TakePooled(size_t count)
 void GiveBack(PixelWord* words, size_t capacity)
 {
     if (capacity < PooledMinWords || capacity > PoolWords) {
-        Permit(words, capacity);
+        SetUsable(words, capacity, true);
         std::free(words);
         return;
     }
     BlockPool& pool = Pool();
     PooledBlock victims[PoolBlocks];
     int victimCount = 0;
-    Forbid(words, capacity);
+    SetUsable(words, capacity, false);
     {
         const std::lock_guard<std::mutex> lock(pool.Lock);
         while (pool.Count == PoolBlocks || pool.Words + capacity > PoolWords)
@@ -205,7 +200,7 @@ PixelBuffer PixelBuffer::Allocate(int width, int height, bool clear)
         if (pooled.Words) {
             words = pooled.Words;
             capacity = pooled.Capacity;
-            Permit(words, count);
+            SetUsable(words, count, true);
             if (clear)
                 std::memset(words, 0, count * sizeof(PixelWord));
         } else {
@@ -222,7 +217,7 @@ PixelBuffer PixelBuffer::Allocate(int width, int height, bool clear)
             return Refuse(width, height, false);
         words = static_cast<PixelWord*>(memory);
     }
-    Forbid(words + count, capacity - count);
+    SetUsable(words + count, capacity - count, false);
 
     PixelBuffer buffer;
     buffer.FWords = std::unique_ptr<PixelWord[], FreeWords>(words, FreeWords{capacity});

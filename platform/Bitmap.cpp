@@ -190,8 +190,6 @@ void TBitmap::LoadFromFile(const QString& fileName)
     FWidth = FImage.width();
     FHeight = FImage.height();
     FPixelFormat = pfDevice;
-    // Before the last progress report: a handler may already draw the new pixels.
-    MoveContentStamp();
     SetPaletteFromLoad(decoded.Indexed);
     Progress(psEnding, 100, false, Rect(0, 0, FWidth, FHeight));
     Changed();

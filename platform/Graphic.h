@@ -82,7 +82,8 @@ protected:
 
     void Progress(TProgressStage stage, uint8_t percentDone, bool redrawNow, const TRect& r,
                   const QString& msg = QString());
-    // Gives the graphic a new palette handle (indexed) or none.
+    // Gives the graphic a new palette handle (indexed) or none. A load calls it as its pixels
+    // arrive, before its last progress report, so it moves the content stamp too.
     void SetPaletteFromLoad(bool indexed);
 
     // Called where what Draw() paints changes, as it changes, before any handler can look.

@@ -49,7 +49,6 @@ void TRasterImage::LoadFromFile(const QString& fileName)
     };
     TDecodedImage decoded = DecodeRaster(data, fileName, onBand, QFileInfo(fileName).suffix().toLower().toLatin1());
     FImage = std::move(decoded.Image);
-    MoveContentStamp();
     SetPaletteFromLoad(decoded.Indexed);
     Progress(psEnding, 100, false, Rect(0, 0, FImage.width(), FImage.height()));
     Changed();
