@@ -65,7 +65,10 @@ TBitmap::TBitmap(const TBitmap& other)
       FWidth(other.FWidth),
       FHeight(other.FHeight),
       FPixelFormat(other.FPixelFormat),
-      FImage(other.FImage),
+      // Qt shares an image's pixels between copies until one is written through the image, but
+      // a scan line already handed out writes them unseen: a copy of a bitmap whose pixels are
+      // out gets pixels of its own, or those writes would change it too.
+      FImage(other.PixelsLent() ? other.FImage.copy() : other.FImage),
       FCanvas(new TCanvas(this))
 {
 }

@@ -17,10 +17,7 @@ TGraphic::TGraphic(const TGraphic& other)
     : TObject(other),
       FTransparent(other.FTransparent),
       FPalette(other.FPalette),
-      FPaletteModified(other.FPaletteModified),
-      // A copy may share its pixels with the original (Qt shares images until one is written), so
-      // pixels lent by the original may still change it.
-      FPixelsLent(other.FPixelsLent)
+      FPaletteModified(other.FPaletteModified)
 {
 }
 

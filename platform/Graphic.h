@@ -90,6 +90,7 @@ protected:
     void MoveContentStamp();
     // Pixels handed out for writing: the stamp is unsettled until Changed().
     void LendPixels() { FPixelsLent = true; }
+    bool PixelsLent() const { return FPixelsLent; }
     // True for a picture that changes with time while nothing is done to it.
     virtual bool ChangesByItself() const { return false; }
 

@@ -210,6 +210,28 @@ TEST(TCaptureReuse, EditsInterleavedWithTurnsGiveTheBuffersOfAFreshCapture)
     RunSteps(subject, reference, steps);
 }
 
+// A bitmap filled through its scan lines before it is given to the control: the control's copy
+// is its own, so later writes through those lines reach neither it nor its capture.
+TEST(TCaptureReuse, ABitmapWrittenThroughItsScanLinesIsCopiedWhole)
+{
+    TBitmap bitmap;
+    bitmap.SetImage(MarkedImage(9, 6));
+    uint8_t* top = bitmap.ScanLine(0);
+    PutPixel(top, 3, qRgb(7, 8, 9));
+    TVorlane v;
+    GivePicture(v, &bitmap);
+    const int before = v.RebuildCounters().Captures;
+    v.SetRotationAngle(15);
+    EXPECT_EQ(v.RebuildCounters().Captures, before) << "the copy's pixels are not out";
+    EXPECT_EQ(PixelAt(v.SourceBuffer(), 3, 0), WordOf(qRgb(7, 8, 9)));
+
+    PutPixel(top, 4, qRgb(70, 80, 90));
+    v.SetRotationAngle(16);
+    v.Picture()->Graphic()->Changed();
+    EXPECT_EQ(PixelAt(v.SourceBuffer(), 4, 0), WordOf(MarkerRgb(4, 0)));
+    EXPECT_EQ(static_cast<TBitmap*>(v.Picture()->Graphic())->Image().pixel(4, 0), MarkerRgb(4, 0));
+}
+
 // The icon step still runs on every source rebuild: an icon loaded but not decoded reports the
 // standard size until then, and the capture that is kept is the one of its real size.
 TEST(TCaptureReuse, AnUndecodedIconIsMeasuredByTheIconStepThenReused)
