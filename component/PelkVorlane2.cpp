@@ -501,8 +501,8 @@ void TVorlane::BuildSourceBuffer()
     if (previous && key == FSourceKey) {
         FSourceBuffer = std::move(previous);
     } else {
-        // Gone before the new capture takes its memory, the blocks kept for reuse too: the
-        // captures are images of the platform's, which cannot take them.
+        // Gone before the new capture takes its memory, and so are the blocks kept for reuse:
+        // the captures are the platform's images, which those blocks cannot serve.
         previous.reset();
         Vorlane::ReleasePooledBlocks();
         ++FRebuildCounters.Captures;

@@ -226,7 +226,11 @@ private:
         int Width = 0;
         int Height = 0;
         Vorlane::PixelWord BlendPixel = 0;
-        bool operator==(const TCaptureKey&) const = default;
+        bool operator==(const TCaptureKey& other) const
+        {
+            return ContentStamp == other.ContentStamp && Width == other.Width && Height == other.Height
+                && BlendPixel == other.BlendPixel;
+        }
     };
     TCaptureKey FSourceKey;
     Vorlane::PixelBuffer FRotatedBuffer;

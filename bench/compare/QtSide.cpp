@@ -2,7 +2,7 @@
 // ARGB32 image of the turned box; QImage::scaled with smooth transformation; drawImage
 // of a premultiplied image onto an RGB32 one; a widget that paints the picture turned and
 // shrunk to fit. Qt's raster engine spreads some of its work over a thread pool of its own,
-// so compare.sh pins the one-thread rows to one core.
+// so compare.sh pins the one-core rows to one core.
 
 #include "CompareCommon.h"
 
