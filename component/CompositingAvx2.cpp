@@ -45,6 +45,9 @@ __attribute__((target("avx2"))) void ComposeRow4Avx2(const PixelWord* words, uin
                                              3, 3, 3, z, 7, 7, 7, z, 11, 11, 11, z, 15, 15, 15, z);
     int i = 0;
     for (; i + 8 <= count; i += 8, pixel += 32) {
+        // The loop waits on memory, not on arithmetic: ask for both rows a kilobyte ahead.
+        _mm_prefetch(reinterpret_cast<const char*>(words + i) + 1024, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(pixel) + 1024, _MM_HINT_T0);
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i));
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel));
         const __m256i result = MixBytes(d, _mm256_shuffle_epi8(p, toBgra), _mm256_shuffle_epi8(p, toAlpha));

@@ -127,6 +127,8 @@ TVorlane::~TVorlane()
     FRotatedBuffer.Release();
     FScaledBuffer.Release();
     FMappedBuffer.Release();
+    // What the buffers left for reuse goes with them.
+    Vorlane::ReleasePooledBlocks();
     // The container goes without a change report reaching a half-destroyed control.
     FPicture->OnChange = nullptr;
     FPicture->OnProgress = nullptr;
@@ -505,6 +507,19 @@ void TVorlane::Resize()
 
 // ---- The rebuilds ----------------------------------------------------------------------------
 
+// Drawing the picture twice and working out its alpha is the dearest step of a rebuild, and most
+// rebuilds (a new angle, a switch, a size) cannot change what it gives. So the capture is used
+// again when everything it is drawn from is still the same (TCaptureKey):
+//  - the graphic's ContentStamp(): every change of what the graphic draws moves it (loading, its
+//    canvas, scan lines handed out, the transparent flag and colour, the palette, a new size or
+//    pixel format), no other graphic ever has it (a copy assigned into the picture gets its own),
+//    and it never holds while pixels are lent out or the picture changes by itself;
+//  - the picture's width and height, read after the icon step, which runs as always;
+//  - BlendPixel, the blend colour as it was resolved to RGB (undrawn pixels get it).
+// The backgrounds are fixed pure red and blue, so nothing else reaches the capture. The steps,
+// their order and their guards are unchanged, and the buffers come out the same: the old source
+// is let go at the start like the others and kept only through the guards of this very call, so
+// no capture outlives its buffer.
 void TVorlane::BuildSourceBuffer()
 {
     ++FRebuildCounters.Source;
@@ -512,7 +527,7 @@ void TVorlane::BuildSourceBuffer()
     // stops before rebuilding the mapped buffer itself (the picture was emptied, say).
     if (FMappingRunning)
         FMappingStale = true;
-    FSourceBuffer.reset();
+    std::shared_ptr<const Vorlane::PixelBuffer> previous = std::move(FSourceBuffer);
     FRotatedBuffer.Release();
     FScaledBuffer.Release();
     // The mapping reads the source: a run that stops below leaves nothing of the old picture.
@@ -529,7 +544,15 @@ void TVorlane::BuildSourceBuffer()
     if (w <= 0 || h <= 0)
         return;
 
-    {
+    const TCaptureKey key{graphic->ContentStamp(), w, h, FBlendPixel};
+    if (previous && key == FSourceKey) {
+        FSourceBuffer = std::move(previous);
+    } else {
+        // Gone before the new capture takes its memory, and so are the blocks kept for reuse:
+        // the captures are the platform's images, which those blocks cannot serve.
+        previous.reset();
+        Vorlane::ReleasePooledBlocks();
+        ++FRebuildCounters.Captures;
         TBitmap red;
         Capture(red, clRed, w, h, graphic);
         TBitmap blue;
@@ -540,6 +563,7 @@ void TVorlane::BuildSourceBuffer()
         if (source.IsEmpty())
             return;
         FSourceBuffer = std::make_shared<const Vorlane::PixelBuffer>(std::move(source));
+        FSourceKey = key;
     }
 
     BuildRotatedBuffer();

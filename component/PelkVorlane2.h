@@ -9,7 +9,10 @@
 //   scaled  - the turned picture at the displayed size, for Stretch and Proportional;
 //   mapped  - the client area filled point by point through OnCustomMapping.
 // Every change runs one pipeline (ApplyChange) that rebuilds them in that order; a change
-// of size rebuilds only the scaled and mapped buffers. Painting never resamples.
+// of size rebuilds only the scaled and mapped buffers. Painting never resamples. The source
+// rebuild draws the picture again only when something it is drawn from has changed (the
+// graphic's content stamp, the picture's size, BlendPixel; see BuildSourceBuffer), so turning
+// a large picture costs a rotation, not a capture.
 //
 // On a screen with a device pixel ratio other than 1 the picture keeps its natural size in
 // logical pixels: each of its pixels covers ratio x ratio device pixels, unblurred, while what
@@ -43,6 +46,7 @@ using TMappingEvent = std::function<void(TObject* Sender, uint16_t AU, uint16_t 
 // buffers an event touched, never to time anything.
 struct TRebuildCounters {
     int Source = 0;
+    int Captures = 0; // source rebuilds that drew the picture (the others reused the last capture)
     int Rotated = 0;
     int Scaled = 0;
     int Mapped = 0;
@@ -221,6 +225,19 @@ private:
     // Shared so that a mapping run keeps reading the pixels it started with even when its
     // handler makes the control capture its picture again.
     std::shared_ptr<const Vorlane::PixelBuffer> FSourceBuffer;
+    // Everything the capture in FSourceBuffer was drawn from (see BuildSourceBuffer).
+    struct TCaptureKey {
+        uint64_t ContentStamp = 0;
+        int Width = 0;
+        int Height = 0;
+        Vorlane::PixelWord BlendPixel = 0;
+        bool operator==(const TCaptureKey& other) const
+        {
+            return ContentStamp == other.ContentStamp && Width == other.Width && Height == other.Height
+                && BlendPixel == other.BlendPixel;
+        }
+    };
+    TCaptureKey FSourceKey;
     Vorlane::PixelBuffer FRotatedBuffer;
     Vorlane::PixelBuffer FScaledBuffer;
     Vorlane::PixelBuffer FMappedBuffer;

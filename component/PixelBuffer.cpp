@@ -1,11 +1,145 @@
 #include "PixelBuffer.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VORLANE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORLANE_ASAN 1
+#endif
+#endif
+#if VORLANE_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace Vorlane {
 
 namespace {
+
+// Under AddressSanitizer the words nobody may touch (a pooled block, the spare words past a
+// buffer's own) are poisoned: a read or write there is reported like one past a freed or too
+// small block.
+void SetUsable(PixelWord* words, size_t count, bool usable)
+{
+#if VORLANE_ASAN
+    if (usable)
+        ASAN_UNPOISON_MEMORY_REGION(words, count * sizeof(PixelWord));
+    else
+        ASAN_POISON_MEMORY_REGION(words, count * sizeof(PixelWord));
+#else
+    (void)words;
+    (void)count;
+    (void)usable;
+#endif
+}
+
+// Blocks of released buffers, kept for the next buffers of about their size. A large block
+// otherwise goes back to the system and the next one comes as fresh pages, each faulted in and
+// zeroed on its first touch, a cost a steady rotation would pay at every step. Small blocks the
+// allocator keeps at hand by itself.
+constexpr size_t PooledMinWords = (size_t(256) << 10) / sizeof(PixelWord);
+constexpr int PoolBlocks = 4;
+constexpr size_t PoolWords = size_t(MemoryBudgetBytes / 4) / sizeof(PixelWord);
+constexpr size_t BudgetWords = size_t(MemoryBudgetBytes) / sizeof(PixelWord);
+
+struct PooledBlock {
+    PixelWord* Words = nullptr;
+    size_t Capacity = 0;
+};
+
+struct BlockPool {
+    std::mutex Lock;
+    PooledBlock Blocks[PoolBlocks]; // the oldest first
+    int Count = 0;
+    size_t Words = 0;
+};
+
+BlockPool& Pool()
+{
+    // Never destroyed: a buffer in static storage may be released after it would have been.
+    static BlockPool* const pool = new BlockPool;
+    return *pool;
+}
+
+void FreeBlocks(PooledBlock* blocks, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        SetUsable(blocks[i].Words, blocks[i].Capacity, true);
+        std::free(blocks[i].Words);
+    }
+}
+
+// Takes block i out of the pool; the lock is held.
+PooledBlock Remove(BlockPool& pool, int i)
+{
+    const PooledBlock block = pool.Blocks[i];
+    std::move(pool.Blocks + i + 1, pool.Blocks + pool.Count, pool.Blocks + i);
+    --pool.Count;
+    pool.Words -= block.Capacity;
+    return block;
+}
+
+// Takes every block out of the pool into victims, giving their number; the lock is held.
+int Drain(BlockPool& pool, PooledBlock* victims)
+{
+    int count = 0;
+    while (pool.Count > 0)
+        victims[count++] = Remove(pool, 0);
+    return count;
+}
+
+// The smallest pooled block that holds count words with at most an eighth to spare. When there
+// is none every pooled block is freed, so fresh memory is never taken while old blocks wait:
+// a rebuild holds no more at once than it would without the pool.
+PooledBlock TakePooled(size_t count)
+{
+    BlockPool& pool = Pool();
+    PooledBlock victims[PoolBlocks];
+    int victimCount = 0;
+    PooledBlock found;
+    {
+        const std::lock_guard<std::mutex> lock(pool.Lock);
+        int best = -1;
+        for (int i = 0; i < pool.Count; ++i) {
+            const size_t capacity = pool.Blocks[i].Capacity;
+            if (capacity >= count && capacity - count <= count / 8
+                && (best < 0 || capacity < pool.Blocks[best].Capacity))
+                best = i;
+        }
+        if (best >= 0)
+            found = Remove(pool, best);
+        else
+            victimCount = Drain(pool, victims);
+    }
+    FreeBlocks(victims, victimCount);
+    return found;
+}
+
+void GiveBack(PixelWord* words, size_t capacity)
+{
+    if (capacity < PooledMinWords || capacity > PoolWords) {
+        SetUsable(words, capacity, true);
+        std::free(words);
+        return;
+    }
+    BlockPool& pool = Pool();
+    PooledBlock victims[PoolBlocks];
+    int victimCount = 0;
+    SetUsable(words, capacity, false);
+    {
+        const std::lock_guard<std::mutex> lock(pool.Lock);
+        while (pool.Count == PoolBlocks || pool.Words + capacity > PoolWords)
+            victims[victimCount++] = Remove(pool, 0);
+        pool.Blocks[pool.Count++] = PooledBlock{words, capacity};
+        pool.Words += capacity;
+    }
+    FreeBlocks(victims, victimCount);
+}
 
 AllocationFailureHook& FailureHook()
 {
@@ -29,7 +163,7 @@ PixelBuffer Refuse(int width, int height, bool overBudget)
 
 void PixelBuffer::FreeWords::operator()(PixelWord* words) const
 {
-    std::free(words);
+    GiveBack(words, Capacity);
 }
 
 PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
@@ -59,14 +193,34 @@ PixelBuffer PixelBuffer::Allocate(int width, int height, bool clear)
     if (const auto& hook = FailureHook(); hook && hook(width, height))
         return Refuse(width, height, false);
 
-    // calloc rather than malloc + fill: fresh pages come zeroed, so a cleared
-    // buffer costs nothing until it is written.
-    void* memory = clear ? std::calloc(count, sizeof(PixelWord)) : std::malloc(count * sizeof(PixelWord));
-    if (!memory)
-        return Refuse(width, height, false);
+    PixelWord* words = nullptr;
+    size_t capacity = count;
+    if (count >= PooledMinWords) {
+        const PooledBlock pooled = TakePooled(count);
+        if (pooled.Words) {
+            words = pooled.Words;
+            capacity = pooled.Capacity;
+            SetUsable(words, count, true);
+            if (clear)
+                std::memset(words, 0, count * sizeof(PixelWord));
+        } else {
+            // Room to grow: a picture turning toward 45 degrees needs a slightly larger box at
+            // every step. The spare pages are never touched unless a later buffer needs them.
+            capacity = std::min(count + count / 16, BudgetWords);
+        }
+    }
+    if (!words) {
+        // calloc rather than malloc + fill: fresh pages come zeroed, so a cleared
+        // buffer costs nothing until it is written.
+        void* memory = clear ? std::calloc(capacity, sizeof(PixelWord)) : std::malloc(capacity * sizeof(PixelWord));
+        if (!memory)
+            return Refuse(width, height, false);
+        words = static_cast<PixelWord*>(memory);
+    }
+    SetUsable(words + count, capacity - count, false);
 
     PixelBuffer buffer;
-    buffer.FWords.reset(static_cast<PixelWord*>(memory));
+    buffer.FWords = std::unique_ptr<PixelWord[], FreeWords>(words, FreeWords{capacity});
     buffer.FWidth = static_cast<uint16_t>(width);
     buffer.FHeight = static_cast<uint16_t>(height);
     return buffer;
@@ -77,6 +231,18 @@ void PixelBuffer::Release()
     FWords.reset();
     FWidth = 0;
     FHeight = 0;
+}
+
+void ReleasePooledBlocks()
+{
+    BlockPool& pool = Pool();
+    PooledBlock victims[PoolBlocks];
+    int victimCount = 0;
+    {
+        const std::lock_guard<std::mutex> lock(pool.Lock);
+        victimCount = Drain(pool, victims);
+    }
+    FreeBlocks(victims, victimCount);
 }
 
 RefusedAllocation LastRefusedAllocation()

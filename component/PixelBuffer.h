@@ -67,7 +67,10 @@ public:
     // A side of 0 or over 65535, a block over the memory budget, or memory that cannot be had
     // gives an empty buffer; the last two are recorded (LastRefusedAllocation).
     // With clear set every word starts as the empty pixel; otherwise the caller must
-    // write every word.
+    // write every word (they may hold anything, the pixels of an earlier buffer too).
+    // A large buffer may be given a block that a buffer of about the same size released
+    // lately, whose pages are already in memory: a picture turning step by step then does
+    // not pay for fresh pages at every step (see ReleasePooledBlocks).
     [[nodiscard]] static PixelBuffer Allocate(int width, int height, bool clear);
 
     bool IsEmpty() const { return !FWords; }
@@ -103,8 +106,12 @@ public:
     void Release();
 
 private:
+    // Gives the block back with its size in words, which may exceed WordCount().
     struct FreeWords {
+        FreeWords() noexcept : Capacity(0) {}
+        explicit FreeWords(size_t capacity) noexcept : Capacity(capacity) {}
         void operator()(PixelWord* words) const;
+        size_t Capacity;
     };
 
     std::unique_ptr<PixelWord[], FreeWords> FWords;
@@ -130,6 +137,12 @@ struct RefusedAllocation {
     uint64_t Count = 0;
 };
 RefusedAllocation LastRefusedAllocation();
+
+// Frees the blocks that released buffers left for reuse. Allocate keeps at most a few of them,
+// and frees them all before it takes fresh memory, so a rebuild never holds more at once than
+// it did without them; call this before other large work takes memory (the control does before
+// it draws its picture again, and when it goes).
+void ReleasePooledBlocks();
 
 // Test seam for running out of memory: while a hook is set, Allocate asks it first and
 // returns an empty buffer when it says true. Not for production use; not thread-safe.

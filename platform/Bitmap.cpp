@@ -67,7 +67,10 @@ TBitmap::TBitmap(const TBitmap& other)
       FWidth(other.FWidth),
       FHeight(other.FHeight),
       FPixelFormat(other.FPixelFormat),
-      FImage(other.FImage),
+      // Qt shares an image's pixels between copies until one is written through the image, but
+      // a scan line already handed out writes them unseen: a copy of a bitmap whose pixels are
+      // out gets pixels of its own, or those writes would change it too.
+      FImage(other.PixelsLent() ? other.FImage.copy() : other.FImage),
       FCanvas(new TCanvas(this))
 {
 }
@@ -149,6 +152,7 @@ uint8_t* TBitmap::ScanLine(int row)
 {
     if (FImage.isNull() || row < 0 || row >= FImage.height())
         throw EInvalidGraphicOperation(QStringLiteral("Scan line index %1 out of range (bitmap height %2)").arg(row).arg(FHeight));
+    LendPixels();
     return FImage.scanLine(row);
 }
 

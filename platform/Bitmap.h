@@ -44,14 +44,20 @@ public:
     void SetPixelFormat(TPixelFormat value);
 
     // Row `row` counted from the top; throws EInvalidGraphicOperation outside 0 .. Height() - 1.
-    // Writing through it reports no change: call Changed() when done.
+    // Writing through it reports no change: call Changed() when done. Until then the bitmap's
+    // ContentStamp() is unsettled, so nothing drawn from it is taken as still current.
     uint8_t* ScanLine(int row);
     ptrdiff_t ScanLineStride() const { return FImage.bytesPerLine(); }
 
     // The bottom-left pixel's colour, clNone for an empty bitmap.
     TColor TransparentColor() const;
 
-    QImage& Image() { return FImage; }
+    // The pixels for writing, lent like ScanLine().
+    QImage& Image()
+    {
+        LendPixels();
+        return FImage;
+    }
     const QImage& Image() const { return FImage; }
     // Takes the image as the bitmap's pixels (pfDevice), converting it to RGB32 or ARGB32.
     void SetImage(const QImage& image);

@@ -12,6 +12,31 @@ TGraphic::TGraphic(const TGraphic& other)
 {
 }
 
+uint64_t TGraphic::NewContentStamp()
+{
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
+void TGraphic::MoveContentStamp()
+{
+    FContentStamp = NewContentStamp();
+}
+
+uint64_t TGraphic::ContentStamp() const
+{
+    if (FPixelsLent || ChangesByItself())
+        return NewContentStamp();
+    return FContentStamp;
+}
+
+void TGraphic::SetPaletteModified(bool value)
+{
+    FPaletteModified = value;
+    if (value)
+        MoveContentStamp();
+}
+
 void TGraphic::SetTransparent(bool value)
 {
     if (FTransparent == value)
@@ -22,6 +47,9 @@ void TGraphic::SetTransparent(bool value)
 
 void TGraphic::Changed()
 {
+    // Whatever the edit was, it is done: the pixels are no longer out, and their stamp moves.
+    FPixelsLent = false;
+    MoveContentStamp();
     if (OnChange)
         OnChange(this);
 }
@@ -39,4 +67,5 @@ void TGraphic::SetPaletteFromLoad(bool indexed)
     static std::atomic<uintptr_t> nextPalette{1};
     FPalette = indexed ? nextPalette++ : 0;
     FPaletteModified = indexed;
+    MoveContentStamp();
 }

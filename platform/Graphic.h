@@ -39,7 +39,18 @@ public:
     // loading, with PaletteModified set, so the owner knows to realise it.
     uintptr_t Palette() const { return FPalette; }
     bool PaletteModified() const { return FPaletteModified; }
-    void SetPaletteModified(bool value) { FPaletteModified = value; }
+    // Setting it says the palette was changed, which may change what is drawn.
+    void SetPaletteModified(bool value);
+
+    // Tells whether what Draw() paints may have changed: equal stamps mean the same pixels drawn
+    // the same way. Every way of changing them moves it (loading, the canvas, a new size or pixel
+    // format, the transparent flag, the palette, an edit reported through Changed()), and no two
+    // graphics ever share one (a copy gets its own), so an owner may keep what it drew from a
+    // stamp for as long as the stamp holds. While pixels are lent out for writing (a bitmap's
+    // ScanLine() or Image()), or while the picture changes by itself (an animated document), no
+    // one can tell when it changes: every read then gives a new stamp, until Changed() reports
+    // the edit.
+    uint64_t ContentStamp() const;
 
     // Draws at natural size with the top-left at dest.topLeft(), with the graphic's own
     // transparency: pixels it leaves undrawn keep the background exactly.
@@ -58,7 +69,7 @@ public:
 
     virtual std::unique_ptr<TGraphic> Clone() const = 0;
 
-    // Reports an edit to OnChange (with this graphic as Sender).
+    // Reports an edit to OnChange (with this graphic as Sender); it also ends a lending of pixels.
     void Changed();
 
     TNotifyEvent OnChange;
@@ -71,10 +82,25 @@ protected:
 
     void Progress(TProgressStage stage, uint8_t percentDone, bool redrawNow, const TRect& r,
                   const QString& msg = QString());
-    // Gives the graphic a new palette handle (indexed) or none.
+    // Gives the graphic a new palette handle (indexed) or none. A load calls it as its pixels
+    // arrive, before its last progress report, so it moves the content stamp too.
     void SetPaletteFromLoad(bool indexed);
+
+    // Called where what Draw() paints changes, as it changes, before any handler can look.
+    void MoveContentStamp();
+    // Pixels handed out for writing: the stamp is unsettled until Changed().
+    void LendPixels() { FPixelsLent = true; }
+    bool PixelsLent() const { return FPixelsLent; }
+    // True for a picture that changes with time while nothing is done to it.
+    virtual bool ChangesByItself() const { return false; }
 
     bool FTransparent = false;
     uintptr_t FPalette = 0;
     bool FPaletteModified = false;
+
+private:
+    uint64_t FContentStamp = NewContentStamp();
+    bool FPixelsLent = false;
+
+    static uint64_t NewContentStamp();
 };

@@ -79,7 +79,10 @@ uintptr_t TIcon::Handle()
         return 0;
     // Fetching the handle is what makes the icon report its own size; it is not an edit, so no
     // change is reported (the owner asks for it while it reads the size).
-    FDecoded = true;
+    if (!FDecoded) {
+        FDecoded = true;
+        MoveContentStamp();
+    }
     return reinterpret_cast<uintptr_t>(this);
 }
 
@@ -113,6 +116,7 @@ void TIcon::LoadFromFile(const QString& fileName)
     Progress(psStarting, 0, false, TRect{});
     FImage = DecodeIcon(data, fileName);
     FDecoded = false;
+    MoveContentStamp();
     Progress(psEnding, 100, false, Rect(0, 0, FImage.width(), FImage.height()));
     Changed();
 }

@@ -43,6 +43,13 @@ void TMetafile::Parse(const QByteArray& document, const QString& name)
     FDocument = document;
     FSize = size.isValid() ? size.expandedTo(QSize(0, 0)) : QSize(0, 0);
     FRenderer = std::move(renderer);
+    MoveContentStamp();
+}
+
+bool TMetafile::ChangesByItself() const
+{
+    // An animated document draws another frame as time goes by.
+    return FRenderer && FRenderer->animated();
 }
 
 void TMetafile::Draw(QPainter& painter, const QRect& dest)

@@ -30,6 +30,9 @@ public:
     void LoadFromFile(const QString& fileName) override;
     std::unique_ptr<TGraphic> Clone() const override;
 
+protected:
+    bool ChangesByItself() const override;
+
 private:
     void Parse(const QByteArray& document, const QString& name);
 

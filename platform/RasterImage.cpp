@@ -37,9 +37,14 @@ void TRasterImage::LoadFromFile(const QString& fileName)
         {
             TRasterImage* Self;
             QImage Saved;
-            ~TRestore() { Self->FImage = std::move(Saved); }
+            ~TRestore()
+            {
+                Self->FImage = std::move(Saved);
+                Self->MoveContentStamp();
+            }
         } restore{this, std::move(FImage)};
         FImage = partial;
+        MoveContentStamp();
         Progress(psRunning, uint8_t(percentDone), true, Rect(0, 0, partial.width(), rowsDone));
     };
     TDecodedImage decoded = DecodeRaster(data, fileName, onBand, QFileInfo(fileName).suffix().toLower().toLatin1());

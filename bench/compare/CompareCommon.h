@@ -15,6 +15,12 @@
 #include <string>
 #include <vector>
 
+#ifdef QT_WIDGETS_LIB
+#include <QCoreApplication>
+#include <QWidget>
+#include <QWindow>
+#endif
+
 namespace Compare {
 
 // Straight RGBA words (red in the low byte), alpha a quarter 0, a quarter 255 and the
@@ -94,6 +100,18 @@ inline void Report(const char* row, double ms)
     std::printf("%s %.3f\n", row, ms);
     std::fflush(stdout);
 }
+
+#ifdef QT_WIDGETS_LIB
+// Shows a window and waits until the platform lets it paint, so repaint() really paints.
+inline void ShowExposed(QWidget& window)
+{
+    window.show();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+}
+#endif
 
 // argv[1] names the row to run, or "all".
 inline bool Wanted(int argc, char** argv, const char* row)

@@ -131,4 +131,38 @@ TEST(PixelBuffer, ABlockOverTheBudgetIsRefusedWithoutAskingAndRecorded)
     EXPECT_EQ(MebibytesRoundedUp(MemoryBudgetBytes), 1024);
 }
 
+// A steady rotation rebuilds its buffers at about the same size again and again; the block of a
+// released one serves the next, whatever it held, and a cleared one comes back cleared.
+TEST(PixelBuffer, ALargeReleasedBlockServesTheNextBufferOfAboutItsSize)
+{
+    ReleasePooledBlocks();
+    PixelBuffer first = PixelBuffer::Allocate(1000, 700, false);
+    ASSERT_TRUE(first);
+    const PixelWord* block = first.Words();
+    for (size_t i = 0; i < first.WordCount(); ++i)
+        first.Words()[i] = 0xDEADBEEFu;
+    first.Release();
+
+    PixelBuffer second = PixelBuffer::Allocate(990, 700, true);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second.Words(), block);
+    EXPECT_EQ(second.Width(), 990);
+    for (size_t i = 0; i < second.WordCount(); ++i)
+        ASSERT_EQ(second.Words()[i], 0u) << i;
+
+    // Moved buffers give their block back all the same.
+    PixelBuffer moved = std::move(second);
+    moved = PixelBuffer::Empty();
+    PixelBuffer third = PixelBuffer::Allocate(1000, 700, false);
+    EXPECT_EQ(third.Words(), block);
+    third.Release();
+
+    // A kept block is no way around the budget or a refusal.
+    SetAllocationFailureHook([](int, int) { return true; });
+    EXPECT_TRUE(PixelBuffer::Allocate(1000, 700, false).IsEmpty());
+    SetAllocationFailureHook({});
+    EXPECT_TRUE(PixelBuffer::Allocate(16384, 16385, false).IsEmpty());
+    ReleasePooledBlocks();
+}
+
 } // namespace
