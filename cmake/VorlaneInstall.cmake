@@ -9,6 +9,7 @@
 #   include/Vorlane/*.h                     the control's header and every header it reaches
 #   lib/cmake/Vorlane/                      VorlaneConfig.cmake, its version file and the targets
 #   lib/pkgconfig/vorlane.pc
+#   share/doc/Vorlane/LICENSE, README.md    the MIT licence and the guide
 # The headers include each other by their bare names, so they sit in one folder. Both include/ and
 # include/Vorlane/ are on the package's include path: <Vorlane/PelkVorlane2.h> is the spelling to
 # use, and "PelkVorlane2.h" is what uic writes for a form made with the Designer plugin.
@@ -98,4 +99,9 @@ string(REGEX REPLACE "/$" "" VORLANE_PC_TO_PREFIX "${VORLANE_PC_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vorlane.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vorlane.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vorlane.pc
     DESTINATION ${VORLANE_INSTALL_PKGCONFIGDIR}
+    COMPONENT Development)
+
+# The licence travels with the documentation, so a program that ships the library ships both.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/USING.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}
     COMPONENT Development)

@@ -20,7 +20,8 @@ run("install into ${prefix}" ${CMAKE_COMMAND} --install ${VORLANE_BUILD_DIR} --p
 foreach(expected
         include/Vorlane/PelkVorlane2.h
         include/Vorlane/Control.h
-        include/Vorlane/PixelBuffer.h)
+        include/Vorlane/PixelBuffer.h
+        share/doc/Vorlane/LICENSE)
     if(NOT EXISTS ${prefix}/${expected})
         message(FATAL_ERROR "the install lacks ${expected}")
     endif()
