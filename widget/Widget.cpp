@@ -239,7 +239,8 @@ void Widget::setAngle(double degrees)
     if (!std::isfinite(degrees) || degrees == angle())
         return;
     d->Guarded("turning the picture", [&] { d->control->SetRotationAngle(degrees); });
-    updateGeometry();
+    if (autoSize())
+        updateGeometry();  // only the turned size follows the angle
     Q_EMIT angleChanged(angle());
 }
 
@@ -397,9 +398,10 @@ void Widget::renderOver(QImage& target, const QPoint& offset)
 QSize Widget::sizeHint() const
 {
     const TGraphic* graphic = d->control->Picture()->Graphic();
-    if (!graphic || graphic->Empty())
-        return QSize(105, 105);  // the size of a new control
-    return d->control->sizeHint();
+    QSize hint(105, 105);  // the size of a new control
+    if (graphic && !graphic->Empty())
+        d->Guarded("sizing the picture", [&] { hint = d->control->sizeHint(); });
+    return hint;
 }
 
 void Widget::resizeEvent(QResizeEvent* event)
