@@ -17,6 +17,10 @@
 
 #include "Check.h"
 
+#ifdef OUTSIDE_WITH_FORM
+#include "ui_Form.h"
+#endif
+
 #ifndef OUTSIDE_OWN_TYPES_H
 #error "<Types.h> is not the program's own"
 #endif
@@ -90,6 +94,14 @@ int main(int argc, char* argv[])
         expect(!view->load(QStringLiteral("/no/such/picture.png")) && !view->errorString().isEmpty()
                    && failed == 1 && view->turnedImage().isNull(),
                "a missing file is a false return, a message and a signal");
+
+#ifdef OUTSIDE_WITH_FORM
+        QWidget form;
+        Ui::Form ui;
+        ui.setupUi(&form);
+        expect(ui.view->angle() == 30 && ui.view->turnedImage().isNull() && !ui.view->errorString().isEmpty(),
+               "a form whose picture is missing loads and shows nothing there");
+#endif
     } catch (const std::exception& e) {
         std::fprintf(stderr, "FAILED: an exception reached the program: %s\n", e.what());
         ++failures;
