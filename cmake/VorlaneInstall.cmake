@@ -2,14 +2,16 @@
 # another project can write
 #     find_package(Vorlane REQUIRED)
 #     target_link_libraries(app PRIVATE Vorlane::Vorlane)
-# and include <Vorlane/PelkVorlane2.h>.
+# and include <Vorlane/Widget.h> or <Vorlane/PelkVorlane2.h>.
 #
 # Layout under the prefix:
 #   lib/libVorlane.so*                      the control, the platform and the pixel core in one library
 #   include/Vorlane/*.h                     Widget.h, PelkVorlane2.h, Version.h and what they reach
 #   lib/cmake/Vorlane/                      VorlaneConfig.cmake, its version file and the targets
 #   lib/pkgconfig/vorlane.pc
-#   share/doc/Vorlane/LICENSE, README.md    the MIT licence and the guide
+#   bin/vorlane                             the command-line renderer
+#   share/doc/Vorlane/                      LICENSE (MIT), README.md, USING.md
+#   <Qt's plugin folder>/designer/          the Designer plugin (designer/CMakeLists.txt)
 # The headers include each other by their bare names, so they sit in one folder; a program has only
 # include/ on its path and writes <Vorlane/Widget.h> (uic writes "Vorlane/Widget.h" for a form made
 # with the Designer plugin).
