@@ -2,16 +2,19 @@
 # another project can write
 #     find_package(Vorlane REQUIRED)
 #     target_link_libraries(app PRIVATE Vorlane::Vorlane)
-# and include <Vorlane/PelkVorlane2.h>.
+# and include <Vorlane/Widget.h> or <Vorlane/PelkVorlane2.h>.
 #
 # Layout under the prefix:
 #   lib/libVorlane.so*                      the control, the platform and the pixel core in one library
-#   include/Vorlane/*.h                     the control's header and every header it reaches
+#   include/Vorlane/*.h                     Widget.h, PelkVorlane2.h, Version.h and what they reach
 #   lib/cmake/Vorlane/                      VorlaneConfig.cmake, its version file and the targets
 #   lib/pkgconfig/vorlane.pc
-# The headers include each other by their bare names, so they sit in one folder. Both include/ and
-# include/Vorlane/ are on the package's include path: <Vorlane/PelkVorlane2.h> is the spelling to
-# use, and "PelkVorlane2.h" is what uic writes for a form made with the Designer plugin.
+#   bin/vorlane                             the command-line renderer
+#   share/doc/Vorlane/                      LICENSE (MIT), README.md, USING.md
+#   <Qt's plugin folder>/designer/          the Designer plugin (designer/CMakeLists.txt)
+# The headers include each other by their bare names, so they sit in one folder; a program has only
+# include/ on its path and writes <Vorlane/Widget.h> (uic writes "Vorlane/Widget.h" for a form made
+# with the Designer plugin).
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -28,47 +31,13 @@ if(_vorlane_interface_libs)
     set_property(TARGET Vorlane PROPERTY INTERFACE_LINK_LIBRARIES "${_vorlane_interface_libs}")
 endif()
 unset(_vorlane_interface_libs)
-# The headers are C++20, which the core used to carry to users.
-target_compile_features(Vorlane INTERFACE cxx_std_20)
-target_include_directories(Vorlane INTERFACE
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
-    $<INSTALL_INTERFACE:${VORLANE_INSTALL_HEADERDIR}>)
+# The installed headers compile as C++17, the least Qt 6 asks of a program.
+target_compile_features(Vorlane INTERFACE cxx_std_17)
+# Only the folder above Vorlane/: the headers are included as <Vorlane/...>, and include each other
+# by the names beside them.
+target_include_directories(Vorlane INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
-# The public headers: the control, the platform it is written against, and the pixel buffer types
-# its header names. The image decoders behind TPicture stay private.
-set(VORLANE_PUBLIC_HEADERS
-    component/PelkVorlane2.h
-    component/PixelBuffer.h
-    component/PixelWord.h
-    component/MemoryBudget.h
-    platform/Types.h
-    platform/Exception.h
-    platform/Color.h
-    platform/Canvas.h
-    platform/Graphic.h
-    platform/Bitmap.h
-    platform/RasterImage.h
-    platform/Icon.h
-    platform/Metafile.h
-    platform/Picture.h
-    platform/Component.h
-    platform/Control.h
-    platform/Cursor.h
-    platform/SizeConstraints.h
-    platform/GraphicControl.h
-    platform/Form.h
-    platform/Application.h
-    platform/NonVisualComponent.h
-    platform/Label.h
-    platform/CheckBox.h
-    platform/Edit.h
-    platform/Button.h
-    platform/ColorBox.h
-    platform/Timer.h
-    platform/PictureDialog.h
-    platform/Conversion.h
-)
-list(TRANSFORM VORLANE_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/)
+# The public headers (VORLANE_PUBLIC_HEADERS) are listed in VorlaneHeaders.cmake.
 
 install(TARGETS Vorlane EXPORT VorlaneTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
@@ -102,3 +71,15 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/vorlane.pc.in ${CMAKE_CURRENT_BINARY_DI
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vorlane.pc
     DESTINATION ${VORLANE_INSTALL_PKGCONFIGDIR}
     COMPONENT Development)
+
+# The licence travels with the documentation, so a program that ships the library ships both.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/USING.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    COMPONENT Development)
+
+# The vorlane command, in bin/, finding the library from its own place.
+if(TARGET vorlane)
+    file(RELATIVE_PATH _vorlane_bin_to_lib /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+    set_target_properties(vorlane PROPERTIES INSTALL_RPATH "$ORIGIN/${_vorlane_bin_to_lib}")
+    install(TARGETS vorlane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+endif()

@@ -395,13 +395,29 @@ const Vorlane::PixelBuffer& TVorlane::SourceBuffer() const
 
 QSize TVorlane::sizeHint() const
 {
-    // The turned size needs the icon step, which changes nothing a caller can see.
+    // The sizes need the icon step, which changes nothing a caller can see.
     auto* self = const_cast<TVorlane*>(this);
-    const int w = self->RotatedWidth();
-    const int h = self->RotatedHeight();
-    if (w == 0 || h == 0)
+    if (AutoSize()) {
+        const int w = self->RotatedWidth();
+        const int h = self->RotatedHeight();
+        if (w == 0 || h == 0)
+            return TGraphicControl::sizeHint();
+        return QSize(w, h);
+    }
+    // Without AutoSize the hint must not follow the turn, or a layout would move with every
+    // angle: the square that holds the turned picture at any angle. Every turned box side is the
+    // ceiling of a float-held sum no greater than the diagonal, so the ceiling of the diagonal
+    // held in float bounds them all.
+    self->DecodeIcon();
+    const int w = PictureWidth();
+    const int h = PictureHeight();
+    if (w <= 0 || h <= 0 || w > 65535 || h > 65535)
         return TGraphicControl::sizeHint();
-    return QSize(w, h);
+    const float diagonal = static_cast<float>(std::sqrt(static_cast<long double>(w) * w + static_cast<long double>(h) * h));
+    const double side = std::ceil(double(diagonal));
+    if (side > 65535)
+        return QSize(w, h);
+    return QSize(int(side), int(side));
 }
 
 // ---- The pipeline ----------------------------------------------------------------------------

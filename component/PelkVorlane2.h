@@ -163,13 +163,15 @@ public:
     // Tells the parent form that the picture's palette changed; true when it did.
     bool NotifyPaletteChange();
 
-    // The turned picture's size, so a layout gives the control room for it.
+    // With AutoSize on, the turned picture's size. With it off, the square that holds the
+    // picture at every angle, so a turning picture gives its layout room without moving it.
+    // Without a picture, the control's own size.
     QSize sizeHint() const override;
 
     // Binds OnCustomMapping and OnProgress from a form description, then the base's events.
     bool BindEvent(const QString& eventName, const QString& handlerName, TForm& form) override;
 
-signals:
+Q_SIGNALS:
     // Emitted after the write that changed the value, once the control has rebuilt, so they
     // bind to other widgets and QPropertyAnimation can drive the properties. Homepage never
     // changes and has none.

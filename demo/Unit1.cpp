@@ -4,7 +4,9 @@
 #include "DemoMapping.h"
 #include "ui_Unit1.h"
 
+#include <QAbstractItemView>
 #include <QDesktopServices>
+#include <QStyle>
 #include <QUrl>
 
 TForm1* Form1 = nullptr;
@@ -59,6 +61,11 @@ TForm1::TForm1(QWidget* parent)
     RegisterHandlers();
     TForm1Description description(*this);
     ReadForm(description);
+    // The longest colour names are wider than the box beside the picture can be: its list opens
+    // wide enough to show each of them whole.
+    QAbstractItemView* list = ColorBox1->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                          + 2 * list->frameWidth());
 }
 
 TForm1::~TForm1() = default;

@@ -1,6 +1,7 @@
 #include "VorlaneDesignerPlugin.h"
 
-#include "PelkVorlane2.h"
+#include <Vorlane/PelkVorlane2.h>
+#include <Vorlane/Widget.h>
 
 #include <QIcon>
 
@@ -31,7 +32,7 @@ QString TVorlaneDesignerPlugin::whatsThis() const
 
 QString TVorlaneDesignerPlugin::includeFile() const
 {
-    return QStringLiteral("PelkVorlane2.h");
+    return QStringLiteral("Vorlane/PelkVorlane2.h");
 }
 
 QIcon TVorlaneDesignerPlugin::icon() const
@@ -72,4 +73,81 @@ QString TVorlaneDesignerPlugin::domXml() const
         "  </property>\n"
         " </widget>\n"
         "</ui>\n");
+}
+
+VorlaneWidgetDesignerPlugin::VorlaneWidgetDesignerPlugin(QObject* parent) : QObject(parent)
+{
+}
+
+QString VorlaneWidgetDesignerPlugin::name() const
+{
+    return QStringLiteral("Vorlane::Widget");
+}
+
+QString VorlaneWidgetDesignerPlugin::group() const
+{
+    return QStringLiteral("Vorlane");
+}
+
+QString VorlaneWidgetDesignerPlugin::toolTip() const
+{
+    return QStringLiteral("A picture turned by any angle (Qt-style properties)");
+}
+
+QString VorlaneWidgetDesignerPlugin::whatsThis() const
+{
+    return QStringLiteral("Shows its pixmap or source turned by angle degrees, the same pixels as TVorlane, "
+                          "with Qt properties, signals and slots.");
+}
+
+QString VorlaneWidgetDesignerPlugin::includeFile() const
+{
+    return QStringLiteral("Vorlane/Widget.h");
+}
+
+QIcon VorlaneWidgetDesignerPlugin::icon() const
+{
+    return QIcon(QStringLiteral(":/vorlane-designer/VorlaneIcon.ico"));
+}
+
+bool VorlaneWidgetDesignerPlugin::isContainer() const
+{
+    return false;
+}
+
+QWidget* VorlaneWidgetDesignerPlugin::createWidget(QWidget* parent)
+{
+    return new Vorlane::Widget(parent);
+}
+
+bool VorlaneWidgetDesignerPlugin::isInitialized() const
+{
+    return FInitialized;
+}
+
+void VorlaneWidgetDesignerPlugin::initialize(QDesignerFormEditorInterface*)
+{
+    FInitialized = true;
+}
+
+QString VorlaneWidgetDesignerPlugin::domXml() const
+{
+    return QStringLiteral(
+        "<ui language=\"c++\">\n"
+        " <widget class=\"Vorlane::Widget\" name=\"vorlane\">\n"
+        "  <property name=\"geometry\">\n"
+        "   <rect><x>0</x><y>0</y><width>105</width><height>105</height></rect>\n"
+        "  </property>\n"
+        " </widget>\n"
+        "</ui>\n");
+}
+
+VorlaneDesignerPlugins::VorlaneDesignerPlugins(QObject* parent) : QObject(parent)
+{
+    FWidgets << new TVorlaneDesignerPlugin(this) << new VorlaneWidgetDesignerPlugin(this);
+}
+
+QList<QDesignerCustomWidgetInterface*> VorlaneDesignerPlugins::customWidgets() const
+{
+    return FWidgets;
 }

@@ -112,8 +112,8 @@ public:
     std::function<void(unsigned Msg, intptr_t WParam, intptr_t LParam)> OnMessage;
 
     void RegisterHandler(const QString& Name, TNotifyEvent Handler) { FHandlers[Name] = std::move(Handler); }
-    template <class TEvent>
-        requires IsStdFunction<TEvent>::value
+    // Written with enable_if rather than a requires-clause, so the header also compiles as C++17.
+    template <class TEvent, std::enable_if_t<IsStdFunction<TEvent>::value, int> = 0>
     void RegisterHandler(const QString& Name, TEvent Handler)
     {
         FHandlers[Name] = std::move(Handler);

@@ -22,7 +22,13 @@ public:
     int MinHeight = 0;
     int MaxWidth = 0;
     int MaxHeight = 0;
-    bool operator==(const TSizeConstraintsValue&) const = default;
+    // Written out rather than defaulted, so the header also compiles as C++17.
+    bool operator==(const TSizeConstraintsValue& o) const
+    {
+        return MinWidth == o.MinWidth && MinHeight == o.MinHeight && MaxWidth == o.MaxWidth
+            && MaxHeight == o.MaxHeight;
+    }
+    bool operator!=(const TSizeConstraintsValue& o) const { return !(*this == o); }
 };
 Q_DECLARE_METATYPE(TSizeConstraintsValue)
 

@@ -17,7 +17,12 @@ struct TRect
     int Height() const { return Bottom - Top; }
     QRect ToQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
     static TRect From(const QRect& r) { return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
-    bool operator==(const TRect&) const = default;
+    // Written out rather than defaulted, so the header also compiles as C++17.
+    bool operator==(const TRect& o) const
+    {
+        return Left == o.Left && Top == o.Top && Right == o.Right && Bottom == o.Bottom;
+    }
+    bool operator!=(const TRect& o) const { return !(*this == o); }
 };
 
 inline TRect Rect(int l, int t, int r, int b)
@@ -29,7 +34,8 @@ struct TPoint
 {
     int X = 0;
     int Y = 0;
-    bool operator==(const TPoint&) const = default;
+    bool operator==(const TPoint& o) const { return X == o.X && Y == o.Y; }
+    bool operator!=(const TPoint& o) const { return !(*this == o); }
 };
 
 // The common base of everything that can be an event's Sender.

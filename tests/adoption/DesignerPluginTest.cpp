@@ -11,6 +11,7 @@
 #include <QPluginLoader>
 #include <QUiLoader>
 #include <QWidget>
+#include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
 #include <gtest/gtest.h>
@@ -26,7 +27,13 @@ QDesignerCustomWidgetInterface* LoadPlugin()
         ADD_FAILURE() << loader.errorString().toStdString();
         return nullptr;
     }
-    return qobject_cast<QDesignerCustomWidgetInterface*>(loader.instance());
+    auto* collection = qobject_cast<QDesignerCustomWidgetCollectionInterface*>(loader.instance());
+    if (!collection)
+        return nullptr;
+    for (QDesignerCustomWidgetInterface* widget : collection->customWidgets())
+        if (widget->name() == "TVorlane")
+            return widget;
+    return nullptr;
 }
 
 const QRgb kBackground = qRgb(40, 160, 90);
@@ -48,7 +55,7 @@ TEST(DesignerPlugin, DescribesTheControlForTheWidgetBox)
     QDesignerCustomWidgetInterface* plugin = LoadPlugin();
     ASSERT_NE(plugin, nullptr);
     EXPECT_EQ(plugin->name(), "TVorlane");
-    EXPECT_EQ(plugin->includeFile(), "PelkVorlane2.h");
+    EXPECT_EQ(plugin->includeFile(), "Vorlane/PelkVorlane2.h");
     EXPECT_FALSE(plugin->isContainer());
     EXPECT_FALSE(plugin->icon().isNull());
 

@@ -20,7 +20,11 @@ run("install into ${prefix}" ${CMAKE_COMMAND} --install ${VORLANE_BUILD_DIR} --p
 foreach(expected
         include/Vorlane/PelkVorlane2.h
         include/Vorlane/Control.h
-        include/Vorlane/PixelBuffer.h)
+        include/Vorlane/PixelBuffer.h
+        include/Vorlane/Widget.h
+        include/Vorlane/Version.h
+        share/doc/Vorlane/LICENSE
+        bin/vorlane)
     if(NOT EXISTS ${prefix}/${expected})
         message(FATAL_ERROR "the install lacks ${expected}")
     endif()
@@ -48,9 +52,14 @@ run("configure the outside project" ${CMAKE_COMMAND} -S ${OUTSIDE_SOURCE_DIR} -B
     "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
     -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
 run("build the outside project" ${CMAKE_COMMAND} --build ${outside})
-# With the Designer plugin built, the program also loads the installed plugin.
+run("the installed command" ${prefix}/bin/vorlane --version)
+# With the Designer plugin built, it lies in the prefix's Qt plugin folder, laid out as Qt's own,
+# and the program loads it.
 file(GLOB_RECURSE plugins ${prefix}/libvorlane_designer.so)
 message(STATUS "Designer plugin: ${plugins}")
+if(plugins AND NOT plugins STREQUAL "${prefix}/${QT_PLUGINS_DIR}/designer/libvorlane_designer.so")
+    message(FATAL_ERROR "the Designer plugin is not in ${prefix}/${QT_PLUGINS_DIR}/designer: ${plugins}")
+endif()
 run("run the outside program" ${outside}/outside ${plugins})
 message(STATUS "${LAST_OUTPUT}")
 
@@ -59,13 +68,20 @@ list(GET pcfiles 0 pcfile)
 get_filename_component(pcdir ${pcfile} DIRECTORY)
 find_program(PKG_CONFIG pkg-config REQUIRED)
 set(ENV{PKG_CONFIG_PATH} ${pcdir})
-run("pkg-config" ${PKG_CONFIG} --cflags --libs vorlane)
+set(pc_modules vorlane)
+execute_process(COMMAND ${PKG_CONFIG} --exists Qt6UiPlugin RESULT_VARIABLE no_uiplugin)
+if(no_uiplugin EQUAL 0)
+    list(APPEND pc_modules Qt6UiPlugin)
+endif()
+run("pkg-config" ${PKG_CONFIG} --cflags --libs ${pc_modules})
 string(STRIP "${LAST_OUTPUT}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
 separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
 separate_arguments(linker_flags UNIX_COMMAND "${EXE_LINKER_FLAGS}")
 list(GET libraries 0 library)
 get_filename_component(libdir ${library} DIRECTORY)
-run("build with pkg-config" ${CXX_COMPILER} ${cxx_flags} -fPIC ${OUTSIDE_SOURCE_DIR}/Outside.cpp
+# The .pc gives no -std: Qt 6 asks for C++17 or later, and the program says which.
+run("build with pkg-config" ${CXX_COMPILER} ${cxx_flags} -std=c++17 -DQT_NO_KEYWORDS -fPIC
+    -I${OUTSIDE_SOURCE_DIR} ${OUTSIDE_SOURCE_DIR}/Application.cpp ${OUTSIDE_SOURCE_DIR}/ControlCheck.cpp
     -o ${WORK_DIR}/outside-pc ${flags} ${linker_flags} -Wl,-rpath,${libdir})
-run("run the pkg-config program" ${WORK_DIR}/outside-pc)
+run("run the pkg-config program" ${WORK_DIR}/outside-pc ${plugins})

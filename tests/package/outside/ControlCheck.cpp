@@ -1,6 +1,11 @@
-// Uses the installed control as a program would: a picture file loaded into a TVorlane laid out
-// in a window, turned a quarter, and the window's pixels checked.
+// The toolkit-style face of the installed package: a picture file loaded into a TVorlane laid out
+// in a window, turned a quarter, and the window's pixels checked; then the installed Designer
+// plugin, when its file is given.
 #include <Vorlane/PelkVorlane2.h>
+#if __has_include(<QtUiPlugin/QDesignerCustomWidgetCollectionInterface>)
+#include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
+#define VORLANE_CHECK_PLUGIN 1
+#endif
 
 #include <QApplication>
 #include <QImage>
@@ -11,23 +16,19 @@
 
 #include <cstdio>
 
-namespace {
+#include "Check.h"
 
-int failures = 0;
+// This file includes every name the control's header brings. Of the program's own names, these
+// still clash with the global names of the platform layer and stay out: enum { clRed } (the
+// colour constants) and class Exception (the platform's base exception, which <Vorlane/Form.h>
+// and <Vorlane/Application.h> bring). struct Rect can be
+// declared, but the platform's function Rect() hides it as a plain type name.
+struct Rect;
 
-void Expect(bool ok, const char* what)
+int CheckControl(int argc, char* argv[])
 {
-    if (!ok) {
-        std::fprintf(stderr, "FAILED: %s\n", what);
-        ++failures;
-    }
-}
-
-} // namespace
-
-int main(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
+    int failures = 0;
+    const auto Expect = [&failures](bool ok, const char* what) { ::Expect(ok, what, failures); };
 
     QTemporaryDir dir;
     const QString path = dir.filePath("art.png");
@@ -48,7 +49,7 @@ int main(int argc, char* argv[])
     vorlane->SetRotationAngle(90);
     window.resize(100, 100);
     window.show();
-    app.processEvents();
+    QApplication::processEvents();
 
     Expect(vorlane->RotatedWidth() == 20 && vorlane->RotatedHeight() == 40, "a quarter turn swaps the sides");
     Expect(vorlane->geometry() == QRect(0, 0, 100, 100), "the layout gives the control the window");
@@ -61,18 +62,26 @@ int main(int argc, char* argv[])
     Expect(corner == qRgb(10, 120, 240), "the window's background shows beside it");
 
     // The installed Designer plugin, when given: it must find the installed library by itself.
+#ifdef VORLANE_CHECK_PLUGIN
     if (argc > 1) {
         QPluginLoader plugin{QString::fromLocal8Bit(argv[1])};
         const bool loaded = plugin.load();
         if (!loaded)
             std::fprintf(stderr, "%s\n", qPrintable(plugin.errorString()));
         Expect(loaded, "the installed Designer plugin loads");
-        Expect(loaded && plugin.instance()
-                   && QByteArray(plugin.instance()->metaObject()->className()) == "TVorlaneDesignerPlugin",
-               "the plugin gives its widget interface");
+        auto* collection =
+            loaded ? qobject_cast<QDesignerCustomWidgetCollectionInterface*>(plugin.instance()) : nullptr;
+        QStringList names;
+        if (collection)
+            for (const QDesignerCustomWidgetInterface* widget : collection->customWidgets())
+                names << widget->name() + " in " + widget->includeFile();
+        std::printf("Designer widgets: %s\n", qPrintable(names.join(", ")));
+        Expect(names == QStringList{"TVorlane in Vorlane/PelkVorlane2.h", "Vorlane::Widget in Vorlane/Widget.h"},
+               "the plugin offers both widgets, with the headers a program includes");
     }
-
-    if (failures == 0)
-        std::printf("the installed Vorlane works\n");
-    return failures == 0 ? 0 : 1;
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+#endif
+    return failures;
 }

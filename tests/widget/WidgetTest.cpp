@@ -1,0 +1,354 @@
+// Vorlane::Widget as Qt code uses it: properties with signals and slots, errors as values,
+// images in and out, a layout that stays put while the picture turns, a form made in Designer.
+
+#include <Vorlane/PelkVorlane2.h>
+#include <Vorlane/RasterImage.h>
+#include <Vorlane/Version.h>
+#include <Vorlane/Widget.h>
+
+#include "Geometry.h"  // the control's own box rule, for the bound on the hint
+#include "ui_MissingPicture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaEnum>
+#include <QMetaProperty>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+using Vorlane::Widget;
+
+QImage Solid(int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Collects what goes to qWarning while it lives.
+class WarningLog
+{
+public:
+    WarningLog() { FPrevious = qInstallMessageHandler(&WarningLog::Handle); }
+    ~WarningLog() { qInstallMessageHandler(FPrevious); }
+    static QStringList& Lines()
+    {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtWarningMsg)
+            Lines() << text;
+    }
+    QtMessageHandler FPrevious;
+};
+
+QWidget* BlackParent(QWidget& host)
+{
+    auto* parent = new QWidget(&host);
+    QPalette palette = parent->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    parent->setPalette(palette);
+    parent->setAutoFillBackground(true);
+    parent->setGeometry(0, 0, 100, 100);
+    return parent;
+}
+
+TEST(WidgetSurface, EveryPropertyHasASignalAndASlotSetter)
+{
+    const QMetaObject& meta = Widget::staticMetaObject;
+    int own = 0;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i, ++own) {
+        const QMetaProperty property = meta.property(i);
+        SCOPED_TRACE(property.name());
+        EXPECT_TRUE(property.hasNotifySignal());
+        QByteArray name = property.name();
+        name[0] = char(std::toupper(name[0]));
+        const QByteArray setter =
+            QMetaObject::normalizedSignature("set" + name + "(" + property.typeName() + ")");
+        const int index = meta.indexOfMethod(setter);
+        ASSERT_GE(index, 0) << setter.constData();
+        EXPECT_EQ(meta.method(index).methodType(), QMetaMethod::Slot);
+    }
+    EXPECT_EQ(own, 9);
+    EXPECT_TRUE(meta.property(meta.indexOfProperty("blendColor")).isResettable());
+    const QMetaEnum fit = QMetaEnum::fromType<Widget::FitMode>();
+    EXPECT_STREQ(fit.valueToKey(int(Widget::FitMode::ShrinkToFit)), "ShrinkToFit");
+    EXPECT_EQ(fit.keyCount(), 3);
+}
+
+TEST(WidgetSurface, SliderDrivesTheAngleByNameAndTheAngleAnnouncesItself)
+{
+    Widget view;
+    QSlider slider(Qt::Horizontal);
+    slider.setRange(0, 360);
+    ASSERT_TRUE(QObject::connect(&slider, SIGNAL(valueChanged(int)), &view, SLOT(setAngle(int))));
+    QSignalSpy spy(&view, &Widget::angleChanged);
+    slider.setValue(30);
+    EXPECT_EQ(view.angle(), 30);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&view, "setAngle", Q_ARG(double, 42.5)));
+    EXPECT_EQ(view.angle(), 42.5);
+    view.setAngle(42.5);                   // the same value: no signal
+    view.setAngle(std::nan(""));           // not finite: ignored
+    EXPECT_EQ(view.angle(), 42.5);
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(1).at(0).toDouble(), 42.5);
+    EXPECT_TRUE(view.setProperty("angle", 405.0));
+    EXPECT_EQ(view.angle(), 405);          // kept as written
+}
+
+TEST(WidgetLoad, FailureIsAValueASignalAndAnEmptyPicture)
+{
+    QTemporaryDir dir;
+    // A PNG without an extension: the format comes from the content.
+    const QString bare = dir.filePath("picture");
+    ASSERT_TRUE(Solid(6, 4, qRgb(1, 2, 3)).save(bare, "PNG"));
+    const QString garbage = dir.filePath("broken.png");
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture at all");
+    }
+
+    Widget view;
+    QSignalSpy failed(&view, &Widget::loadFailed);
+    ASSERT_TRUE(view.load(bare)) << view.errorString().toStdString();
+    EXPECT_TRUE(view.errorString().isEmpty());
+    EXPECT_EQ(view.turnedImage().size(), QSize(6, 4));
+    EXPECT_EQ(view.source(), bare);
+
+    for (const QString& bad : {dir.filePath("missing.png"), garbage, dir.filePath("missing")}) {
+        SCOPED_TRACE(bad.toStdString());
+        bool ok = true;
+        EXPECT_NO_THROW(ok = view.load(bad));
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(view.errorString().contains(bad));
+        EXPECT_TRUE(view.turnedImage().isNull());  // shows nothing, as QLabel does
+        ASSERT_FALSE(failed.isEmpty());
+        EXPECT_EQ(failed.takeLast().at(0).toString(), view.errorString());
+    }
+
+    // Through the property, as a form or a binding sets it: a warning too.
+    WarningLog log;
+    WarningLog::Lines().clear();
+    EXPECT_NO_THROW(view.setProperty("source", dir.filePath("missing.png")));
+    ASSERT_EQ(WarningLog::Lines().size(), 1);
+    EXPECT_TRUE(WarningLog::Lines().first().contains("missing.png"));
+}
+
+TEST(WidgetForm, MissingPictureLoadsShowsNothingAndWarns)
+{
+    WarningLog log;
+    WarningLog::Lines().clear();
+    QWidget form;
+    Ui::MissingPicture ui;
+    EXPECT_NO_THROW(ui.setupUi(&form));
+    EXPECT_EQ(ui.view->angle(), 30);
+    EXPECT_TRUE(ui.view->turnedImage().isNull());
+    EXPECT_FALSE(ui.view->errorString().isEmpty());
+    ASSERT_FALSE(WarningLog::Lines().isEmpty());
+    EXPECT_TRUE(WarningLog::Lines().first().contains("/no/such/folder/picture.png"));
+}
+
+TEST(WidgetOutput, TurnedImageIsStraightAlphaTopRowFirst)
+{
+    QImage picture(3, 2, QImage::Format_ARGB32);
+    picture.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    picture.setPixel(1, 0, qRgba(0, 255, 0, 255));
+    picture.setPixel(2, 0, qRgba(0, 0, 0, 0));
+    picture.setPixel(0, 1, qRgba(0, 0, 255, 255));
+    picture.setPixel(1, 1, qRgba(255, 255, 255, 255));
+    picture.setPixel(2, 1, qRgba(9, 99, 199, 255));
+    Widget view;
+    view.setImage(picture);
+    const QImage turned = view.turnedImage();
+    ASSERT_EQ(turned.format(), QImage::Format_ARGB32);
+    ASSERT_EQ(turned.size(), QSize(3, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2 + y; ++x)
+            EXPECT_EQ(turned.pixel(x, y), picture.pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(qAlpha(turned.pixel(2, 0)), 0);
+
+    view.setAngle(90);
+    EXPECT_EQ(view.turnedImage().size(), QSize(2, 3));
+    view.clear();
+    EXPECT_TRUE(view.turnedImage().isNull());
+}
+
+TEST(WidgetOutput, RenderOverComposesWhatTheScreenShows)
+{
+    QWidget host;
+    host.resize(100, 100);
+    QWidget* parent = BlackParent(host);
+    auto* view = new Widget(parent);
+    view->setGeometry(10, 10, 60, 60);
+    view->setImage(Solid(30, 20, qRgb(220, 30, 30)));
+    view->setCentered(true);
+    view->setAngle(30);
+    host.show();
+    QApplication::processEvents();
+
+    const QImage screen = parent->grab(QRect(10, 10, 60, 60)).toImage().convertToFormat(QImage::Format_RGB32);
+    QImage target(60, 60, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    view->renderOver(target);
+    EXPECT_EQ(target, screen);
+}
+
+// Turned 30 degrees over a black parent, an opaque red picture: rim pixels fade toward the blend
+// colour. Following the colour beneath, none of them shows a foreign tint.
+TEST(WidgetBlendColor, FollowsTheColourBeneathByDefault)
+{
+    const auto tinted = [](QWidget* parent) {
+        const QImage shot = parent->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                count += qGreen(shot.pixel(x, y)) != 0 || qBlue(shot.pixel(x, y)) != 0;
+        return count;
+    };
+    QWidget host;
+    host.resize(100, 100);
+    QWidget* parent = BlackParent(host);
+    auto* view = new Widget(parent);
+    view->setGeometry(0, 0, 100, 100);
+    view->setImage(Solid(50, 50, qRgb(255, 0, 0)));
+    view->setCentered(true);
+    view->setAngle(30);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(view->blendColor(), QColor(Qt::black));
+    EXPECT_EQ(tinted(parent), 0);
+
+    // A light grey blend colour over black: the tinted rim.
+    QSignalSpy spy(view, &Widget::blendColorChanged);
+    view->setBlendColor(QColor(240, 240, 240));
+    QApplication::processEvents();
+    EXPECT_GT(tinted(parent), 100);
+    // A new palette beneath does not move a colour that was set; after a reset it is followed.
+    QPalette palette = parent->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 80));
+    parent->setPalette(palette);
+    EXPECT_EQ(view->blendColor(), QColor(240, 240, 240));
+    view->resetBlendColor();
+    EXPECT_EQ(view->blendColor(), QColor(0, 0, 80));
+    palette.setColor(QPalette::Window, QColor(0, 60, 0));
+    parent->setPalette(palette);
+    EXPECT_EQ(view->blendColor(), QColor(0, 60, 0));
+    EXPECT_EQ(spy.count(), 3);
+}
+
+TEST(WidgetMapping, OneLineCallableAndAThrowingOneIsContained)
+{
+    QWidget host;
+    host.resize(100, 100);
+    QWidget* parent = BlackParent(host);
+    auto* view = new Widget(parent);
+    view->setGeometry(0, 0, 40, 40);
+    view->setImage(Solid(20, 20, qRgb(255, 255, 255)));
+    // The left half of the widget shows the picture, the right half shows nothing.
+    view->setMapping([](int u, int, float& x, float&) { x = u < 20 ? x : -1000.f; });
+    EXPECT_TRUE(view->hasMapping());
+    host.show();
+    QApplication::processEvents();
+    QImage shot = parent->grab(QRect(0, 0, 40, 40)).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(5, 20), qRgb(255, 255, 255));
+    EXPECT_EQ(shot.pixel(35, 20), qRgb(0, 0, 0));
+
+    EXPECT_NO_THROW(view->setMapping([](int, int, float&, float&) { throw std::runtime_error("no"); }));
+    QApplication::processEvents();
+    shot = parent->grab(QRect(0, 0, 40, 40)).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(5, 20), qRgb(0, 0, 0));
+
+    view->setMapping(nullptr);
+    EXPECT_FALSE(view->hasMapping());
+}
+
+// A turning picture must not move its layout: with autoSize off the hint holds every angle.
+TEST(WidgetSize, LayoutStaysPutWhileThePictureTurns)
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* view = new Widget;
+    auto* control = new TVorlane;
+    auto* label = new QLabel("beside");
+    layout->addWidget(view);
+    layout->addWidget(control);
+    layout->addWidget(label);
+    layout->addStretch();
+    view->setImage(Solid(100, 50, qRgb(10, 200, 10)));
+    {
+        TRasterImage raster;
+        raster.SetImage(Solid(100, 50, qRgb(10, 200, 10)));
+        control->Picture()->SetGraphic(&raster);
+    }
+    window.show();
+    QApplication::processEvents();
+    const QRect viewPlace = view->geometry();
+    const QRect controlPlace = control->geometry();
+    const QRect labelPlace = label->geometry();
+    EXPECT_EQ(view->sizeHint(), QSize(112, 112));  // ceil(sqrt(100^2 + 50^2))
+    for (double angle : {30.0, 90.0, 45.0, 200.0}) {
+        SCOPED_TRACE(angle);
+        view->setAngle(angle);
+        control->SetRotationAngle(angle);
+        QApplication::processEvents();
+        EXPECT_EQ(view->geometry(), viewPlace);
+        EXPECT_EQ(control->geometry(), controlPlace);
+        EXPECT_EQ(label->geometry(), labelPlace);
+    }
+
+    // With autoSize the widget takes the turned size.
+    view->setAutoSize(true);
+    view->setAngle(90);
+    QApplication::processEvents();
+    EXPECT_EQ(view->size(), QSize(50, 100));
+    EXPECT_EQ(view->sizeHint(), QSize(50, 100));
+}
+
+TEST(ControlSizeHint, HoldsTheTurnedBoxAtEveryAngle)
+{
+    QRandomGenerator random(13);
+    TVorlane control;
+    for (int i = 0; i < 300; ++i) {
+        const int w = random.bounded(1, 1000);
+        const int h = random.bounded(1, 1000);
+        TRasterImage raster;
+        raster.SetImage(Solid(w, h, qRgb(0, 0, 0)));
+        control.Picture()->SetGraphic(&raster);
+        control.SetRotationAngle(i % 2 ? 0 : 33);  // the hint does not follow the angle
+        const QSize hint = control.sizeHint();
+        ASSERT_EQ(hint.width(), hint.height());
+        // The box the control turns to, over many angles, straight from the geometry.
+        int widest = 0;
+        for (int step = 0; step < 720; ++step) {
+            const double radians = Vorlane::NormalizeAngle(step * 0.5 + random.generateDouble()).AngleRadians;
+            widest = std::max<int>(widest, Vorlane::RotatedWidth(w, h, radians));
+        }
+        ASSERT_LE(widest, hint.width()) << w << " x " << h;
+        ASSERT_GE(widest + 1, hint.width()) << w << " x " << h;  // and not much more
+    }
+}
+
+TEST(Version, HeadersAndLibraryAgree)
+{
+    EXPECT_STREQ(Vorlane::runtimeVersion(), VORLANE_VERSION_STR);
+    EXPECT_EQ(Vorlane::runtimeVersionNumber(), VORLANE_VERSION);
+    EXPECT_GE(VORLANE_VERSION, VORLANE_VERSION_CHECK(2, 0, 0));
+}
+
+} // namespace

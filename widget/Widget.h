@@ -1,0 +1,154 @@
+#pragma once
+
+// Vorlane::Widget: a picture turned by any angle, for Qt programs.
+//
+// It shows exactly the pixels TVorlane shows for the same settings (it is a TVorlane inside),
+// and speaks Qt: camelCase properties with change signals and slot setters, QImage, QPixmap and
+// QColor at its surface, and errors as return values and signals. Nothing it does throws.
+//
+//     auto* view = new Vorlane::Widget;
+//     view->setImage(QImage(":/art.png"));
+//     view->setCentered(true);
+//     view->setAngle(30);
+//
+// The colour the rim fades toward (blendColor): the resampler fades the edge of the turned
+// picture, and the edges of its transparent parts, toward this colour while their alpha falls to
+// 0. Composed over a background of that same colour the fade is invisible; over another colour
+// the rim shows a thin tint of it. So by default the widget takes the colour its parent paints
+// beneath it (the window colour of its palette), and follows it when the palette changes. Set a
+// colour of your own when what lies beneath is not one flat colour: the colour of the
+// background near the picture's rim, or the colour of the picture's own edge, which keeps the
+// rim free of any foreign tint. resetBlendColor() goes back to following the palette.
+
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace Vorlane {
+
+class WidgetPrivate;
+
+class Widget : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(double angle READ angle WRITE setAngle NOTIFY angleChanged)
+    Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged DESIGNABLE false)
+    Q_PROPERTY(QPixmap pixmap READ pixmap WRITE setPixmap NOTIFY pixmapChanged)
+    Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(QColor blendColor READ blendColor WRITE setBlendColor RESET resetBlendColor
+                   NOTIFY blendColorChanged)
+    Q_PROPERTY(bool centered READ isCentered WRITE setCentered NOTIFY centeredChanged)
+    Q_PROPERTY(FitMode fitMode READ fitMode WRITE setFitMode NOTIFY fitModeChanged)
+    Q_PROPERTY(bool colorKeyed READ isColorKeyed WRITE setColorKeyed NOTIFY colorKeyedChanged)
+    Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize NOTIFY autoSizeChanged)
+
+public:
+    // How the turned picture meets the widget's size.
+    enum class FitMode {
+        None,        // shown at its own turned size, clipped by the widget
+        Stretch,     // scaled to fill the widget
+        ShrinkToFit  // shrunk to fit when it is larger, keeping its aspect ratio; never enlarged
+    };
+    Q_ENUM(FitMode)
+
+    // For every pixel (column, row) of the widget, from the top-left: x and y arrive holding the
+    // picture point a plain stretch of the picture over the widget would show, and leave holding
+    // the point to show. A value that is not a number leaves the pixel transparent, as does a
+    // mapping that throws.
+    using Mapping = std::function<void(int column, int row, float& x, float& y)>;
+
+    explicit Widget(QWidget* parent = nullptr);
+    ~Widget() override;
+
+    // Degrees, counter-clockwise, kept as written (405 reads back as 405 and shows as 45).
+    double angle() const;
+    // The picture as it was given; a null image when there is none.
+    QImage image() const;
+    QPixmap pixmap() const;
+    // The path or ":/resource" the picture was loaded from; empty for one given in memory.
+    QString source() const;
+    // The colour in use: the one set, or the palette's window colour while none is set.
+    QColor blendColor() const;
+    bool isCentered() const;
+    FitMode fitMode() const;
+    // Pixels of the colour of the picture's bottom-left pixel let the background through (a
+    // picture with an alpha channel, an icon or a vector picture keeps its own transparency).
+    bool isColorKeyed() const;
+    // The widget takes the turned picture's size; off, it takes what its layout gives it.
+    bool autoSize() const;
+
+    // Loads a picture file or resource; the format is told from the content where the name does
+    // not tell it. On failure: false, errorString() says why, loadFailed() is emitted and the
+    // widget shows no picture.
+    bool load(const QString& fileName);
+    // Why the last load failed; empty after a load that worked.
+    QString errorString() const;
+
+    // A callable sets the widget into mapping mode (one line: setMapping([](int u, int v,
+    // float& x, float& y) { ... })); an empty one leaves it.
+    void setMapping(Mapping mapping);
+    bool hasMapping() const;
+
+    // The turned picture at its own turned size: straight (not premultiplied) alpha, top row
+    // first, Format_ARGB32. A null image when there is nothing to show.
+    QImage turnedImage() const;
+    // Composes what the widget shows over target, with the widget's top-left at offset: what
+    // target holds there is what lies beneath. target becomes Format_RGB32 if it is not.
+    void renderOver(QImage& target, const QPoint& offset = QPoint());
+
+    // With autoSize: the turned size. Otherwise the square that holds the picture at every
+    // angle, so a layout does not change as the picture turns. Without a picture: 105 x 105.
+    QSize sizeHint() const override;
+
+public Q_SLOTS:
+    // A value that is not finite is ignored.
+    void setAngle(double degrees);
+    // For a QSlider or QDial, whose values are int: connect(slider, SIGNAL(valueChanged(int)),
+    // view, SLOT(setAngle(int))) or a connection made in Designer. A function-pointer connect
+    // names the overload: qOverload<int>(&Vorlane::Widget::setAngle).
+    void setAngle(int degrees);
+    void setImage(const QImage& image);
+    void setPixmap(const QPixmap& pixmap);
+    // Loads like load(); a failure also goes to qWarning, since a form or a binding that sets a
+    // path has no return value to read.
+    void setSource(const QString& source);
+    // An invalid colour does the same as resetBlendColor().
+    void setBlendColor(const QColor& color);
+    void resetBlendColor();
+    void setCentered(bool centered);
+    void setFitMode(Vorlane::Widget::FitMode mode);
+    void setColorKeyed(bool keyed);
+    void setAutoSize(bool autoSize);
+    // Shows nothing.
+    void clear();
+
+Q_SIGNALS:
+    void angleChanged(double degrees);
+    void imageChanged();
+    void pixmapChanged();
+    void sourceChanged(const QString& source);
+    void blendColorChanged(const QColor& color);
+    void centeredChanged(bool centered);
+    void fitModeChanged(Vorlane::Widget::FitMode mode);
+    void colorKeyedChanged(bool keyed);
+    void autoSizeChanged(bool autoSize);
+    // A picture could not be loaded; errorString() holds the same text.
+    void loadFailed(const QString& errorString);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Q_DISABLE_COPY(Widget)
+    friend class WidgetPrivate;
+    std::unique_ptr<WidgetPrivate> d;
+};
+
+} // namespace Vorlane
