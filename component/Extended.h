@@ -3,11 +3,11 @@
 // The one type for values the kernels keep in extended precision: a 64-bit significand,
 // every operation rounded to nearest with ties to even.
 //
-// Where the compiler's long double has a significand of at least 64 bits (the x87
-// format of gcc and clang on x86, the quad of aarch64 Linux) Extended is long double and
-// costs nothing. Elsewhere (MSVC, Apple silicon: long double is double), and on any
-// machine built with VORLANE_SOFT_EXTENDED, it is SoftExtended, the x87 format's
-// arithmetic done in integers. Kernels write the operations below by these names, so
+// Where the compiler's long double is the x87 format (gcc and clang on x86) Extended is
+// long double and costs nothing. Elsewhere, and on any machine built with
+// VORLANE_SOFT_EXTENDED, it is SoftExtended, the x87 format's arithmetic done in
+// integers: a double long double (MSVC, Apple silicon) loses bits, and even a wider one
+// (the quad of aarch64 Linux) rounds elsewhere and so gives other pixels now and then. Kernels write the operations below by these names, so
 // the same text compiles to either form.
 
 #include <cfloat>
@@ -16,7 +16,7 @@
 
 #include "SoftExtended.h"
 
-#if defined(VORLANE_SOFT_EXTENDED) || LDBL_MANT_DIG < 64
+#if defined(VORLANE_SOFT_EXTENDED) || LDBL_MANT_DIG != 64
 #define VORLANE_EXTENDED_IS_SOFT 1
 #else
 #define VORLANE_EXTENDED_IS_SOFT 0

@@ -26,7 +26,7 @@ using namespace Vorlane;
 namespace {
 
 constexpr int kCases = 3000;
-constexpr uint64_t kExpectedHash = 0x2c28381298eb01e8ull;
+constexpr uint64_t kExpectedHash = 0x6694775827690769ull;
 
 class Fnv {
 public:
@@ -63,7 +63,10 @@ public:
     {
         switch (FRng() % 6) {
         case 0: return Between(-720, 720) * 7.5;
-        case 1: return Between(0, 4) * 90.0 + (Unit() - 0.5) * 1e-9;
+        case 1: {
+            const double quarter = Between(0, 4) * 90.0; // a draw a statement: the order is fixed
+            return quarter + (Unit() - 0.5) * 1e-9;
+        }
         case 2: return Between(0, 36000) / 100.0;
         default: return (Unit() - 0.5) * 1440.0;
         }
@@ -118,7 +121,9 @@ uint64_t HashOfTable(int cases)
             byte = static_cast<uint8_t>(draw.Bits());
         const Surface s{surface.data(), static_cast<ptrdiff_t>(cw) * bpp, cw, ch, bpp};
         const PixelBuffer& shown = scaled.IsEmpty() ? turned : scaled;
-        ComposeAt(shown, draw.Between(-8, 8), draw.Between(-8, 8), s);
+        const int originX = draw.Between(-8, 8);
+        const int originY = draw.Between(-8, 8);
+        ComposeAt(shown, originX, originY, s);
         for (uint8_t byte : surface)
             hash.Add(byte, 1);
     }
