@@ -73,9 +73,11 @@ public:
     {
         const uint64_t pick = FRng() % 4;
         uint64_t significand = FRng() | (uint64_t(1) << 63);
-        if (pick == 0) // a few bits only
-            significand = (FRng() | 1) << (63 - FRng() % 12);
-        else if (pick == 1) // all ones, or one bit away from a power of two
+        if (pick == 0) { // a few bits only
+            const uint64_t bits = FRng() | 1;
+            significand = bits << (63 - FRng() % 12);
+        }
+        if (pick == 1) // all ones, or one bit away from a power of two
             significand = FRng() & 1 ? ~uint64_t(0) : (uint64_t(1) << 63) | (FRng() & 1);
         significand |= uint64_t(1) << 63;
         return SoftExtended::FromParts(FRng() & 1, exponent, significand);
@@ -92,11 +94,14 @@ TEST(SoftExtendedTest, WideStepsWithoutA128BitTypeAgreeWithIt)
 {
     std::mt19937_64 rng(5);
     for (int i = 0; i < 200000; ++i) {
-        const uint64_t a = rng(), b = rng() >> (rng() % 64);
+        // One draw a statement, so every compiler draws the same cases.
+        const uint64_t a = rng(), wideB = rng();
+        const uint64_t b = wideB >> (rng() % 64);
         const Detail::Wide fast = Detail::MultiplyWide(a, b);
         const Detail::Wide portable = Detail::MultiplyWidePortable(a, b);
         ASSERT_TRUE(fast.Hi == portable.Hi && fast.Lo == portable.Lo) << a << " * " << b;
-        const uint64_t d = (rng() >> (rng() % 64)) | 1;
+        const uint64_t wideD = rng();
+        const uint64_t d = (wideD >> (rng() % 64)) | 1;
         const uint64_t hi = rng() % d;
         const uint64_t lo = rng();
         uint64_t r1 = 0, r2 = 0;
@@ -174,7 +179,8 @@ TEST(SoftExtendedTest, ConversionsMatchTheX87Unit)
         const float narrow = std::bit_cast<float>(static_cast<uint32_t>(rng()));
         ASSERT_TRUE(SameBits(ToNative(SoftExtended(wide)), static_cast<long double>(wide))) << wide;
         ASSERT_TRUE(SameBits(ToNative(SoftExtended(narrow)), static_cast<long double>(narrow))) << narrow;
-        const long long integer = static_cast<long long>(rng()) >> (rng() % 64);
+        const long long wideInteger = static_cast<long long>(rng());
+        const long long integer = wideInteger >> (rng() % 64);
         ASSERT_TRUE(SameBits(ToNative(SoftExtended(integer)), static_cast<long double>(integer))) << integer;
 
         // Rounding to an integer, ties to even, with many exact halves.
@@ -210,10 +216,11 @@ TEST(SoftExtendedTest, SineAndCosineAgainstTheCLibrary)
         check(static_cast<double>((std::numbers::pi_v<long double> * (hundredths / 100.0)) / 180.0L));
     for (int i = 0; i < 300000; ++i)
         check(std::ldexp(static_cast<double>(rng() >> 11), -53) * 6.283185307179586);
-    for (int i = 0; i < 20000; ++i) // tiny angles, and angles up to 2^30
-        check(std::ldexp(static_cast<double>(rng() >> 11), -53 - static_cast<int>(rng() % 1000)));
-    for (int i = 0; i < 20000; ++i)
-        check(std::ldexp(static_cast<double>(rng() >> 11), -53 + static_cast<int>(rng() % 31)));
+    for (int i = 0; i < 40000; ++i) { // tiny angles, and angles up to 2^30
+        const double unit = std::ldexp(static_cast<double>(rng() >> 11), -53);
+        const int scale = i % 2 ? -static_cast<int>(rng() % 1000) : static_cast<int>(rng() % 31);
+        check(std::ldexp(unit, scale));
+    }
     std::printf("sinl/cosl and the software form part at 64 bits in %lld of %lld values\n", apart, 2 * angles);
     EXPECT_LT(apart, angles / 10);
 }
