@@ -383,8 +383,8 @@ long RoundToInt(const SoftExtended& x)
 {
     if (x.Class() != SoftExtended::Kind::Finite)
         return x.Class() == SoftExtended::Kind::Zero ? 0 : std::numeric_limits<long>::min();
-    if (x.Exponent() >= 63)
-        return std::numeric_limits<long>::min(); // out of range, as the x87 unit says it
+    if (x.Exponent() >= std::numeric_limits<long>::digits) // out of range (long may be 32 bits)
+        return std::numeric_limits<long>::min();
     const uint64_t magnitude = x.Exponent() < -1 ? 0 : RoundShift(x.Significand(), 63 - x.Exponent());
     return x.Negative() ? -static_cast<long>(magnitude) : static_cast<long>(magnitude);
 }
