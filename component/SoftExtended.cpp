@@ -126,11 +126,6 @@ SoftExtended Detail::RoundWide(bool negative, int exponent, Wide m, bool sticky)
 
 namespace {
 
-SoftExtended Round(bool negative, int exponent, Wide m, bool sticky)
-{
-    return Detail::RoundWide(negative, exponent, m, sticky);
-}
-
 // significand >> shift rounded to nearest, ties to even (shift 0..127); exact zero
 // when everything is shifted out below the half.
 uint64_t RoundShift(uint64_t significand, int shift)
@@ -203,9 +198,9 @@ SoftExtended AddFinite(const SoftExtended& a, const SoftExtended& b, bool bNegat
             bool lost = sticky;
             sum = ShiftRight(sum, 1, lost);
             sum.Hi |= uint64_t(1) << 63;
-            return Round(bigNegative, exponent + 1, sum, lost);
+            return Detail::RoundWide(bigNegative, exponent + 1, sum, lost);
         }
-        return Round(bigNegative, exponent, sum, sticky);
+        return Detail::RoundWide(bigNegative, exponent, sum, sticky);
     }
     // x - y, with the sticky trace taken as a part of a unit below y's last bit: the
     // difference lies strictly between (x - y - 1) and (x - y).
@@ -218,7 +213,7 @@ SoftExtended AddFinite(const SoftExtended& a, const SoftExtended& b, bool bNegat
     }
     if (!diff.Hi && !diff.Lo)
         return SoftExtended(); // exact cancellation gives +0 when rounding to nearest
-    return Round(bigNegative, exponent, diff, sticky);
+    return Detail::RoundWide(bigNegative, exponent, diff, sticky);
 }
 
 } // namespace
@@ -329,7 +324,7 @@ SoftExtended operator*(const SoftExtended& a, const SoftExtended& b)
         return SoftExtended::FromParts(negative, 0, 0);
     const Wide p = Detail::MultiplyWide(a.Significand(), b.Significand());
     // (sa 2^(ea-63)) (sb 2^(eb-63)) = p 2^(ea+eb+1-127)
-    return Round(negative, a.Exponent() + b.Exponent() + 1, p, false);
+    return Detail::RoundWide(negative, a.Exponent() + b.Exponent() + 1, p, false);
 }
 
 SoftExtended operator/(const SoftExtended& a, const SoftExtended& b)
@@ -363,9 +358,9 @@ SoftExtended operator/(const SoftExtended& a, const SoftExtended& b)
     if (leading) {
         q = ShiftRight(q, 1, sticky);
         q.Hi |= uint64_t(1) << 63;
-        return Round(negative, exponent, q, sticky);
+        return Detail::RoundWide(negative, exponent, q, sticky);
     }
-    return Round(negative, exponent - 1, q, sticky);
+    return Detail::RoundWide(negative, exponent - 1, q, sticky);
 }
 
 bool operator==(const SoftExtended& a, const SoftExtended& b)
