@@ -11,6 +11,7 @@ VORLANE_PACKAGES=(
     libpng-dev libjpeg62-turbo-dev
     xvfb xauth
     clang-14 libclang-rt-14-dev
+    googletest g++-aarch64-linux-gnu qemu-user
 )
 
 vorlane_install_deps() {
