@@ -7,6 +7,7 @@
 // which taps read its source and which read the blend pixel; the rules are stated here,
 // once, and every form of a resampler reads its taps through its rule.
 
+#include "Extended.h"
 #include "PixelBuffer.h"
 #include "PixelWord.h"
 
@@ -88,12 +89,12 @@ struct TapWeights {
 // Each weight is formed in extended precision from the float fractions and held in float.
 inline TapWeights WeightsOf(float u, float v)
 {
-    const long double lu = u;
-    const long double lv = v;
+    const Extended lu = u;
+    const Extended lv = v;
     TapWeights w;
-    w.TopLeft = static_cast<float>((1.0L - lu) * (1.0L - lv));
-    w.TopRight = static_cast<float>(lu * (1.0L - lv));
-    w.BottomLeft = static_cast<float>((1.0L - lu) * lv);
+    w.TopLeft = static_cast<float>((Extended(1) - lu) * (Extended(1) - lv));
+    w.TopRight = static_cast<float>(lu * (Extended(1) - lv));
+    w.BottomLeft = static_cast<float>((Extended(1) - lu) * lv);
     w.BottomRight = static_cast<float>(lu * lv);
     return w;
 }
@@ -103,13 +104,13 @@ namespace Detail {
 inline uint32_t BlendChannel(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, int shift,
                              float w1, float w2, float w3, float w4)
 {
-    const long double c1 = (tl >> shift) & 0xFFu;
-    const long double c2 = (tr >> shift) & 0xFFu;
-    const long double c3 = (bl >> shift) & 0xFFu;
-    const long double c4 = (br >> shift) & 0xFFu;
+    const Extended c1 = (tl >> shift) & 0xFFu;
+    const Extended c2 = (tr >> shift) & 0xFFu;
+    const Extended c3 = (bl >> shift) & 0xFFu;
+    const Extended c4 = (br >> shift) & 0xFFu;
     // The order of the sums is part of the result: ((c1 w1 + c2 w2) + c3 w3) + c4 w4.
-    const long double sum = ((c1 * w1 + c2 * w2) + c3 * w3) + c4 * w4;
-    long rounded = std::lrint(sum); // ties to even in the default rounding mode
+    const Extended sum = ((c1 * w1 + c2 * w2) + c3 * w3) + c4 * w4;
+    long rounded = RoundToInt(sum); // ties to even in the default rounding mode
     // Weights from WeightsOf keep the sum within 0..255; the clamp only keeps stray
     // weights from a caller from spilling into the next channel.
     if (rounded < 0)

@@ -1,5 +1,7 @@
 #include "ReferenceKernels.h"
 
+#include "Extended.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,8 +16,8 @@ bool Usable(const Surface& s)
 
 uint8_t Mix(uint8_t d, uint8_t s, double a)
 {
-    const long double value = d + a * static_cast<long double>(int(s) - int(d));
-    return static_cast<uint8_t>(std::lrint(value));
+    const Extended value = d + a * static_cast<Extended>(int(s) - int(d));
+    return static_cast<uint8_t>(RoundToInt(value));
 }
 
 } // namespace
@@ -31,7 +33,7 @@ void CompositePixel(PixelWord P, uint8_t* bgr)
         bgr[2] = RedOf(P);
         return;
     }
-    const double a = static_cast<double>(static_cast<long double>(alpha) / 255.0L);
+    const double a = static_cast<double>(static_cast<Extended>(alpha) / Extended(255));
     bgr[0] = Mix(bgr[0], BlueOf(P), a);
     bgr[1] = Mix(bgr[1], GreenOf(P), a);
     bgr[2] = Mix(bgr[2], RedOf(P), a);

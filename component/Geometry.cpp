@@ -1,5 +1,7 @@
 #include "Geometry.h"
 
+#include "Extended.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -16,7 +18,7 @@ int ClientSide(int side)
 
 // Ceiling of the box side after the sum has been held in float: the float rounding
 // makes the 1e-16 residues of sine and cosine at the quarter turns vanish.
-uint16_t BoxSide(int a, int b, long double factorA, long double factorB)
+uint16_t BoxSide(int a, int b, Extended factorA, Extended factorB)
 {
     const float s = static_cast<float>(a * factorA + b * factorB);
     const float whole = std::trunc(s);
@@ -42,8 +44,8 @@ Factors ShrinkFactors(uint16_t rw, uint16_t rh, int cw, int ch, bool proportiona
     Factors f;
     f.ShrinkX = proportional && cw < rw;
     f.ShrinkY = proportional && ch < rh;
-    f.Fx = f.ShrinkX ? static_cast<float>(static_cast<long double>(cw) / rw) : 1.0f;
-    f.Fy = f.ShrinkY ? static_cast<float>(static_cast<long double>(ch) / rh) : 1.0f;
+    f.Fx = f.ShrinkX ? static_cast<float>(static_cast<Extended>(cw) / rw) : 1.0f;
+    f.Fy = f.ShrinkY ? static_cast<float>(static_cast<Extended>(ch) / rh) : 1.0f;
     return f;
 }
 
@@ -55,10 +57,10 @@ NormalizedAngles NormalizeAngle(double degrees)
     const double r = std::fmod(degrees, 360.0);
     double normalized;
     if (r < 0.0)
-        normalized = static_cast<double>(static_cast<long double>(r) + 360.0L);
+        normalized = static_cast<double>(static_cast<Extended>(r) + Extended(360));
     else
         normalized = r == 0.0 ? 0.0 : r; // -0 becomes 0
-    const double radians = static_cast<double>((std::numbers::pi_v<long double> * normalized) / 180.0L);
+    const double radians = static_cast<double>((kExtendedPi * normalized) / Extended(180));
     return {normalized, radians};
 }
 
@@ -66,16 +68,16 @@ uint16_t RotatedWidth(int pictureWidth, int pictureHeight, double angleRadians)
 {
     if (OutOfRange(pictureWidth) || OutOfRange(pictureHeight))
         return 0;
-    const long double a = angleRadians;
-    return BoxSide(pictureWidth, pictureHeight, std::fabs(std::cos(a)), std::fabs(std::sin(a)));
+    const Extended a = angleRadians;
+    return BoxSide(pictureWidth, pictureHeight, Abs(Cos(a)), Abs(Sin(a)));
 }
 
 uint16_t RotatedHeight(int pictureWidth, int pictureHeight, double angleRadians)
 {
     if (OutOfRange(pictureWidth) || OutOfRange(pictureHeight))
         return 0;
-    const long double a = angleRadians;
-    return BoxSide(pictureWidth, pictureHeight, std::fabs(std::sin(a)), std::fabs(std::cos(a)));
+    const Extended a = angleRadians;
+    return BoxSide(pictureWidth, pictureHeight, Abs(Sin(a)), Abs(Cos(a)));
 }
 
 uint16_t DisplayWidth(uint16_t rotatedWidth, uint16_t rotatedHeight, int clientWidth, int clientHeight,
@@ -87,7 +89,7 @@ uint16_t DisplayWidth(uint16_t rotatedWidth, uint16_t rotatedHeight, int clientW
         return static_cast<uint16_t>(cw);
     const Factors f = ShrinkFactors(rotatedWidth, rotatedHeight, cw, ch, proportional);
     if (f.Fx > f.Fy)
-        return static_cast<uint16_t>(std::lrint(rotatedWidth * static_cast<long double>(f.Fy)));
+        return static_cast<uint16_t>(RoundToInt(rotatedWidth * static_cast<Extended>(f.Fy)));
     return static_cast<uint16_t>(f.ShrinkX ? cw : rotatedWidth);
 }
 
@@ -100,7 +102,7 @@ uint16_t DisplayHeight(uint16_t rotatedWidth, uint16_t rotatedHeight, int client
         return static_cast<uint16_t>(ch);
     const Factors f = ShrinkFactors(rotatedWidth, rotatedHeight, cw, ch, proportional);
     if (f.Fx < f.Fy)
-        return static_cast<uint16_t>(std::lrint(rotatedHeight * static_cast<long double>(f.Fx)));
+        return static_cast<uint16_t>(RoundToInt(rotatedHeight * static_cast<Extended>(f.Fx)));
     return static_cast<uint16_t>(f.ShrinkY ? ch : rotatedHeight);
 }
 

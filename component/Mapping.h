@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BilinearTaps.h"
+#include "Extended.h"
 #include "PixelBuffer.h"
 
 #include <cstdint>
@@ -37,14 +38,14 @@ template <class Handler>
 
     const int w = source.Width();
     const int h = source.Height();
-    const float kx = static_cast<float>(static_cast<long double>(clientWidth) / w);
-    const float ky = static_cast<float>(static_cast<long double>(clientHeight) / h);
+    const float kx = static_cast<float>(static_cast<Extended>(clientWidth) / w);
+    const float ky = static_cast<float>(static_cast<Extended>(clientHeight) / h);
 
     PixelWord* dest = out.Words();
     for (int av = clientHeight - 1; av >= 0; --av) {
         for (int au = 0; au < clientWidth; ++au, ++dest) {
-            float ax = static_cast<float>(static_cast<long double>(au) / kx);
-            float ay = static_cast<float>(static_cast<long double>(av) / ky);
+            float ax = static_cast<float>(static_cast<Extended>(au) / kx);
+            float ay = static_cast<float>(static_cast<Extended>(av) / ky);
             handler(static_cast<uint16_t>(au), static_cast<uint16_t>(av), ax, ay);
             if (!(ax > -1.0f && ay > -1.0f && ax < w && ay < h))
                 continue;
@@ -54,8 +55,8 @@ template <class Handler>
             const FourTaps taps = TapsAt(source, col, row, TapsInsidePicture(col, row, w, h), blendPixel);
 
             // For -1 < AX < 0 col is -1, so u is AX + 1.
-            const float u = static_cast<float>(static_cast<long double>(ax) - col);
-            const float v = static_cast<float>(static_cast<long double>(ay) - row);
+            const float u = static_cast<float>(static_cast<Extended>(ax) - col);
+            const float v = static_cast<float>(static_cast<Extended>(ay) - row);
             *dest = BlendFour(taps, WeightsOf(u, v));
         }
     }

@@ -413,7 +413,7 @@ QSize TVorlane::sizeHint() const
     const int h = PictureHeight();
     if (w <= 0 || h <= 0 || w > 65535 || h > 65535)
         return TGraphicControl::sizeHint();
-    const float diagonal = static_cast<float>(std::sqrt(static_cast<long double>(w) * w + static_cast<long double>(h) * h));
+    const float diagonal = static_cast<float>(std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h));
     const double side = std::ceil(double(diagonal));
     if (side > 65535)
         return QSize(w, h);

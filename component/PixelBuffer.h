@@ -8,7 +8,7 @@
 //  - Sizes are 16-bit: a side is 1..65535, or the buffer is empty.
 //  - Every reader takes the size from the buffer itself, never from geometry worked
 //    out elsewhere, so nothing can run past the pixels a buffer was built with.
-//  - "Extended" arithmetic is long double (64-bit significand). Values a kernel keeps
+//  - "Extended" arithmetic is Extended (Extended.h: a 64-bit significand). Values a kernel keeps
 //    in single precision are stored in float variables and later steps use the rounded
 //    value; that rounding is part of the results. Rounding to an integer is to nearest,
 //    ties to even (the default rounding mode); truncation is toward zero.

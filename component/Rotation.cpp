@@ -2,6 +2,7 @@
 
 #include "BilinearTaps.h"
 #include "CpuFeatures.h"
+#include "Extended.h"
 #include "FastBlend.h"
 #include "Parallel.h"
 #include "RotationRows.h"
@@ -108,9 +109,9 @@ Turn TurnOf(const PixelBuffer& source, double angleRadians, const PixelBuffer& o
     t.W = source.Width();
     t.H = source.Height();
     t.BoxWidth = out.Width();
-    const long double angle = angleRadians;
-    t.Sine = static_cast<float>(std::sin(angle));
-    t.Cosine = static_cast<float>(std::cos(angle));
+    const Extended angle = angleRadians;
+    t.Sine = static_cast<float>(Sin(angle));
+    t.Cosine = static_cast<float>(Cos(angle));
     t.HalfW = t.W / 2.0f;
     t.HalfH = t.H / 2.0f;
     t.HalfBoxWidth = t.BoxWidth / 2.0f;
@@ -166,16 +167,16 @@ private:
 // The straightforward pixel, for the rare values the shortcuts cannot settle.
 PixelWord ExtendedPixel(const Turn& t, int x, int y)
 {
-    const long double dy = static_cast<long double>(t.HalfBoxHeight) - y;
-    const long double dx = static_cast<long double>(x) - t.HalfBoxWidth;
+    const Extended dy = static_cast<Extended>(t.HalfBoxHeight) - y;
+    const Extended dx = static_cast<Extended>(x) - t.HalfBoxWidth;
     const float sx = static_cast<float>((dx * t.Cosine + dy * t.Sine) + t.HalfW);
     const float sy = static_cast<float>((dx * t.Sine - dy * t.Cosine) + t.HalfH);
     if (!(sx > -1.0f && sy > -1.0f && sx < t.W && sy < t.H))
         return 0;
     const int col = FloorIndex(sx);
     const int row = FloorIndex(sy);
-    const float u = static_cast<float>(static_cast<long double>(sx) - col);
-    const float v = static_cast<float>(static_cast<long double>(sy) - row);
+    const float u = static_cast<float>(static_cast<Extended>(sx) - col);
+    const float v = static_cast<float>(static_cast<Extended>(sy) - row);
     return BlendFour(TapsAt(t, col, row), WeightsOf(u, v));
 }
 

@@ -1,6 +1,7 @@
 #include "ReferenceKernels.h"
 
 #include "BilinearTaps.h"
+#include "Extended.h"
 
 #include <cmath>
 
@@ -17,9 +18,9 @@ PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
 
     const int w = source.Width();
     const int h = source.Height();
-    const long double angle = angleRadians;
-    const float s = static_cast<float>(std::sin(angle));
-    const float c = static_cast<float>(std::cos(angle));
+    const Extended angle = angleRadians;
+    const float s = static_cast<float>(Sin(angle));
+    const float c = static_cast<float>(Cos(angle));
     const float hW = w / 2.0f;
     const float hH = h / 2.0f;
     const float hRW = rotatedWidth / 2.0f;
@@ -28,11 +29,11 @@ PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
     // Bottom row first, so the words come out in memory order.
     PixelWord* dest = out.Words();
     for (int y = rotatedHeight - 1; y >= 0; --y) {
-        const long double dy = static_cast<long double>(hRH) - y;
+        const Extended dy = static_cast<Extended>(hRH) - y;
         for (int x = 0; x < rotatedWidth; ++x, ++dest) {
             // Worked out afresh for every pixel, never stepped along the row: the
             // float roundings would drift.
-            const long double dx = static_cast<long double>(x) - hRW;
+            const Extended dx = static_cast<Extended>(x) - hRW;
             const float sx = static_cast<float>((dx * c + dy * s) + hW);
             const float sy = static_cast<float>((dx * s - dy * c) + hH);
             if (!(sx > -1.0f && sy > -1.0f && sx < w && sy < h))
@@ -42,8 +43,8 @@ PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
             const int row = FloorIndex(sy);
             const FourTaps taps = TapsAt(source, col, row, TapsInsidePicture(col, row, w, h), blendPixel);
 
-            const float u = static_cast<float>(static_cast<long double>(sx) - col);
-            const float v = static_cast<float>(static_cast<long double>(sy) - row);
+            const float u = static_cast<float>(static_cast<Extended>(sx) - col);
+            const float v = static_cast<float>(static_cast<Extended>(sy) - row);
             *dest = BlendFour(taps, WeightsOf(u, v));
         }
     }

@@ -2,6 +2,7 @@
 
 #include "BilinearTaps.h"
 #include "CpuFeatures.h"
+#include "Extended.h"
 #include "FastBlend.h"
 #include "Parallel.h"
 #include "ScalingRows.h"
@@ -35,16 +36,16 @@ Scale ScaleOf(const PixelBuffer& source, const PixelBuffer& out, PixelWord blend
     s.RH = source.Height();
     s.DW = out.Width();
     s.Blend = blendPixel;
-    const float kx = static_cast<float>(static_cast<long double>(s.DW) / s.RW);
+    const float kx = static_cast<float>(static_cast<Extended>(s.DW) / s.RW);
 
     const int padded = (s.DW + 7) / 8 * 8;
     s.Col.assign(padded, 0);
     s.U.assign(padded, 0.0f);
     for (int x = 0; x < s.DW; ++x) {
-        const float sx = static_cast<float>(static_cast<long double>(x) / kx);
+        const float sx = static_cast<float>(static_cast<Extended>(x) / kx);
         const int col = static_cast<int>(sx);
         s.Col[x] = col;
-        s.U[x] = static_cast<float>(static_cast<long double>(sx) - col);
+        s.U[x] = static_cast<float>(static_cast<Extended>(sx) - col);
         s.AllUZero = s.AllUZero && s.U[x] == 0.0f;
     }
     return s;
@@ -54,12 +55,12 @@ Scale ScaleOf(const PixelBuffer& source, const PixelBuffer& out, PixelWord blend
 std::vector<RowPlace> RowPlacesOf(const PixelBuffer& source, const PixelBuffer& out)
 {
     const int dh = out.Height();
-    const float ky = static_cast<float>(static_cast<long double>(dh) / source.Height());
+    const float ky = static_cast<float>(static_cast<Extended>(dh) / source.Height());
     std::vector<RowPlace> places(dh);
     for (int y = 0; y < dh; ++y) {
-        const float sy = static_cast<float>(static_cast<long double>(y) / ky);
+        const float sy = static_cast<float>(static_cast<Extended>(y) / ky);
         places[y].Row = static_cast<int>(sy);
-        places[y].V = static_cast<float>(static_cast<long double>(sy) - places[y].Row);
+        places[y].V = static_cast<float>(static_cast<Extended>(sy) - places[y].Row);
     }
     return places;
 }

@@ -1,6 +1,7 @@
 #include "ReferenceKernels.h"
 
 #include "BilinearTaps.h"
+#include "Extended.h"
 
 namespace Vorlane::Reference {
 
@@ -15,22 +16,22 @@ PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16
 
     const int rw = source.Width();
     const int rh = source.Height();
-    const float kx = static_cast<float>(static_cast<long double>(displayWidth) / rw);
-    const float ky = static_cast<float>(static_cast<long double>(displayHeight) / rh);
+    const float kx = static_cast<float>(static_cast<Extended>(displayWidth) / rw);
+    const float ky = static_cast<float>(static_cast<Extended>(displayHeight) / rh);
 
     PixelWord* dest = out.Words();
     for (int y = displayHeight - 1; y >= 0; --y) {
         // x <= DW - 1 keeps sx below RW - RW/DW, a gap far wider than the float
         // roundings of kx and sx, so col never passes the last column (rows alike).
-        const float sy = static_cast<float>(static_cast<long double>(y) / ky);
+        const float sy = static_cast<float>(static_cast<Extended>(y) / ky);
         const int row = static_cast<int>(sy);
-        const float v = static_cast<float>(static_cast<long double>(sy) - row);
+        const float v = static_cast<float>(static_cast<Extended>(sy) - row);
         for (int x = 0; x < displayWidth; ++x, ++dest) {
-            const float sx = static_cast<float>(static_cast<long double>(x) / kx);
+            const float sx = static_cast<float>(static_cast<Extended>(x) / kx);
             const int col = static_cast<int>(sx);
             const FourTaps taps = TapsAt(source, col, row, TapsInsideScaled(col, row, rw, rh), blendPixel);
 
-            const float u = static_cast<float>(static_cast<long double>(sx) - col);
+            const float u = static_cast<float>(static_cast<Extended>(sx) - col);
             *dest = BlendFour(taps, WeightsOf(u, v));
         }
     }
