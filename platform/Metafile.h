@@ -23,9 +23,11 @@ public:
 
     void SetTransparent(bool value) override;  // a metafile stays transparent
 
-    // The document as loaded (empty when the metafile is).
+    // The document as drawn (empty when the metafile is): inflated, and without the references
+    // to anything outside it, which are never followed.
     const QByteArray& Document() const { return FDocument; }
-    // Takes an SVG document; throws EInvalidGraphic (keeping the old one) if it does not parse.
+    // Takes an SVG document, plain or gzip-compressed; throws EInvalidGraphic (keeping the old
+    // one) if it does not parse or is too large.
     void LoadFromData(const QByteArray& document, const QString& name = QString());
 
     void Draw(QPainter& painter, const QRect& dest) override;
@@ -33,7 +35,7 @@ public:
     std::unique_ptr<TGraphic> Clone() const override;
 
 private:
-    void Parse(const QByteArray& document, const QString& name);
+    void Parse(const QByteArray& data, const QString& name);
 
     QByteArray FDocument;
     QSize FSize;
