@@ -54,8 +54,12 @@ QByteArray Inflate(const QByteArray& data, const QString& fileName)
         if (out.size() + produced > MaxDocumentBytes)
             ThrowTooLarge(fileName, QStringLiteral("the compressed document inflates to"));
         out.append(chunk, produced);
-        if (status == Z_STREAM_END)
-            return out;
+        if (status == Z_STREAM_END) {
+            if (stream.avail_in == 0)
+                return out;
+            inflateReset(&stream); // gzip allows several members, read as one
+            continue;
+        }
         if (produced == 0) // no progress with room to write: the input ended early
             ThrowDamaged(fileName, QStringLiteral("the compressed document ends early"));
     }
