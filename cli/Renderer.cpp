@@ -2,6 +2,7 @@
 
 #include "BufferImage.h"
 #include "Diagnostics.h"
+#include "DrawingThreads.h"
 #include "ExitCodes.h"
 #include "MappingHandlers.h"
 #include "PngOutput.h"
@@ -284,6 +285,7 @@ int RunRender(const RenderOptions& options)
     static char name[] = "vorlane";
     static char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
+    KeepQtDrawingThreads();
 
     ProgressLine progress;
     try {

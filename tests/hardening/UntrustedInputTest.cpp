@@ -7,6 +7,7 @@
 
 #include "Exception.h"
 #include "MemoryBudget.h"
+#include "Parallel.h"
 
 #include <QDir>
 #include <QImageWriter>
@@ -16,8 +17,12 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <functional>
@@ -332,6 +337,80 @@ TEST_F(UntrustedInput, PixelsAnRleBitmapLeavesUndefinedArePaletteEntryZero)
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             ASSERT_EQ(drawn.pixel(x, y), y == 15 && x < 5 ? entry9 : entry0) << x << ", " << y;
+}
+
+} // namespace
+
+namespace {
+
+// A process limit leaves the command fewer threads than it would start: it runs on what it
+// gets. The limit holds for a user other than root, so the command runs as nobody.
+TEST(UntrustedLimits, A4000x3000PictureRendersUnderEveryThreadLimit)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the command as another user under a process limit";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString in = dir.filePath("photo.bmp");
+    ASSERT_TRUE(WriteFile(in, Encode(Gradient(4000, 3000), "bmp")));
+    QByteArray first;
+    for (const int limit : {2, 3, 5, 9, 17, 28}) {
+        SCOPED_TRACE(limit);
+        const QString out = dir.filePath(QStringLiteral("out%1.png").arg(limit));
+        const pid_t child = fork();
+        if (child == 0) {
+            const rlimit threads{rlim_t(limit), rlim_t(limit)};
+            if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &threads) != 0)
+                _exit(126);
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            const QByteArray input = QFile::encodeName(in), output = QFile::encodeName(out);
+            execl(VORLANE_EXE, VORLANE_EXE, "render", input.constData(), "-o", output.constData(), "--angle", "30",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        pid_t done = 0;
+        for (int waited = 0; waited < 1200 && (done = waitpid(child, &status, WNOHANG)) == 0; ++waited)
+            usleep(100000);
+        if (done == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "still running after two minutes";
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        // Every limit gives the same pixels.
+        const QByteArray pixels = ReadAllOf(out);
+        EXPECT_FALSE(pixels.isEmpty());
+        if (first.isEmpty())
+            first = pixels;
+        EXPECT_EQ(pixels, first);
+    }
+}
+
+TEST(UntrustedLimits, TheKernelThreadsFollowTheCoresTheProcessMayUse)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "one core only";
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    Vorlane::SetKernelThreadCount(0); // every core: the ones this process may use
+    const int counted = Vorlane::KernelThreadCount();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    Vorlane::SetKernelThreadCount(0);
+    EXPECT_EQ(counted, 1);
+    EXPECT_EQ(Vorlane::KernelThreadCount(), CPU_COUNT(&all));
 }
 
 } // namespace
