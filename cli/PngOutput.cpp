@@ -38,8 +38,10 @@ void PngWriteWarning(png_structp, png_const_charp)
 void PngWriteData(png_structp png, png_bytep data, size_t length)
 {
     auto* state = static_cast<TPngWrite*>(png_get_io_ptr(png));
+    errno = 0;
     if (state->Device->write(reinterpret_cast<const char*>(data), qint64(length)) != qint64(length)) {
-        state->Error = state->Device->errorString();
+        // The system's reason (a full disk), which QSaveFile reports only as "Unknown error".
+        state->Error = errno != 0 ? qt_error_string(errno) : state->Device->errorString();
         png_error(png, "write failed");
     }
 }
@@ -60,6 +62,7 @@ bool WriteRows(TPngWrite& s, const QImage& image)
     // Speed over size: a turned photo of 4000 x 3000 is written in a fraction of a second
     // instead of seconds, for a file about a third larger than the smallest one zlib can make.
     png_set_compression_level(s.Png, 1);
+    png_set_compression_buffer_size(s.Png, size_t(1) << 20); // fewer, larger IDAT chunks
     png_set_filter(s.Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(s.Png, s.Info);
     for (int row = 0; row < image.height(); ++row)
@@ -121,7 +124,9 @@ bool PngOutput::Open(QString& error)
         error = Failure(QStringLiteral("not a regular file"));
         return false;
     }
-    if (FFile.open(QIODevice::WriteOnly))
+    // Unbuffered: the encoder writes large blocks itself, and a write that fails (a full disk)
+    // then fails at once with the system's reason instead of an unnamed one at the commit.
+    if (FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return true;
     error = Failure(FFile.errorString());
     return false;

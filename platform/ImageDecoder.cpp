@@ -14,6 +14,8 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <cstdarg>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +58,29 @@ bool PeekGifScreen(const QByteArray& data, int64_t& width, int64_t& height)
     width = qFromLittleEndian<uint16_t>(p + 6);
     height = qFromLittleEndian<uint16_t>(p + 8);
     return true;
+}
+
+// libtiff, under Qt's TIFF reader, prints its warnings and errors straight to standard error,
+// before and besides the one message a failure gives. Once the reader has loaded it, its
+// handlers are set to none: what matters reaches us through the reader's own error.
+void QuietTiffLibrary()
+{
+    static bool done = false;
+    if (done)
+        return;
+    for (const char* name : {"libtiff.so.6", "libtiff.so.5"}) {
+        void* library = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
+        if (!library)
+            continue;
+        using THandler = void (*)(const char*, const char*, va_list);
+        using TSetHandler = THandler (*)(THandler);
+        for (const char* setter : {"TIFFSetWarningHandler", "TIFFSetErrorHandler"})
+            if (auto set = reinterpret_cast<TSetHandler>(dlsym(library, setter)))
+                set(nullptr);
+        dlclose(library); // only drops the reference dlopen added
+        done = true;
+        return;
+    }
 }
 
 } // namespace
@@ -177,6 +202,8 @@ TDecodedImage DecodeWithQt(const QByteArray& data, const QString& fileName, cons
     }
     if (!reader.canRead())
         ThrowDamaged(fileName, QStringLiteral("not a picture in a known format"));
+    if (reader.format() == "tiff")
+        QuietTiffLibrary();
 
     int64_t peekedWidth = 0, peekedHeight = 0;
     if ((PeekBmpSize(data, peekedWidth, peekedHeight) || PeekGifScreen(data, peekedWidth, peekedHeight)) &&

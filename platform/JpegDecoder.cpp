@@ -15,8 +15,17 @@
 namespace {
 
 // A progressive picture is decoded once per scan over all of its blocks, so a small file with
-// thousands of scans costs minutes; real pictures have a dozen or so.
+// thousands of scans costs minutes (at 8192 x 8192 a scan can take 60 ms); real pictures have a
+// dozen or so. At most 1000 scans, and at most 2^32 pixels decoded over all scans: 64 scans of
+// the largest picture the budget allows, some 350 of a 12-megapixel photo.
 constexpr int MaxScans = 1000;
+constexpr int64_t MaxScanPixels = int64_t(1) << 32;
+
+int ScanLimit(int64_t width, int64_t height)
+{
+    const int64_t pixels = std::max<int64_t>(width * height, 1);
+    return int(std::clamp<int64_t>(MaxScanPixels / pixels, 1, MaxScans));
+}
 
 enum class TJpegFailure { Damaged, TooLarge, TooManyScans };
 
@@ -26,6 +35,7 @@ struct TJpegError
     jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX] = {};
     TJpegFailure Failure = TJpegFailure::Damaged;
+    int ScanLimit = MaxScans; // set from the frame's size once the header is read
 };
 
 // All libjpeg state lives here so an error's longjmp skips no destructor.
@@ -60,7 +70,7 @@ void JpegErrorExit(j_common_ptr info)
 void JpegProgress(j_common_ptr info)
 {
     auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-    if (decompress->input_scan_number > MaxScans) {
+    if (decompress->input_scan_number > reinterpret_cast<TJpegError*>(info->err)->ScanLimit) {
         auto* error = reinterpret_cast<TJpegError*>(info->err);
         error->Failure = TJpegFailure::TooManyScans;
         std::longjmp(error->Jump, 1);
@@ -152,9 +162,12 @@ namespace {
 {
     switch (s.Error.Failure) {
     case TJpegFailure::TooManyScans:
-        throw EInvalidGraphic(QStringLiteral("Picture file \"%1\" is refused: too many scans (more than %2)")
+        throw EInvalidGraphic(QStringLiteral("Picture file \"%1\" is refused: too many scans (more than %2 for "
+                                             "%3 x %4 pixels)")
                                   .arg(fileName)
-                                  .arg(MaxScans));
+                                  .arg(s.Error.ScanLimit)
+                                  .arg(s.Info.image_width)
+                                  .arg(s.Info.image_height));
     case TJpegFailure::TooLarge:
         throw EInvalidGraphic(QStringLiteral("Picture file \"%1\" is too large: decoding it needs more than %2 MiB")
                                   .arg(fileName)
@@ -179,6 +192,7 @@ TDecodedImage DecodeJpeg(const QByteArray& data, const QString& fileName, const 
     s.Info.out_color_space = s.Cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     s.Info.dct_method = JDCT_ISLOW;
 
+    s.Error.ScanLimit = ScanLimit(s.Info.image_width, s.Info.image_height);
     // libjpeg's own blocks (a progressive picture keeps all its coefficients, up to 6 bytes a
     // pixel) get what the decoded pixels leave of the budget; 0 would mean no limit.
     const int64_t pixelBytes = int64_t(s.Info.image_width) * s.Info.image_height * 4;

@@ -228,6 +228,8 @@ TEST_F(UntrustedInput, ARefusedFileEndsWithOneClearMessageAndLeavesWhatWasShown)
                                         ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;", 35)),
          "too large"},
         {"large.ico", write(IconHoldingPng(40000, 40000)), "too large"},
+        // libtiff's own lines must not come before (or beside) the one message.
+        {"cut.tif", write(Encode(Solid(8, 8, Blue), "tiff").left(60)), "damaged"},
     };
     ASSERT_TRUE(WriteFile(Path("out.png"), "what was there"));
     for (const TRow& row : rows) {
@@ -301,6 +303,22 @@ TEST_F(UntrustedInput, AnSvgIsDrawnFromItselfAloneWhateverItsImagesName)
             for (int x = 0; x < 20; ++x)
                 ASSERT_EQ(out.pixel(x, y), Blue) << x << ", " << y;
     }
+}
+
+// A TIFF with a tag libtiff does not know: libtiff warns, the picture is fine, the run quiet.
+TEST_F(UntrustedInput, ATiffThatDrawsLibtiffWarningsLoadsQuietly)
+{
+    QByteArray tiff = Encode(Solid(8, 8, Blue), "tiff");
+    ASSERT_TRUE(tiff.startsWith("II"));
+    auto* p = reinterpret_cast<uchar*>(tiff.data());
+    const uint32_t directory = qFromLittleEndian<uint32_t>(p + 4);
+    const uint16_t entries = qFromLittleEndian<uint16_t>(p + directory);
+    qToLittleEndian(uint16_t(65000), p + directory + 2 + 12 * (entries - 1)); // an unknown private tag
+    ASSERT_TRUE(WriteFile(Path("odd.tif"), tiff));
+    const TRun run = RunVorlane({"render", "odd.tif", "-o", "out.png"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Stderr, QString());
+    EXPECT_EQ(QImage(Path("out.png")).pixel(4, 4), Blue);
 }
 
 TEST_F(UntrustedInput, InlineImagesAndReferencesWithinTheDocumentStillDraw)
