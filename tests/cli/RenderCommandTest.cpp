@@ -286,6 +286,24 @@ TEST_F(RenderCommand, SourceBufferIsThePictureTopRowFirstWithStraightAlpha)
             EXPECT_PIXEL(source, x, y, Opaque(picture.At(x, y)));
 }
 
+TEST_F(RenderCommand, ATallPictureComesBackPixelForPixel)
+{
+    // Tall enough that its rows are compressed in several pieces, which must join seamlessly.
+    for (const int height : {63, 64, 129, 1001}) {
+        SCOPED_TRACE(height);
+        const TestPicture picture = DistinctPicture(5, height);
+        const QImage source = Buffer(Picture("tall.bmp", picture), {"--buffer", "source"});
+        const QImage composed = Composed(Path("tall.bmp"), {});
+        ASSERT_EQ(source.size(), QSize(5, height));
+        ASSERT_EQ(composed.size(), QSize(5, height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < 5; ++x) {
+                ASSERT_EQ(source.pixel(x, y), Opaque(picture.At(x, y))) << x << ", " << y;
+                ASSERT_EQ(composed.pixel(x, y), Opaque(picture.At(x, y))) << x << ", " << y;
+            }
+    }
+}
+
 TEST_F(RenderCommand, StretchDoublesIntoTheScaledBufferFadingRightAndBottom)
 {
     const TestPicture picture = DistinctPicture(2, 2);
