@@ -1,5 +1,7 @@
 #include "PngOutput.h"
 
+#include "Parallel.h"
+
 #include <QImage>
 #include <QtEndian>
 
@@ -70,7 +72,9 @@ void DeflatePiece(const QImage& image, int bytesPerPixel, TPiece& piece)
 bool DeflateRows(const QImage& image, int bytesPerPixel, QByteArray& stream)
 {
     const int height = image.height();
-    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    // As many pieces as the pixel kernels may use threads (the cores the process may run on),
+    // up to 8: past that the writing, not the compressing, takes the time.
+    const int threads = std::clamp(Vorlane::KernelThreadCount(), 1, 8);
     const int count = std::max(1, std::min(threads, height / 64));
     std::vector<TPiece> pieces(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {

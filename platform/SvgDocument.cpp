@@ -106,8 +106,9 @@ QXmlStreamAttributes InsideAttributes(const QXmlStreamReader& reader)
     return kept;
 }
 
-// Copies the document token by token, without what refers outside it. Entities are expanded by the reader, so the copy needs no DTD; processing
-// instructions (a style sheet's address among them) and comments are left out.
+// Copies the document token by token, without what refers outside it. Entities are expanded by
+// the reader, so the copy needs no DTD; processing instructions (a style sheet's address among
+// them) and comments are left out.
 QByteArray WithoutOutsideReferences(const QByteArray& document, const QString& fileName)
 {
     QXmlStreamReader reader(document);
