@@ -197,6 +197,18 @@ TDecodedImage DecodeJpeg(const QByteArray& data, const QString& fileName, const 
     // pixel) get what the decoded pixels leave of the budget; 0 would mean no limit.
     const int64_t pixelBytes = int64_t(s.Info.image_width) * s.Info.image_height * 4;
     s.Info.mem->max_memory_to_use = long(std::max<int64_t>(MaxDecodedBytes - pixelBytes, 1));
+    // Those coefficients are known from the header: a picture that cannot have them is refused
+    // before its pixels are taken, not after.
+    if (s.Info.progressive_mode) {
+        int64_t coefficientBytes = 0;
+        for (int c = 0; c < s.Info.num_components; ++c)
+            coefficientBytes += int64_t(s.Info.comp_info[c].width_in_blocks) * s.Info.comp_info[c].height_in_blocks *
+                                int64_t(sizeof(JBLOCK));
+        if (pixelBytes + coefficientBytes > MaxDecodedBytes) {
+            s.Error.Failure = TJpegFailure::TooLarge;
+            ThrowFailure(s, fileName);
+        }
+    }
 
     TDecodedImage result;
     result.Image = AllocatePicture(fileName, int(s.Info.image_width), int(s.Info.image_height), QImage::Format_RGB32);

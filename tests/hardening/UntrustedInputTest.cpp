@@ -72,9 +72,7 @@ QByteArray SvgWithImage(const QString& reference, const QString& attribute = "xl
         .toUtf8();
 }
 
-// A progressive JPEG whose last scan is given `extra` more times: each repeat is one more
-// pass over every block, which libjpeg takes with a warning.
-QByteArray JpegWithScans(int extra)
+QByteArray ProgressiveJpeg()
 {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
@@ -82,6 +80,26 @@ QByteArray JpegWithScans(int extra)
     QImageWriter writer(&buffer, "jpeg");
     writer.setProgressiveScanWrite(true);
     EXPECT_TRUE(writer.write(Gradient(16, 16)));
+    return jpeg;
+}
+
+// A progressive JPEG whose frame claims side x side: its pixels fit the budget, its pixels and
+// the coefficients a progressive decode keeps do not.
+QByteArray ProgressiveJpegClaiming(uint16_t side)
+{
+    QByteArray jpeg = ProgressiveJpeg();
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC2", 2));
+    EXPECT_GT(frame, 0);
+    qToBigEndian(side, reinterpret_cast<uchar*>(jpeg.data()) + frame + 5);
+    qToBigEndian(side, reinterpret_cast<uchar*>(jpeg.data()) + frame + 7);
+    return jpeg;
+}
+
+// A progressive JPEG whose last scan is given `extra` more times: each repeat is one more
+// pass over every block, which libjpeg takes with a warning.
+QByteArray JpegWithScans(int extra)
+{
+    QByteArray jpeg = ProgressiveJpeg();
     const qsizetype lastScan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
     const qsizetype end = jpeg.lastIndexOf(QByteArray("\xFF\xD9", 2));
     EXPECT_GT(lastScan, 0);
@@ -224,6 +242,7 @@ TEST_F(UntrustedInput, ARefusedFileEndsWithOneClearMessageAndLeavesWhatWasShown)
         {"bomb.svgz", write(Gzip("<svg xmlns='http://www.w3.org/2000/svg'><!--") + Gzip(spaces, 300)), "too large"},
         {"cut.svgz", write(Gzip(SvgWithImage("#x")).left(30)), "damaged"},
         {"scans.jpg", write(JpegWithScans(1200)), "too many scans"},
+        {"coefficients.jpg", write(ProgressiveJpegClaiming(16384)), "too large"},
         {"screen.gif", write(QByteArray("GIF89a\xff\xff\xff\xff\x80\x00\x00\xff\xff\xff\x00\x00\x00"
                                         ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;", 35)),
          "too large"},
@@ -362,7 +381,9 @@ TEST_F(UntrustedInput, PixelsAnRleBitmapLeavesUndefinedArePaletteEntryZero)
 namespace {
 
 // A process limit leaves the command fewer threads than it would start: it runs on what it
-// gets. The limit holds for a user other than root, so the command runs as nobody.
+// gets. The limit holds for a user other than root and counts all that user's threads, so the
+// command runs as a user of its own that nothing else runs as (another run of this test
+// included).
 TEST(UntrustedLimits, A4000x3000PictureRendersUnderEveryThreadLimit)
 {
     if (geteuid() != 0)
@@ -372,6 +393,7 @@ TEST(UntrustedLimits, A4000x3000PictureRendersUnderEveryThreadLimit)
     ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
     const QString in = dir.filePath("photo.bmp");
     ASSERT_TRUE(WriteFile(in, Encode(Gradient(4000, 3000), "bmp")));
+    const uid_t user = uid_t(60000 + getpid() % 5000);
     QByteArray first;
     for (const int limit : {2, 3, 5, 9, 17, 28}) {
         SCOPED_TRACE(limit);
@@ -379,7 +401,7 @@ TEST(UntrustedLimits, A4000x3000PictureRendersUnderEveryThreadLimit)
         const pid_t child = fork();
         if (child == 0) {
             const rlimit threads{rlim_t(limit), rlim_t(limit)};
-            if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &threads) != 0)
+            if (setgid(user) != 0 || setuid(user) != 0 || setrlimit(RLIMIT_NPROC, &threads) != 0)
                 _exit(126);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             const QByteArray input = QFile::encodeName(in), output = QFile::encodeName(out);
