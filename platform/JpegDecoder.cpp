@@ -16,8 +16,9 @@ namespace {
 
 // A progressive picture is decoded once per scan over all of its blocks, so a small file with
 // thousands of scans costs minutes (at 8192 x 8192 a scan can take 60 ms); real pictures have a
-// dozen or so. At most 1000 scans, and at most 2^32 pixels decoded over all scans: 64 scans of
-// the largest picture the budget allows, some 350 of a 12-megapixel photo.
+// dozen or so (libjpeg's own progression has 10). At most 1000 scans, and at most 2^32 pixels
+// decoded over all scans: 64 scans at 8192 x 8192, 16 at the largest picture the budget
+// allows, some 350 for a 12-megapixel photo.
 constexpr int MaxScans = 1000;
 constexpr int64_t MaxScanPixels = int64_t(1) << 32;
 
@@ -69,9 +70,8 @@ void JpegErrorExit(j_common_ptr info)
 
 void JpegProgress(j_common_ptr info)
 {
-    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-    if (decompress->input_scan_number > reinterpret_cast<TJpegError*>(info->err)->ScanLimit) {
-        auto* error = reinterpret_cast<TJpegError*>(info->err);
+    auto* error = reinterpret_cast<TJpegError*>(info->err);
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > error->ScanLimit) {
         error->Failure = TJpegFailure::TooManyScans;
         std::longjmp(error->Jump, 1);
     }
