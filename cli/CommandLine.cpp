@@ -69,6 +69,66 @@ locale_t CLocale()
     return locale;
 }
 
+// Names reach the system through Qt, which reads them as UTF-8 and would turn a byte it cannot
+// read into U+FFFD: another name, perhaps another file's. Such a name is refused instead.
+bool IsValidUtf8(const std::string& text)
+{
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        size_t length;
+        uint32_t code;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i < length)
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8 either.
+        const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// The bytes of a name that is not UTF-8, with those past ASCII as \xHH, so the message can show it.
+std::string EscapedBytes(const std::string& text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string result;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            result += c;
+        } else {
+            result += "\\x";
+            result += hex[byte >> 4];
+            result += hex[byte & 0xF];
+        }
+    }
+    return result;
+}
+
 std::optional<int> ParseSide(const std::string& text)
 {
     if (text.empty() || text.size() > 5)
@@ -154,6 +214,8 @@ bool Parser::Option(const std::string& argument)
     if (name == "-o") {
         if (value.empty())
             return Fail("-o needs a file name");
+        if (!IsValidUtf8(value))
+            return Fail("the OUTPUT name '" + EscapedBytes(value) + "' is not valid UTF-8");
         o.Output = value;
     } else if (name == "--angle") {
         const std::optional<double> angle = ParseAngle(value);
@@ -238,6 +300,8 @@ bool Parser::Run()
             return Fail("unexpected argument '" + argument + "': only one INPUT is taken");
         if (argument.empty())
             return Fail("INPUT is an empty file name");
+        if (!IsValidUtf8(argument))
+            return Fail("the INPUT name '" + EscapedBytes(argument) + "' is not valid UTF-8");
         Result.Options.Input = argument;
         haveInput = true;
     }
@@ -305,7 +369,8 @@ const char* UsageText()
            "control shows as a 24-bit RGB PNG.\n"
            "\n"
            "Options:\n"
-           "  -o OUTPUT.png            the file to write (required); replaced only when all went well\n"
+           "  -o OUTPUT.png            the file to write (required); replaced only when all went well,\n"
+           "                           and only a regular file is. '-' writes to standard output.\n"
            "  --angle DEG              RotationAngle in degrees, '.' as decimal point; any finite value.\n"
            "                           Default 0.\n"
            "  --size WxH               the control's client size, each side 1 to 65535.\n"
@@ -326,7 +391,14 @@ const char* UsageText()
            "  --version                print the version and exit\n"
            "A long option's value may also follow it after '=' (--angle=-90); '--' ends the options.\n"
            "\n"
-           "Exit status: 0 done; 1 INPUT unreadable or OUTPUT unwritable; 2 bad usage;\n"
+           "The PNG is written for speed, with zlib's fastest level: often a third larger than\n"
+           "the smallest file, in a fraction of the time. Recompress it for storage if size counts.\n"
+           "\n"
+           "INPUT is read only when it is a regular file; the references an SVG document makes to\n"
+           "other files or addresses are not followed.\n"
+           "\n"
+           "Exit status: 0 done; 1 INPUT unreadable or OUTPUT unwritable, or a buffer the settings\n"
+           "need could not be had; 2 bad usage (a file name that is not UTF-8 among it);\n"
            "3 the requested buffer is empty (nothing is written).\n";
 }
 

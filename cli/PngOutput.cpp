@@ -1,9 +1,170 @@
 #include "PngOutput.h"
 
+#include "Parallel.h"
+
 #include <QImage>
-#include <QImageWriter>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace VorlaneCli {
+
+namespace {
+
+// The PNG is put together here rather than by libpng, so that its pixel rows can be deflated on
+// several threads: each piece of rows is a raw deflate stream ended on a byte boundary (a sync
+// flush), so the pieces joined are one stream, and adler32_combine joins their checksums. Rows
+// are filtered with Sub, zlib runs at its fastest level: speed over size.
+struct TPiece
+{
+    int FirstRow = 0, EndRow = 0;
+    bool Last = false;
+    std::vector<unsigned char> Deflated;
+    uLong Adler = 1;
+    uLong Length = 0; // bytes before deflating, for joining the checksums
+    bool Failed = false;
+};
+
+void DeflatePiece(const QImage& image, int bytesPerPixel, TPiece& piece)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        piece.Failed = true;
+        return;
+    }
+    const size_t rowBytes = size_t(image.width()) * size_t(bytesPerPixel);
+    std::vector<unsigned char> filtered(1 + rowBytes);
+    filtered[0] = 1; // Sub: each byte less the byte of the pixel to its left
+    unsigned char chunk[1 << 16];
+    for (int row = piece.FirstRow; row < piece.EndRow; ++row) {
+        const uchar* bytes = image.constScanLine(row);
+        for (size_t i = 0; i < rowBytes; ++i)
+            filtered[1 + i] = uchar(bytes[i] - (i >= size_t(bytesPerPixel) ? bytes[i - size_t(bytesPerPixel)] : 0));
+        piece.Adler = adler32(piece.Adler, filtered.data(), uInt(filtered.size()));
+        piece.Length += uLong(filtered.size());
+        stream.next_in = filtered.data();
+        stream.avail_in = uInt(filtered.size());
+        const bool end = row + 1 == piece.EndRow;
+        const int flush = !end ? Z_NO_FLUSH : piece.Last ? Z_FINISH : Z_SYNC_FLUSH;
+        do {
+            stream.next_out = chunk;
+            stream.avail_out = sizeof chunk;
+            if (deflate(&stream, flush) == Z_STREAM_ERROR) {
+                piece.Failed = true;
+                break;
+            }
+            piece.Deflated.insert(piece.Deflated.end(), chunk, chunk + (sizeof chunk - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+}
+
+// The rows' zlib stream: header, the pieces deflated side by side, the checksum.
+bool DeflateRows(const QImage& image, int bytesPerPixel, QByteArray& stream)
+{
+    const int height = image.height();
+    // As many pieces as the pixel kernels may use threads (the cores the process may run on),
+    // up to 8: past that the writing, not the compressing, takes the time.
+    const int threads = std::clamp(Vorlane::KernelThreadCount(), 1, 8);
+    const int count = std::max(1, std::min(threads, height / 64));
+    std::vector<TPiece> pieces(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        pieces[size_t(i)].FirstRow = int(int64_t(height) * i / count);
+        pieces[size_t(i)].EndRow = int(int64_t(height) * (i + 1) / count);
+        pieces[size_t(i)].Last = i + 1 == count;
+    }
+    std::vector<std::thread> workers;
+    for (int i = 1; i < count; ++i) {
+        TPiece& piece = pieces[size_t(i)];
+        try {
+            workers.emplace_back([&image, bytesPerPixel, &piece] { DeflatePiece(image, bytesPerPixel, piece); });
+        } catch (const std::system_error&) {
+            DeflatePiece(image, bytesPerPixel, piece); // no thread to be had: this one does it
+        }
+    }
+    DeflatePiece(image, bytesPerPixel, pieces[0]);
+    for (std::thread& worker : workers)
+        worker.join();
+
+    uLong adler = 1;
+    size_t size = 6;
+    for (const TPiece& piece : pieces) {
+        if (piece.Failed)
+            return false;
+        adler = adler32_combine(adler, piece.Adler, z_off_t(piece.Length));
+        size += piece.Deflated.size();
+    }
+    stream.clear();
+    stream.reserve(qsizetype(size));
+    stream.append("\x78\x01", 2); // deflate, 32 KiB window, fastest level
+    for (const TPiece& piece : pieces)
+        stream.append(reinterpret_cast<const char*>(piece.Deflated.data()), qsizetype(piece.Deflated.size()));
+    uchar checksum[4];
+    qToBigEndian(uint32_t(adler), checksum);
+    stream.append(reinterpret_cast<const char*>(checksum), 4);
+    return true;
+}
+
+// Writes everything or names why not: the system's reason (a full disk), which QSaveFile gives
+// only as "Unknown error".
+bool WriteAll(QIODevice& device, const char* data, qsizetype size, QString& reason)
+{
+    errno = 0;
+    if (device.write(data, size) == size)
+        return true;
+    reason = errno != 0 ? qt_error_string(errno) : device.errorString();
+    return false;
+}
+
+bool WriteChunk(QIODevice& device, const char* type, const char* data, qsizetype size, QString& reason)
+{
+    uchar head[8];
+    qToBigEndian(uint32_t(size), head);
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0, head + 4, 4);
+    if (size > 0) // crc32() of no buffer starts over
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), uInt(size));
+    uchar tail[4];
+    qToBigEndian(uint32_t(crc), tail);
+    return WriteAll(device, reinterpret_cast<const char*>(head), 8, reason) &&
+           (size == 0 || WriteAll(device, data, size, reason)) &&
+           WriteAll(device, reinterpret_cast<const char*>(tail), 4, reason);
+}
+
+bool Encode(const QImage& image, QIODevice& device, QString& reason)
+{
+    const bool alpha = image.format() == QImage::Format_RGBA8888;
+    QByteArray stream;
+    if (!DeflateRows(image, alpha ? 4 : 3, stream)) {
+        reason = QStringLiteral("not enough memory to compress the picture");
+        return false;
+    }
+    uchar header[13];
+    qToBigEndian(uint32_t(image.width()), header);
+    qToBigEndian(uint32_t(image.height()), header + 4);
+    header[8] = 8;              // bits a channel
+    header[9] = alpha ? 6 : 2;  // RGBA or RGB
+    header[10] = header[11] = header[12] = 0; // deflate, adaptive filters, not interlaced
+    if (!WriteAll(device, "\x89PNG\r\n\x1a\n", 8, reason) ||
+        !WriteChunk(device, "IHDR", reinterpret_cast<const char*>(header), 13, reason))
+        return false;
+    const qsizetype chunkSize = qsizetype(1) << 20;
+    for (qsizetype at = 0; at < stream.size(); at += chunkSize)
+        if (!WriteChunk(device, "IDAT", stream.constData() + at, std::min(chunkSize, stream.size() - at), reason))
+            return false;
+    return WriteChunk(device, "IEND", nullptr, 0, reason);
+}
+
+} // namespace
 
 PngOutput::PngOutput(const QString& path)
     : FPath(path), FFile(path)
@@ -18,24 +179,52 @@ PngOutput::~PngOutput()
         FFile.cancelWriting();
 }
 
+QString PngOutput::Failure(const QString& reason) const
+{
+    return QStringLiteral("cannot write %1: %2").arg(ToStandardOutput() ? QStringLiteral("to standard output") : FPath,
+                                                     reason);
+}
+
 bool PngOutput::Open(QString& error)
 {
-    if (FFile.open(QIODevice::WriteOnly))
+    if (ToStandardOutput()) {
+        if (FStandardOutput.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            return true;
+        error = Failure(FStandardOutput.errorString());
+        return false;
+    }
+    // The file put in place is a new regular file: a FIFO or a device at the path would be
+    // replaced by one, which is never what naming it meant.
+    struct stat status {};
+    if (::stat(QFile::encodeName(FPath).constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        error = Failure(QStringLiteral("not a regular file"));
+        return false;
+    }
+    // Unbuffered: the encoder writes large blocks itself, and a write that fails (a full disk)
+    // then fails at once with the system's reason instead of an unnamed one at the commit.
+    if (FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return true;
-    error = QStringLiteral("cannot write %1: %2").arg(FPath, FFile.errorString());
+    error = Failure(FFile.errorString());
     return false;
 }
 
 bool PngOutput::Commit(const QImage& image, QString& error)
 {
-    QImageWriter writer(&FFile, "png");
-    if (!writer.write(image)) {
-        error = QStringLiteral("cannot write %1: %2").arg(FPath, writer.errorString());
+    QString reason;
+    if (ToStandardOutput()) {
+        if (!Encode(image, FStandardOutput, reason) || !FStandardOutput.flush()) {
+            error = Failure(reason.isEmpty() ? FStandardOutput.errorString() : reason);
+            return false;
+        }
+        return true;
+    }
+    if (!Encode(image, FFile, reason)) {
+        error = Failure(reason);
         FFile.cancelWriting();
         return false;
     }
     if (!FFile.commit()) {
-        error = QStringLiteral("cannot write %1: %2").arg(FPath, FFile.errorString());
+        error = Failure(FFile.errorString());
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "BufferImage.h"
 #include "Diagnostics.h"
+#include "DrawingThreads.h"
 #include "ExitCodes.h"
 #include "MappingHandlers.h"
 #include "PngOutput.h"
@@ -127,12 +128,17 @@ QImage ComposeClientArea(QWidget& surface, TVorlane& control)
     const QRect area = control.geometry();
     QImage canvas(area.size(), QImage::Format_RGB32);
     if (canvas.isNull())
-        throw std::bad_alloc();
+        return QImage();
     surface.render(&canvas, QPoint(0, 0), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    QImage composed = canvas.convertToFormat(QImage::Format_RGB888);
-    if (composed.isNull())
-        throw std::bad_alloc();
-    return composed;
+    return canvas.convertToFormat(QImage::Format_RGB888);
+}
+
+// The image a run writes could not be had: names it and its size.
+std::string NoMemoryForOutput(const std::string& what, int width, int height, int bytesPerPixel)
+{
+    return "not enough memory for " + what + ", " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels (" + std::to_string(Vorlane::MebibytesRoundedUp(int64_t(width) * height * bytesPerPixel)) +
+           " MiB)";
 }
 
 int Render(const RenderOptions& options, ProgressLine& progress)
@@ -227,8 +233,11 @@ int Render(const RenderOptions& options, ProgressLine& progress)
             return ExitEmptyBuffer;
         }
         image = BufferToImage(buffer);
-        if (image.isNull())
-            throw std::bad_alloc();
+        if (image.isNull()) {
+            PrintError(NoMemoryForOutput(std::string("the image of the ") + NameOf(*options.Buffer) + " buffer",
+                                         buffer.Width(), buffer.Height(), 4));
+            return ExitFailure;
+        }
     } else {
         if (refusedSinceStart()) {
             PrintError(RefusedMessage(Vorlane::LastRefusedAllocation(), *control, options.Input));
@@ -238,6 +247,10 @@ int Render(const RenderOptions& options, ProgressLine& progress)
         surface.resize(control->size());
         image = ComposeClientArea(surface, *control);
         progress.End();
+        if (image.isNull()) {
+            PrintError(NoMemoryForOutput("the composed client area", control->Width(), control->Height(), 4));
+            return ExitFailure;
+        }
     }
 
     progress.Begin("writing " + Printable(QFileInfo(output).fileName().toStdString()));
@@ -272,6 +285,7 @@ int RunRender(const RenderOptions& options)
     static char name[] = "vorlane";
     static char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
+    KeepQtDrawingThreads();
 
     ProgressLine progress;
     try {

@@ -8,14 +8,26 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace Vorlane {
 
 namespace {
 
 using Detail::PieceFunction;
 
+// The cores this process may run on: a process bound to two cores (taskset, a container's
+// cpuset) gains nothing from more threads, whatever the machine has.
 int AllCores()
 {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return std::min(CPU_COUNT(&set), 256);
+#endif
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : static_cast<int>(std::min(n, 256u));
 }
@@ -43,7 +55,7 @@ public:
             return;
         }
         try {
-            Resize(std::min(wanted, pieces) - 1);
+            Resize(std::min({wanted, pieces, FCeiling + 1}) - 1);
         } catch (...) {
             // No room for the thread list: the calling thread does it all.
             body(context, 0, count);
@@ -109,11 +121,14 @@ private:
         FStop = false;
         // A new worker waits for the next job, not the last one.
         const unsigned long long generation = FGeneration;
-        // Threads the system refuses just leave more pieces to the others.
+        // Threads the system refuses (a process limit) just leave more pieces to the others
+        // and to the caller, which waits only for workers that exist; later jobs stop asking
+        // for more than the system gave.
         try {
             for (int i = 0; i < workers; ++i)
                 FWorkers.emplace_back([this, generation] { Work(generation); });
         } catch (const std::system_error&) {
+            FCeiling = static_cast<int>(FWorkers.size());
         }
     }
 
@@ -131,6 +146,7 @@ private:
     unsigned long long FGeneration = 0;
     bool FStop = false;
     std::atomic<int> FWanted{AllCores()};
+    int FCeiling = 255; // the most workers the system has given; lowered when it refuses one
 };
 
 ThreadPool& Pool()

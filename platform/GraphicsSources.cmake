@@ -26,6 +26,8 @@ target_sources(Vorlane PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Icon.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Metafile.h
     ${CMAKE_CURRENT_LIST_DIR}/Metafile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SvgDocument.h
+    ${CMAKE_CURRENT_LIST_DIR}/SvgDocument.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Picture.h
     ${CMAKE_CURRENT_LIST_DIR}/Picture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageDecoder.h

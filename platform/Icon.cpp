@@ -7,8 +7,23 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QtEndian>
 
 namespace {
+
+// An image of an icon file may be a whole PNG file, whose size the directory cannot tell (256
+// at most); its own header says what decoding it would take.
+void CheckEmbeddedPng(const QByteArray& data, int index, const QString& fileName)
+{
+    const qsizetype entry = 6 + qsizetype(index) * 16;
+    if (index < 0 || data.size() < entry + 16)
+        return;
+    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype offset = qFromLittleEndian<uint32_t>(p + entry + 12);
+    if (offset < 0 || data.size() < offset + 24 || data.mid(offset, 8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return;
+    CheckPictureSize(fileName, qFromBigEndian<uint32_t>(p + offset + 16), qFromBigEndian<uint32_t>(p + offset + 20));
+}
 
 // Of all images in the file, the largest; among equals the deepest, so 32-bit alpha wins.
 QImage DecodeIcon(const QByteArray& data, const QString& fileName)
@@ -40,9 +55,13 @@ QImage DecodeIcon(const QByteArray& data, const QString& fileName)
     }
     if (best < 0 || !reader.jumpToImage(best))
         ThrowDamaged(fileName, QStringLiteral("the icon holds no readable image"));
+    CheckEmbeddedPng(data, best, fileName);
     QImage image;
-    if (!reader.read(&image))
-        ThrowDamaged(fileName, reader.errorString());
+    {
+        TAllocationLimit limit;
+        if (!reader.read(&image))
+            ThrowDamaged(fileName, reader.errorString());
+    }
     CheckPictureSize(fileName, image.width(), image.height());
     image = image.convertToFormat(QImage::Format_ARGB32);
     if (image.isNull())

@@ -13,26 +13,14 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <cstdarg>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
-
-// Qt's plugins refuse images above a global limit (256 MB by default), which would turn away a
-// 100-megapixel photo. Raise it to our own budget while a reader runs, and give the old one back.
-class TAllocationLimitScope
-{
-public:
-    TAllocationLimitScope() : FOld(QImageReader::allocationLimit())
-    {
-        const int budget = int(MaxDecodedBytes >> 20);
-        if (FOld != 0 && FOld < budget)
-            QImageReader::setAllocationLimit(budget);
-    }
-    ~TAllocationLimitScope() { QImageReader::setAllocationLimit(FOld); }
-    TAllocationLimitScope(const TAllocationLimitScope&) = delete;
-    TAllocationLimitScope& operator=(const TAllocationLimitScope&) = delete;
-
-private:
-    int FOld;
-};
 
 bool IsIndexedFormat(QImage::Format format)
 {
@@ -60,17 +48,104 @@ bool PeekBmpSize(const QByteArray& data, int64_t& width, int64_t& height)
     return true;
 }
 
+// Qt's GIF reader draws every frame on the logical screen and turns away a screen over its
+// allocation limit as unreadable; the screen is what must fit.
+bool PeekGifScreen(const QByteArray& data, int64_t& width, int64_t& height)
+{
+    if (data.size() < 10 || !(data.startsWith("GIF87a") || data.startsWith("GIF89a")))
+        return false;
+    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    width = qFromLittleEndian<uint16_t>(p + 6);
+    height = qFromLittleEndian<uint16_t>(p + 8);
+    return true;
+}
+
+// libtiff, under Qt's TIFF reader, prints its warnings and errors straight to standard error,
+// before and besides the one message a failure gives. Once the reader has loaded it, its
+// handlers are set to none: what matters reaches us through the reader's own error.
+void QuietTiffLibrary()
+{
+    static bool done = false;
+    if (done)
+        return;
+    for (const char* name : {"libtiff.so.6", "libtiff.so.5"}) {
+        void* library = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
+        if (!library)
+            continue;
+        using THandler = void (*)(const char*, const char*, va_list);
+        using TSetHandler = THandler (*)(THandler);
+        for (const char* setter : {"TIFFSetWarningHandler", "TIFFSetErrorHandler"})
+            if (auto set = reinterpret_cast<TSetHandler>(dlsym(library, setter)))
+                set(nullptr);
+        dlclose(library); // only drops the reference dlopen added
+        done = true;
+        return;
+    }
+}
+
 } // namespace
+
+TAllocationLimit::TAllocationLimit() : FOld(QImageReader::allocationLimit())
+{
+    const int budget = int(MaxDecodedBytes >> 20);
+    if (FOld != 0 && FOld < budget)
+        QImageReader::setAllocationLimit(budget);
+}
+
+TAllocationLimit::~TAllocationLimit()
+{
+    QImageReader::setAllocationLimit(FOld);
+}
 
 QByteArray ReadPictureFile(const QString& fileName)
 {
+    const auto cannotOpen = [&](const QString& reason) {
+        return EInvalidGraphic(QStringLiteral("Cannot open picture file \"%1\": %2").arg(fileName, reason));
+    };
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInvalidGraphic(QStringLiteral("Cannot open picture file \"%1\": %2").arg(fileName, file.errorString()));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EInvalidGraphic(QStringLiteral("Cannot read picture file \"%1\": %2").arg(fileName, file.errorString()));
-    return data;
+    if (QFileInfo(fileName).isNativePath()) {
+        // Opened without blocking, so a FIFO cannot hold the open up, and checked on the open
+        // descriptor, so what is read is what was checked. Devices (/dev/zero, /dev/urandom),
+        // FIFOs and folders never end or hold no picture: only a regular file is one.
+        const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            throw cannotOpen(qt_error_string(errno));
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(fd);
+            throw cannotOpen(QStringLiteral("not a regular file"));
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw cannotOpen(file.errorString());
+        }
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        throw cannotOpen(file.errorString());
+    }
+    // Checked before reading, so a huge (or sparse) file costs no memory; one that grows while
+    // it is read stops at the budget.
+    const auto tooLarge = [&](int64_t bytes) {
+        return EInvalidGraphic(QStringLiteral("Picture file \"%1\" is too large: %2 bytes (at most %3 MiB)")
+                                   .arg(fileName)
+                                   .arg(bytes)
+                                   .arg(MaxDecodedBytes >> 20));
+    };
+    if (file.size() > MaxDecodedBytes)
+        throw tooLarge(file.size());
+    QByteArray data;
+    data.reserve(file.size());
+    char chunk[1 << 16];
+    for (;;) {
+        const qint64 got = file.read(chunk, sizeof chunk);
+        if (got < 0)
+            throw EInvalidGraphic(QStringLiteral("Cannot read picture file \"%1\": %2").arg(fileName, file.errorString()));
+        if (got == 0)
+            return data;
+        if (data.size() + got > MaxDecodedBytes)
+            throw tooLarge(data.size() + got);
+        data.append(chunk, got);
+    }
 }
 
 void ThrowDamaged(const QString& fileName, const QString& reason)
@@ -127,10 +202,13 @@ TDecodedImage DecodeWithQt(const QByteArray& data, const QString& fileName, cons
     }
     if (!reader.canRead())
         ThrowDamaged(fileName, QStringLiteral("not a picture in a known format"));
+    if (reader.format() == "tiff")
+        QuietTiffLibrary();
 
-    int64_t bmpWidth = 0, bmpHeight = 0;
-    if (PeekBmpSize(data, bmpWidth, bmpHeight) && bmpWidth > 0)
-        CheckPictureSize(fileName, bmpWidth, bmpHeight);
+    int64_t peekedWidth = 0, peekedHeight = 0;
+    if ((PeekBmpSize(data, peekedWidth, peekedHeight) || PeekGifScreen(data, peekedWidth, peekedHeight)) &&
+        peekedWidth > 0)
+        CheckPictureSize(fileName, peekedWidth, peekedHeight);
     const QSize size = reader.size();
     if (size.isValid())
         CheckPictureSize(fileName, size.width(), size.height());
@@ -140,8 +218,16 @@ TDecodedImage DecodeWithQt(const QByteArray& data, const QString& fileName, cons
     bool indexed = reader.format() == "gif";
 
     QImage image;
+    // Qt's BMP reader leaves the pixels that an RLE stream skips as it found the memory. It
+    // decodes into an image of the right size and format when given one, so it gets a cleared
+    // one: a skipped pixel is index 0 (or zero), whatever the file says.
+    if (reader.format() == "bmp" && size.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
+        image = AllocatePicture(fileName, size.width(), size.height(), reader.imageFormat());
+        if (image.format() == QImage::Format_Indexed8)
+            image.setColorCount(256);
+    }
     {
-        TAllocationLimitScope limit;
+        TAllocationLimit limit;
         if (!reader.read(&image))
             ThrowDamaged(fileName, reader.errorString());
     }

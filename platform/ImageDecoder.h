@@ -41,6 +41,20 @@ TDecodedImage DecodeRaster(const QByteArray& data, const QString& fileName, cons
 // Through Qt's image plugins only, with the same limits.
 TDecodedImage DecodeWithQt(const QByteArray& data, const QString& fileName, const QByteArray& formatHint);
 
+// Qt's plugins refuse images above a global limit (256 MB by default), which would turn away a
+// 100-megapixel photo. Raises it to our own budget while a reader runs, and gives the old one back.
+class TAllocationLimit
+{
+public:
+    TAllocationLimit();
+    ~TAllocationLimit();
+    TAllocationLimit(const TAllocationLimit&) = delete;
+    TAllocationLimit& operator=(const TAllocationLimit&) = delete;
+
+private:
+    int FOld;
+};
+
 // "Picture file "<name>" is damaged: <reason>"
 [[noreturn]] void ThrowDamaged(const QString& fileName, const QString& reason);
 

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "ImageDecoder.h"
+#include "SvgDocument.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -30,8 +31,11 @@ void TMetafile::LoadFromData(const QByteArray& document, const QString& name)
     Changed();
 }
 
-void TMetafile::Parse(const QByteArray& document, const QString& name)
+void TMetafile::Parse(const QByteArray& data, const QString& name)
 {
+    // The renderer is only ever given the self-contained form, so it reads nothing but the
+    // document (a copy of this metafile included).
+    const QByteArray document = SelfContainedSvg(data, name);
     auto renderer = std::make_unique<QSvgRenderer>();
     if (!renderer->load(document) || !renderer->isValid())
         ThrowDamaged(name, QStringLiteral("not a valid SVG document"));

@@ -23,7 +23,9 @@ public:
 
     void SetTransparent(bool value) override;  // a metafile stays transparent
 
-    // Takes an SVG document; throws EInvalidGraphic (keeping the old one) if it does not parse.
+    // Takes an SVG document, plain or gzip-compressed; throws EInvalidGraphic (keeping the old
+    // one) if it does not parse or is too large. References to anything outside the document
+    // are never followed.
     void LoadFromData(const QByteArray& document, const QString& name = QString());
 
     void Draw(QPainter& painter, const QRect& dest) override;
@@ -34,7 +36,7 @@ protected:
     bool ChangesByItself() const override;
 
 private:
-    void Parse(const QByteArray& document, const QString& name);
+    void Parse(const QByteArray& data, const QString& name);
 
     QByteArray FDocument;
     QSize FSize;

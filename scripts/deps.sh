@@ -8,7 +8,7 @@ VORLANE_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
     qt6-tools-dev designer-qt6
-    libpng-dev libjpeg62-turbo-dev
+    libpng-dev libjpeg62-turbo-dev zlib1g-dev
     xvfb xauth
     clang-14 libclang-rt-14-dev
     googletest g++-aarch64-linux-gnu qemu-user

@@ -7,10 +7,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPalette>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -278,6 +286,24 @@ TEST_F(RenderCommand, SourceBufferIsThePictureTopRowFirstWithStraightAlpha)
             EXPECT_PIXEL(source, x, y, Opaque(picture.At(x, y)));
 }
 
+TEST_F(RenderCommand, ATallPictureComesBackPixelForPixel)
+{
+    // Tall enough that its rows are compressed in several pieces, which must join seamlessly.
+    for (const int height : {63, 64, 129, 1001}) {
+        SCOPED_TRACE(height);
+        const TestPicture picture = DistinctPicture(5, height);
+        const QImage source = Buffer(Picture("tall.bmp", picture), {"--buffer", "source"});
+        const QImage composed = Composed(Path("tall.bmp"), {});
+        ASSERT_EQ(source.size(), QSize(5, height));
+        ASSERT_EQ(composed.size(), QSize(5, height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < 5; ++x) {
+                ASSERT_EQ(source.pixel(x, y), Opaque(picture.At(x, y))) << x << ", " << y;
+                ASSERT_EQ(composed.pixel(x, y), Opaque(picture.At(x, y))) << x << ", " << y;
+            }
+    }
+}
+
 TEST_F(RenderCommand, StretchDoublesIntoTheScaledBufferFadingRightAndBottom)
 {
     const TestPicture picture = DistinctPicture(2, 2);
@@ -455,6 +481,97 @@ TEST_F(RenderCommand, DemoMappingNarrowsEachLowerRow)
     EXPECT_PIXEL(mapped, 3, 2, p(1, 2));                  // 3 / 3
     EXPECT_PIXEL(mapped, 2, 3, Mix(p(0, 3), p(1, 3), 2)); // 2 / 4
     EXPECT_PIXEL(mapped, 0, 4, p(0, 4));                  // 0 / 5
+}
+
+} // namespace
+
+namespace {
+
+// Runs vorlane with arguments given as raw bytes, as a shell passes a name that is not UTF-8,
+// standard output going to `standardOutput` (a path) when it is given.
+RunResult RunVorlaneBytes(const std::vector<std::string>& arguments, const char* standardOutput = nullptr)
+{
+    int errors[2];
+    if (pipe(errors) != 0)
+        return RunResult();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(errors[1], STDERR_FILENO);
+        if (standardOutput) {
+            const int out = open(standardOutput, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, STDOUT_FILENO);
+        }
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::vector<char*> argv{const_cast<char*>(VORLANE_EXE)};
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(VORLANE_EXE, argv.data());
+        _exit(127);
+    }
+    close(errors[1]);
+    QByteArray text;
+    char chunk[4096];
+    for (ssize_t got; (got = read(errors[0], chunk, sizeof chunk)) > 0;)
+        text.append(chunk, got);
+    close(errors[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    RunResult result;
+    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.Stderr = QString::fromUtf8(text);
+    return result;
+}
+
+TEST_F(RenderCommand, OnlyARegularFileIsReplacedAndDashIsStandardOutput)
+{
+    const TestPicture picture = DistinctPicture(3, 2);
+    const QString in = Picture("in.bmp", picture);
+    const QString fifo = Path("fifo.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& out : {fifo, QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(out.toStdString());
+        const RunResult run = RunVorlane({"render", in, "-o", out});
+        EXPECT_EQ(run.ExitCode, 1);
+        ExpectOneLineMessage(run, "cannot write " + out + ": not a regular file");
+    }
+    QFileInfo kept(fifo);
+    EXPECT_FALSE(kept.isFile()) << "the FIFO stays a FIFO";
+
+    // "-o -": the PNG on standard output, nothing else there.
+    const QString piped = Path("piped.png");
+    const RunResult run = RunVorlaneBytes({"render", in.toStdString(), "-o", "-"}, piped.toLocal8Bit().constData());
+    EXPECT_EQ(run.ExitCode, 0) << run.Stderr.toStdString();
+    const QImage image(piped, "png");
+    ASSERT_EQ(image.size(), QSize(3, 2));
+    EXPECT_EQ(image.pixel(2, 1), Opaque(picture.At(2, 1)));
+
+    // A full device behind standard output: one clear line, exit 1.
+    const RunResult full = RunVorlaneBytes({"render", in.toStdString(), "-o", "-"}, "/dev/full");
+    EXPECT_EQ(full.ExitCode, 1);
+    ExpectOneLineMessage(full, "cannot write to standard output: No space left on device");
+}
+
+TEST_F(RenderCommand, ANameThatIsNotUtf8IsRefusedAndNoOtherFileIsTouched)
+{
+    const QString in = Picture("in.bmp", DistinctPicture(2, 2));
+    const std::string folder = Dir.path().toStdString() + "/";
+    const QStringList before = Entries();
+    const struct {
+        std::vector<std::string> Arguments;
+        const char* Naming;
+    } rows[] = {
+        {{"render", folder + "in\xff.bmp", "-o", folder + "out.png"}, "INPUT name '"},
+        {{"render", in.toStdString(), "-o", folder + "out\xff\xfe.png"}, "OUTPUT name '"},
+        {{"render", in.toStdString(), "-o", folder + "out\xc0\xaf.png"}, "OUTPUT name '"}, // overlong '/'
+    };
+    for (const auto& row : rows) {
+        const RunResult run = RunVorlaneBytes(row.Arguments);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_TRUE(run.Stderr.section('\n', 0, 0).contains(row.Naming)) << run.Stderr.toStdString();
+        EXPECT_TRUE(run.Stderr.section('\n', 0, 0).contains("not valid UTF-8")) << run.Stderr.toStdString();
+        EXPECT_EQ(Entries(), before);
+    }
 }
 
 } // namespace
