@@ -33,6 +33,7 @@ struct RowLanes {
     // The gathers index the picture from its top row: word col + row * RowStep().
     const int* Source;
     __m256i RowStep;
+    ptrdiff_t Step; // RowStep() as a count of words
     __m256i Blend;
 };
 
@@ -51,6 +52,7 @@ VORLANE_AVX2 inline RowLanes LanesOf(const Turn& t, const RowTerms& r)
     l.LastRow = _mm256_set1_epi32(t.H - 1);
     l.Source = reinterpret_cast<const int*>(t.Picture->RowWords(0));
     l.RowStep = _mm256_set1_epi32(static_cast<int>(t.Picture->RowStep()));
+    l.Step = static_cast<ptrdiff_t>(t.Picture->RowStep());
     l.Blend = _mm256_set1_epi32(static_cast<int>(t.Blend));
     return l;
 }
@@ -135,26 +137,49 @@ struct ChunkTaps {
     __m256i TopLeft, TopRight, BottomLeft, BottomRight;
 };
 
-// No lane at an edge: each lane's left and right taps are neighbours in memory, so
-// eight-byte loads fetch both. Lanes outside read the first two words of the top row, in
-// the picture (such a lane exists only when W and H are at least 2), and are cleared later.
-VORLANE_AVX2 inline ChunkTaps LoadNeighbourPairs(const RowLanes& l, __m256i index, __m256i below, __m256i every)
+// The words at base + first and base + second, each with the one after it.
+VORLANE_AVX2 inline __m128i Pairs(const int* base, int64_t first, int64_t second)
 {
-    alignas(32) int32_t upper[8], lower[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(upper), _mm256_and_si256(index, every));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lower), _mm256_and_si256(below, every));
-    const int* source = l.Source;
-    auto pair = [source](int32_t i) {
-        long long v;
-        std::memcpy(&v, source + i, sizeof v);
-        return v;
-    };
-    const __m256i p0 = _mm256_set_epi64x(pair(upper[3]), pair(upper[2]), pair(upper[1]), pair(upper[0]));
-    const __m256i p1 = _mm256_set_epi64x(pair(upper[7]), pair(upper[6]), pair(upper[5]), pair(upper[4]));
-    const __m256i q0 = _mm256_set_epi64x(pair(lower[3]), pair(lower[2]), pair(lower[1]), pair(lower[0]));
-    const __m256i q1 = _mm256_set_epi64x(pair(lower[7]), pair(lower[6]), pair(lower[5]), pair(lower[4]));
+    long long v, w;
+    std::memcpy(&v, base + int32_t(first), sizeof v);
+    std::memcpy(&w, base + int32_t(second), sizeof w);
+    return _mm_insert_epi64(_mm_cvtsi64_si128(v), w, 1);
+}
+
+// The even (Odd 0) or odd words of each 128-bit half of x, then those of y.
+template <int Odd>
+VORLANE_AVX2 inline __m256i WordsInHalves(__m256i x, __m256i y)
+{
+    constexpr int order = Odd ? _MM_SHUFFLE(3, 1, 3, 1) : _MM_SHUFFLE(2, 0, 2, 0);
+    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(x), _mm256_castsi256_ps(y), order));
+}
+
+// No lane at an edge: each lane's left and right taps are neighbours in memory, so
+// eight-byte loads fetch both, the lower pair from the same offset one row on. Lanes
+// outside read the first two words of the top row, in the picture (such a lane exists
+// only when W and H are at least 2), and are cleared later.
+VORLANE_AVX2 inline ChunkTaps LoadNeighbourPairs(const RowLanes& l, __m256i index, __m256i every)
+{
+    // Two offsets to a 64-bit extract: the low one is its low half, the high one its
+    // upper half shifted down (both signed, as rows run downward in memory).
+    const __m256i offsets = _mm256_and_si256(index, every);
+    const __m128i low = _mm256_castsi256_si128(offsets), high = _mm256_extracti128_si256(offsets, 1);
+    const int64_t o01 = _mm_cvtsi128_si64(low), o23 = _mm_extract_epi64(low, 1);
+    const int64_t o45 = _mm_cvtsi128_si64(high), o67 = _mm_extract_epi64(high, 1);
+    const int* upper = l.Source;
+    const int* lower = l.Source + l.Step;
+    // a holds pixels 0, 1 | 4, 5 and b pixels 2, 3 | 6, 7, so that the in-half shuffles
+    // leave the eight taps in order.
+    const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(upper, o01, o01 >> 32)),
+                                              Pairs(upper, o45, o45 >> 32), 1);
+    const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(upper, o23, o23 >> 32)),
+                                              Pairs(upper, o67, o67 >> 32), 1);
+    const __m256i c = _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(lower, o01, o01 >> 32)),
+                                              Pairs(lower, o45, o45 >> 32), 1);
+    const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(lower, o23, o23 >> 32)),
+                                              Pairs(lower, o67, o67 >> 32), 1);
     // Even words are the left taps, odd ones the right.
-    return {Avx2::EvenWords(p0, p1), Avx2::OddWords(p0, p1), Avx2::EvenWords(q0, q1), Avx2::OddWords(q0, q1)};
+    return {WordsInHalves<0>(a, b), WordsInHalves<1>(a, b), WordsInHalves<0>(c, d), WordsInHalves<1>(c, d)};
 }
 
 // The taps of a planned chunk; a masked-out tap is the blend pixel.
@@ -166,7 +191,7 @@ VORLANE_AVX2 inline ChunkTaps FetchTaps(const RowLanes& l, const ChunkPlan& plan
     const __m256i every = _mm256_and_si256(_mm256_and_si256(plan.Masks[0], plan.Masks[1]),
                                            _mm256_and_si256(plan.Masks[2], plan.Masks[3]));
     if (_mm256_movemask_ps(_mm256_castsi256_ps(every)) == plan.Inside)
-        return LoadNeighbourPairs(l, index, below, every);
+        return LoadNeighbourPairs(l, index, every);
     return {_mm256_mask_i32gather_epi32(l.Blend, l.Source, index, plan.Masks[0], 4),
             _mm256_mask_i32gather_epi32(l.Blend, l.Source, _mm256_add_epi32(index, one), plan.Masks[1], 4),
             _mm256_mask_i32gather_epi32(l.Blend, l.Source, below, plan.Masks[2], 4),
