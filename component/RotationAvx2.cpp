@@ -19,9 +19,11 @@ constexpr int kPieceColumns = 128;
 
 struct ChunkPlan {
     __m256i Index;
-    __m256i Masks[4]; // which lanes read each tap from the source
+    __m256i In;       // the lanes of Inside, as a mask
     __m256 Weights[4];
+    __m256i Masks[4]; // which lanes read each tap from the source; set only with Edges
     int Inside;       // lanes with a point inside
+    int Edges;        // lanes inside with a tap outside the picture
     int Redo;         // lanes the shortcuts could not settle
 };
 
@@ -121,10 +123,15 @@ VORLANE_AVX2 inline void PlanChunk(const Turn& t, const RowLanes& l, int x, Chun
     const __m256i bottom = _mm256_cmpeq_epi32(row, l.LastRow);
     const __m256i in = _mm256_castps_si256(inside);
     plan.Index = _mm256_add_epi32(_mm256_mullo_epi32(row, l.RowStep), col);
-    plan.Masks[0] = _mm256_andnot_si256(_mm256_or_si256(left, top), in);
-    plan.Masks[1] = _mm256_andnot_si256(_mm256_or_si256(right, top), in);
-    plan.Masks[2] = _mm256_andnot_si256(_mm256_or_si256(left, bottom), in);
-    plan.Masks[3] = _mm256_andnot_si256(_mm256_or_si256(right, bottom), in);
+    plan.In = in;
+    const __m256i edge = _mm256_or_si256(_mm256_or_si256(left, top), _mm256_or_si256(right, bottom));
+    plan.Edges = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(edge, in)));
+    if (plan.Edges != 0) {
+        plan.Masks[0] = _mm256_andnot_si256(_mm256_or_si256(left, top), in);
+        plan.Masks[1] = _mm256_andnot_si256(_mm256_or_si256(right, top), in);
+        plan.Masks[2] = _mm256_andnot_si256(_mm256_or_si256(left, bottom), in);
+        plan.Masks[3] = _mm256_andnot_si256(_mm256_or_si256(right, bottom), in);
+    }
 
     const __m256 u = _mm256_sub_ps(sx, _mm256_cvtepi32_ps(col));
     const __m256 v = _mm256_sub_ps(sy, _mm256_cvtepi32_ps(row));
@@ -187,11 +194,9 @@ VORLANE_AVX2 inline ChunkTaps FetchTaps(const RowLanes& l, const ChunkPlan& plan
 {
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i index = plan.Index;
+    if (plan.Edges == 0)
+        return LoadNeighbourPairs(l, index, plan.In);
     const __m256i below = _mm256_add_epi32(index, l.RowStep);
-    const __m256i every = _mm256_and_si256(_mm256_and_si256(plan.Masks[0], plan.Masks[1]),
-                                           _mm256_and_si256(plan.Masks[2], plan.Masks[3]));
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(every)) == plan.Inside)
-        return LoadNeighbourPairs(l, index, every);
     return {_mm256_mask_i32gather_epi32(l.Blend, l.Source, index, plan.Masks[0], 4),
             _mm256_mask_i32gather_epi32(l.Blend, l.Source, _mm256_add_epi32(index, one), plan.Masks[1], 4),
             _mm256_mask_i32gather_epi32(l.Blend, l.Source, below, plan.Masks[2], 4),
@@ -208,10 +213,10 @@ VORLANE_AVX2 inline __m256i BlendChunk(const RowLanes& l, const ChunkPlan& plan,
     __m256 unsure = _mm256_setzero_ps();
     const __m256i pixels = Avx2::Blend<false>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight,
                                               plan.Weights, unsure);
-    const __m256i in = _mm256_or_si256(_mm256_or_si256(plan.Masks[0], plan.Masks[1]),
-                                       _mm256_or_si256(plan.Masks[2], plan.Masks[3]));
     redo |= _mm256_movemask_ps(unsure) & plan.Inside;
-    return _mm256_and_si256(pixels, in);
+    // Every lane inside has a tap in the picture (a point is never both left and right
+    // of it, nor above and below), so the lanes that blend are those inside.
+    return _mm256_and_si256(pixels, plan.In);
 }
 
 template <bool ExactSums>
