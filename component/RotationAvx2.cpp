@@ -135,6 +135,14 @@ VORLANE_AVX2 inline void PlanChunk(const Turn& t, const RowLanes& l, int x, Chun
 
     const __m256 u = _mm256_sub_ps(sx, _mm256_cvtepi32_ps(col));
     const __m256 v = _mm256_sub_ps(sy, _mm256_cvtepi32_ps(row));
+    // A point at least 1/2 on both axes is a whole multiple of 2^-24 there, and so are
+    // its fractions (exact float differences below 1): the common case needs no test.
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 far = _mm256_and_ps(_mm256_cmp_ps(sx, half, _CMP_GE_OQ), _mm256_cmp_ps(sy, half, _CMP_GE_OQ));
+    if ((_mm256_movemask_ps(far) & plan.Inside) == plan.Inside) {
+        Avx2::WeightsOfWholeFractions(u, v, plan.Weights);
+        return;
+    }
     __m256 unsure = _mm256_setzero_ps();
     Avx2::WeightsOfFractions(u, v, inside, plan.Weights, unsure);
     plan.Redo |= _mm256_movemask_ps(unsure) & plan.Inside;
