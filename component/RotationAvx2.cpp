@@ -59,13 +59,9 @@ VORLANE_AVX2 inline RowLanes LanesOf(const Turn& t, const RowTerms& r)
     return l;
 }
 
-struct ColumnSpan {
-    int Begin, End;
-};
-
 // Columns whose points can fall inside the picture, from the row's two lines worked
 // in double and widened by two columns, far more than any rounding moves a point.
-VORLANE_AVX2 inline ColumnSpan ColumnsNearPicture(const Turn& t, const RowTerms& r)
+VORLANE_AVX2 inline void ColumnsNearPicture(const Turn& t, const RowTerms& r, int& begin, int& end)
 {
     double spanBegin = 0, spanEnd = t.BoxWidth;
     auto narrowTo = [&](double slope, double offset, double limit) {
@@ -83,9 +79,13 @@ VORLANE_AVX2 inline ColumnSpan ColumnsNearPicture(const Turn& t, const RowTerms&
     };
     narrowTo(t.Cosine, (r.RowSine + t.HalfW) - double(t.HalfBoxWidth) * t.Cosine, t.W);
     narrowTo(t.Sine, (t.HalfH - r.RowCosine) - double(t.HalfBoxWidth) * t.Sine, t.H);
-    if (!(spanEnd > spanBegin))
-        return {t.BoxWidth, 0};
-    return {static_cast<int>(std::max(0.0, spanBegin)), static_cast<int>(std::min<double>(t.BoxWidth, std::ceil(spanEnd)))};
+    if (!(spanEnd > spanBegin)) {
+        begin = t.BoxWidth;
+        end = 0;
+        return;
+    }
+    begin = static_cast<int>(std::max(0.0, spanBegin));
+    end = static_cast<int>(std::min<double>(t.BoxWidth, std::ceil(spanEnd)));
 }
 
 // The points of the eight columns from x, their taps (which lanes read the picture, and
@@ -228,18 +228,17 @@ VORLANE_AVX2 inline __m256i BlendChunk(const RowLanes& l, const ChunkPlan& plan,
 }
 
 template <bool ExactSums>
-VORLANE_AVX2 void RotateRow(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWord> dest)
+VORLANE_AVX2 void RotateRow(const Turn& t, const RowSetup& row, int xBegin, int xEnd, RowView<PixelWord> dest)
 {
-    const RowTerms r = TermsOf(t, y);
-    const RowLanes l = LanesOf(t, r);
-    const ColumnSpan near = ColumnsNearPicture(t, r);
+    const int y = row.Y;
+    const RowLanes l = LanesOf(t, row.Terms);
     ChunkPlan plans[kPieceColumns / 8];
     for (int piece = xBegin; piece < xEnd; piece += kPieceColumns) {
         const int pieceEnd = std::min(xEnd, piece + kPieceColumns);
         int planned = 0;
         for (int x = piece; x < pieceEnd; x += 8, ++planned) {
             ChunkPlan& plan = plans[planned];
-            if (x + 8 <= near.Begin || x >= near.End) {
+            if (x + 8 <= row.NearBegin || x >= row.NearEnd) {
                 plan.Inside = 0;
                 plan.Redo = 0;
                 continue;
@@ -259,12 +258,21 @@ VORLANE_AVX2 void RotateRow(const Turn& t, int y, int xBegin, int xEnd, RowView<
 
 } // namespace
 
-void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWord> dest)
+RowSetup SetUpRowAvx2(const Turn& t, int y)
+{
+    RowSetup row;
+    row.Y = y;
+    row.Terms = TermsOf(t, y);
+    ColumnsNearPicture(t, row.Terms, row.NearBegin, row.NearEnd);
+    return row;
+}
+
+void RotateRowAvx2(const Turn& t, const RowSetup& row, int xBegin, int xEnd, RowView<PixelWord> dest)
 {
     if (t.ExactSums)
-        RotateRow<true>(t, y, xBegin, xEnd, dest);
+        RotateRow<true>(t, row, xBegin, xEnd, dest);
     else
-        RotateRow<false>(t, y, xBegin, xEnd, dest);
+        RotateRow<false>(t, row, xBegin, xEnd, dest);
 }
 
 } // namespace Vorlane::Detail
