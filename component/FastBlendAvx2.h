@@ -66,20 +66,6 @@ VORLANE_AVX2 inline void Weights(__m256d u0, __m256d u1, __m256d v0, __m256d v1,
     }
 }
 
-// The even (odd) words of a then b, in order: the shuffle leaves lanes in the order
-// 0 1 4 5 2 3 6 7, which the permute mends.
-VORLANE_AVX2 inline __m256i EvenWords(__m256i a, __m256i b)
-{
-    const __m256 w = _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0));
-    return _mm256_permute4x64_epi64(_mm256_castps_si256(w), _MM_SHUFFLE(3, 1, 2, 0));
-}
-
-VORLANE_AVX2 inline __m256i OddWords(__m256i a, __m256i b)
-{
-    const __m256 w = _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1));
-    return _mm256_permute4x64_epi64(_mm256_castps_si256(w), _MM_SHUFFLE(3, 1, 2, 0));
-}
-
 VORLANE_AVX2 inline __m256d Widen(__m256 x, int half)
 {
     return _mm256_cvtps_pd(half ? _mm256_extractf128_ps(x, 1) : _mm256_castps256_ps128(x));

@@ -161,7 +161,7 @@ VORLANE_AVX2 inline __m128i Pairs(const int* base, int64_t first, int64_t second
     return _mm_insert_epi64(_mm_cvtsi64_si128(v), w, 1);
 }
 
-// The even (Odd 0) or odd words of each 128-bit half of x, then those of y.
+// The even words (Odd 0) or the odd ones of each 128-bit half of x, then those of y.
 template <int Odd>
 VORLANE_AVX2 inline __m256i WordsInHalves(__m256i x, __m256i y)
 {
