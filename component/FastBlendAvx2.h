@@ -66,23 +66,20 @@ VORLANE_AVX2 inline void Weights(__m256d u0, __m256d u1, __m256d v0, __m256d v1,
     }
 }
 
-// The even (odd) words of a then b, in order: the shuffle leaves lanes in the order
-// 0 1 4 5 2 3 6 7, which the permute mends.
-VORLANE_AVX2 inline __m256i EvenWords(__m256i a, __m256i b)
-{
-    const __m256 w = _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0));
-    return _mm256_permute4x64_epi64(_mm256_castps_si256(w), _MM_SHUFFLE(3, 1, 2, 0));
-}
-
-VORLANE_AVX2 inline __m256i OddWords(__m256i a, __m256i b)
-{
-    const __m256 w = _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1));
-    return _mm256_permute4x64_epi64(_mm256_castps_si256(w), _MM_SHUFFLE(3, 1, 2, 0));
-}
-
 VORLANE_AVX2 inline __m256d Widen(__m256 x, int half)
 {
     return _mm256_cvtps_pd(half ? _mm256_extractf128_ps(x, 1) : _mm256_castps256_ps128(x));
+}
+
+// WeightsOfFractions where every fraction is a whole multiple of 2^-24.
+VORLANE_AVX2 inline void WeightsOfWholeFractions(__m256 u, __m256 v, __m256 w[4])
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 a = _mm256_sub_ps(one, u), b = _mm256_sub_ps(one, v);
+    w[0] = _mm256_mul_ps(a, b);
+    w[1] = _mm256_mul_ps(u, b);
+    w[2] = _mm256_mul_ps(a, v);
+    w[3] = _mm256_mul_ps(u, v);
 }
 
 // The weights of eight (u, v) pairs, the short way when every fraction is a whole
@@ -99,12 +96,7 @@ VORLANE_AVX2 inline void WeightsOfFractions(__m256 u, __m256 v, __m256 used, __m
         _mm256_cmp_ps(su, _mm256_round_ps(su, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _CMP_EQ_OQ),
         _mm256_cmp_ps(sv, _mm256_round_ps(sv, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _CMP_EQ_OQ));
     if (_mm256_movemask_ps(_mm256_or_ps(whole, _mm256_andnot_ps(used, _mm256_castsi256_ps(_mm256_set1_epi32(-1))))) == 0xFF) {
-        const __m256 one = _mm256_set1_ps(1.0f);
-        const __m256 a = _mm256_sub_ps(one, u), b = _mm256_sub_ps(one, v);
-        w[0] = _mm256_mul_ps(a, b);
-        w[1] = _mm256_mul_ps(u, b);
-        w[2] = _mm256_mul_ps(a, v);
-        w[3] = _mm256_mul_ps(u, v);
+        WeightsOfWholeFractions(u, v, w);
         return;
     }
     Weights(Widen(u, 0), Widen(u, 1), Widen(v, 0), Widen(v, 1), _mm256_and_ps(FineFraction(u), FineFraction(v)), w,

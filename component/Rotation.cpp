@@ -213,6 +213,13 @@ void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out
         for (int band = begin; band < end; ++band) {
             const int y0 = band * kTileRows;
             const int y1 = std::min(rh, y0 + kTileRows);
+#if defined(__x86_64__)
+            // Once per row, not once per tile.
+            RowSetup rows[kTileRows];
+            if (useAvx2)
+                for (int y = y0; y < y1; ++y)
+                    rows[y - y0] = SetUpRowAvx2(t, y);
+#endif
             for (int x0 = 0; x0 < rw; x0 += kTileColumns) {
                 const int x1 = std::min(rw, x0 + kTileColumns);
                 Prefetcher next(source, FootprintOf(t, x1, y0, std::min(rw, x1 + kTileColumns), y1), y1 - y0);
@@ -220,7 +227,7 @@ void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out
                     next.FetchShare(y - y0 + 1);
 #if defined(__x86_64__)
                     if (useAvx2) {
-                        RotateRowAvx2(t, y, x0, x1, out.Row(y));
+                        RotateRowAvx2(t, rows[y - y0], x0, x1, out.Row(y));
                         continue;
                     }
 #endif

@@ -19,9 +19,11 @@ constexpr int kPieceColumns = 128;
 
 struct ChunkPlan {
     __m256i Index;
-    __m256i Masks[4]; // which lanes read each tap from the source
+    __m256i In;       // the lanes of Inside, as a mask
     __m256 Weights[4];
+    __m256i Masks[4]; // which lanes read each tap from the source; set only with Edges
     int Inside;       // lanes with a point inside
+    int Edges;        // lanes inside with a tap outside the picture
     int Redo;         // lanes the shortcuts could not settle
 };
 
@@ -33,6 +35,7 @@ struct RowLanes {
     // The gathers index the picture from its top row: word col + row * RowStep().
     const int* Source;
     __m256i RowStep;
+    ptrdiff_t Step; // RowStep() as a count of words
     __m256i Blend;
 };
 
@@ -51,17 +54,14 @@ VORLANE_AVX2 inline RowLanes LanesOf(const Turn& t, const RowTerms& r)
     l.LastRow = _mm256_set1_epi32(t.H - 1);
     l.Source = reinterpret_cast<const int*>(t.Picture->RowWords(0));
     l.RowStep = _mm256_set1_epi32(static_cast<int>(t.Picture->RowStep()));
+    l.Step = static_cast<ptrdiff_t>(t.Picture->RowStep());
     l.Blend = _mm256_set1_epi32(static_cast<int>(t.Blend));
     return l;
 }
 
-struct ColumnSpan {
-    int Begin, End;
-};
-
 // Columns whose points can fall inside the picture, from the row's two lines worked
 // in double and widened by two columns, far more than any rounding moves a point.
-VORLANE_AVX2 inline ColumnSpan ColumnsNearPicture(const Turn& t, const RowTerms& r)
+VORLANE_AVX2 inline void ColumnsNearPicture(const Turn& t, const RowTerms& r, int& begin, int& end)
 {
     double spanBegin = 0, spanEnd = t.BoxWidth;
     auto narrowTo = [&](double slope, double offset, double limit) {
@@ -79,9 +79,13 @@ VORLANE_AVX2 inline ColumnSpan ColumnsNearPicture(const Turn& t, const RowTerms&
     };
     narrowTo(t.Cosine, (r.RowSine + t.HalfW) - double(t.HalfBoxWidth) * t.Cosine, t.W);
     narrowTo(t.Sine, (t.HalfH - r.RowCosine) - double(t.HalfBoxWidth) * t.Sine, t.H);
-    if (!(spanEnd > spanBegin))
-        return {t.BoxWidth, 0};
-    return {static_cast<int>(std::max(0.0, spanBegin)), static_cast<int>(std::min<double>(t.BoxWidth, std::ceil(spanEnd)))};
+    if (!(spanEnd > spanBegin)) {
+        begin = t.BoxWidth;
+        end = 0;
+        return;
+    }
+    begin = static_cast<int>(std::max(0.0, spanBegin));
+    end = static_cast<int>(std::min<double>(t.BoxWidth, std::ceil(spanEnd)));
 }
 
 // The points of the eight columns from x, their taps (which lanes read the picture, and
@@ -119,13 +123,26 @@ VORLANE_AVX2 inline void PlanChunk(const Turn& t, const RowLanes& l, int x, Chun
     const __m256i bottom = _mm256_cmpeq_epi32(row, l.LastRow);
     const __m256i in = _mm256_castps_si256(inside);
     plan.Index = _mm256_add_epi32(_mm256_mullo_epi32(row, l.RowStep), col);
-    plan.Masks[0] = _mm256_andnot_si256(_mm256_or_si256(left, top), in);
-    plan.Masks[1] = _mm256_andnot_si256(_mm256_or_si256(right, top), in);
-    plan.Masks[2] = _mm256_andnot_si256(_mm256_or_si256(left, bottom), in);
-    plan.Masks[3] = _mm256_andnot_si256(_mm256_or_si256(right, bottom), in);
+    plan.In = in;
+    const __m256i edge = _mm256_or_si256(_mm256_or_si256(left, top), _mm256_or_si256(right, bottom));
+    plan.Edges = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(edge, in)));
+    if (plan.Edges != 0) {
+        plan.Masks[0] = _mm256_andnot_si256(_mm256_or_si256(left, top), in);
+        plan.Masks[1] = _mm256_andnot_si256(_mm256_or_si256(right, top), in);
+        plan.Masks[2] = _mm256_andnot_si256(_mm256_or_si256(left, bottom), in);
+        plan.Masks[3] = _mm256_andnot_si256(_mm256_or_si256(right, bottom), in);
+    }
 
     const __m256 u = _mm256_sub_ps(sx, _mm256_cvtepi32_ps(col));
     const __m256 v = _mm256_sub_ps(sy, _mm256_cvtepi32_ps(row));
+    // A point at least 1/2 on both axes is a whole multiple of 2^-24 there, and so are
+    // its fractions (exact float differences below 1): the common case needs no test.
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 far = _mm256_and_ps(_mm256_cmp_ps(sx, half, _CMP_GE_OQ), _mm256_cmp_ps(sy, half, _CMP_GE_OQ));
+    if ((_mm256_movemask_ps(far) & plan.Inside) == plan.Inside) {
+        Avx2::WeightsOfWholeFractions(u, v, plan.Weights);
+        return;
+    }
     __m256 unsure = _mm256_setzero_ps();
     Avx2::WeightsOfFractions(u, v, inside, plan.Weights, unsure);
     plan.Redo |= _mm256_movemask_ps(unsure) & plan.Inside;
@@ -135,26 +152,49 @@ struct ChunkTaps {
     __m256i TopLeft, TopRight, BottomLeft, BottomRight;
 };
 
-// No lane at an edge: each lane's left and right taps are neighbours in memory, so
-// eight-byte loads fetch both. Lanes outside read the first two words of the top row, in
-// the picture (such a lane exists only when W and H are at least 2), and are cleared later.
-VORLANE_AVX2 inline ChunkTaps LoadNeighbourPairs(const RowLanes& l, __m256i index, __m256i below, __m256i every)
+// The words at base + first and base + second, each with the one after it.
+VORLANE_AVX2 inline __m128i Pairs(const int* base, int64_t first, int64_t second)
 {
-    alignas(32) int32_t upper[8], lower[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(upper), _mm256_and_si256(index, every));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lower), _mm256_and_si256(below, every));
-    const int* source = l.Source;
-    auto pair = [source](int32_t i) {
-        long long v;
-        std::memcpy(&v, source + i, sizeof v);
-        return v;
-    };
-    const __m256i p0 = _mm256_set_epi64x(pair(upper[3]), pair(upper[2]), pair(upper[1]), pair(upper[0]));
-    const __m256i p1 = _mm256_set_epi64x(pair(upper[7]), pair(upper[6]), pair(upper[5]), pair(upper[4]));
-    const __m256i q0 = _mm256_set_epi64x(pair(lower[3]), pair(lower[2]), pair(lower[1]), pair(lower[0]));
-    const __m256i q1 = _mm256_set_epi64x(pair(lower[7]), pair(lower[6]), pair(lower[5]), pair(lower[4]));
+    long long v, w;
+    std::memcpy(&v, base + int32_t(first), sizeof v);
+    std::memcpy(&w, base + int32_t(second), sizeof w);
+    return _mm_insert_epi64(_mm_cvtsi64_si128(v), w, 1);
+}
+
+// The even words (Odd 0) or the odd ones of each 128-bit half of x, then those of y.
+template <int Odd>
+VORLANE_AVX2 inline __m256i WordsInHalves(__m256i x, __m256i y)
+{
+    constexpr int order = Odd ? _MM_SHUFFLE(3, 1, 3, 1) : _MM_SHUFFLE(2, 0, 2, 0);
+    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(x), _mm256_castsi256_ps(y), order));
+}
+
+// No lane at an edge: each lane's left and right taps are neighbours in memory, so
+// eight-byte loads fetch both, the lower pair from the same offset one row on. Lanes
+// outside read the first two words of the top row, in the picture (such a lane exists
+// only when W and H are at least 2), and are cleared later.
+VORLANE_AVX2 inline ChunkTaps LoadNeighbourPairs(const RowLanes& l, __m256i index, __m256i every)
+{
+    // Two offsets to a 64-bit extract: the low one is its low half, the high one its
+    // upper half shifted down (both signed, as rows run downward in memory).
+    const __m256i offsets = _mm256_and_si256(index, every);
+    const __m128i low = _mm256_castsi256_si128(offsets), high = _mm256_extracti128_si256(offsets, 1);
+    const int64_t o01 = _mm_cvtsi128_si64(low), o23 = _mm_extract_epi64(low, 1);
+    const int64_t o45 = _mm_cvtsi128_si64(high), o67 = _mm_extract_epi64(high, 1);
+    const int* upper = l.Source;
+    const int* lower = l.Source + l.Step;
+    // a holds pixels 0, 1 | 4, 5 and b pixels 2, 3 | 6, 7, so that the in-half shuffles
+    // leave the eight taps in order.
+    const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(upper, o01, o01 >> 32)),
+                                              Pairs(upper, o45, o45 >> 32), 1);
+    const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(upper, o23, o23 >> 32)),
+                                              Pairs(upper, o67, o67 >> 32), 1);
+    const __m256i c = _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(lower, o01, o01 >> 32)),
+                                              Pairs(lower, o45, o45 >> 32), 1);
+    const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(lower, o23, o23 >> 32)),
+                                              Pairs(lower, o67, o67 >> 32), 1);
     // Even words are the left taps, odd ones the right.
-    return {Avx2::EvenWords(p0, p1), Avx2::OddWords(p0, p1), Avx2::EvenWords(q0, q1), Avx2::OddWords(q0, q1)};
+    return {WordsInHalves<0>(a, b), WordsInHalves<1>(a, b), WordsInHalves<0>(c, d), WordsInHalves<1>(c, d)};
 }
 
 // The taps of a planned chunk; a masked-out tap is the blend pixel.
@@ -162,11 +202,9 @@ VORLANE_AVX2 inline ChunkTaps FetchTaps(const RowLanes& l, const ChunkPlan& plan
 {
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i index = plan.Index;
+    if (plan.Edges == 0)
+        return LoadNeighbourPairs(l, index, plan.In);
     const __m256i below = _mm256_add_epi32(index, l.RowStep);
-    const __m256i every = _mm256_and_si256(_mm256_and_si256(plan.Masks[0], plan.Masks[1]),
-                                           _mm256_and_si256(plan.Masks[2], plan.Masks[3]));
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(every)) == plan.Inside)
-        return LoadNeighbourPairs(l, index, below, every);
     return {_mm256_mask_i32gather_epi32(l.Blend, l.Source, index, plan.Masks[0], 4),
             _mm256_mask_i32gather_epi32(l.Blend, l.Source, _mm256_add_epi32(index, one), plan.Masks[1], 4),
             _mm256_mask_i32gather_epi32(l.Blend, l.Source, below, plan.Masks[2], 4),
@@ -183,25 +221,24 @@ VORLANE_AVX2 inline __m256i BlendChunk(const RowLanes& l, const ChunkPlan& plan,
     __m256 unsure = _mm256_setzero_ps();
     const __m256i pixels = Avx2::Blend<false>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight,
                                               plan.Weights, unsure);
-    const __m256i in = _mm256_or_si256(_mm256_or_si256(plan.Masks[0], plan.Masks[1]),
-                                       _mm256_or_si256(plan.Masks[2], plan.Masks[3]));
     redo |= _mm256_movemask_ps(unsure) & plan.Inside;
-    return _mm256_and_si256(pixels, in);
+    // Every lane inside has a tap in the picture (a point is never both left and right
+    // of it, nor above and below), so the lanes that blend are those inside.
+    return _mm256_and_si256(pixels, plan.In);
 }
 
 template <bool ExactSums>
-VORLANE_AVX2 void RotateRow(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWord> dest)
+VORLANE_AVX2 void RotateRow(const Turn& t, const RowSetup& row, int xBegin, int xEnd, RowView<PixelWord> dest)
 {
-    const RowTerms r = TermsOf(t, y);
-    const RowLanes l = LanesOf(t, r);
-    const ColumnSpan near = ColumnsNearPicture(t, r);
+    const int y = row.Y;
+    const RowLanes l = LanesOf(t, row.Terms);
     ChunkPlan plans[kPieceColumns / 8];
     for (int piece = xBegin; piece < xEnd; piece += kPieceColumns) {
         const int pieceEnd = std::min(xEnd, piece + kPieceColumns);
         int planned = 0;
         for (int x = piece; x < pieceEnd; x += 8, ++planned) {
             ChunkPlan& plan = plans[planned];
-            if (x + 8 <= near.Begin || x >= near.End) {
+            if (x + 8 <= row.NearBegin || x >= row.NearEnd) {
                 plan.Inside = 0;
                 plan.Redo = 0;
                 continue;
@@ -221,12 +258,21 @@ VORLANE_AVX2 void RotateRow(const Turn& t, int y, int xBegin, int xEnd, RowView<
 
 } // namespace
 
-void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWord> dest)
+RowSetup SetUpRowAvx2(const Turn& t, int y)
+{
+    RowSetup row;
+    row.Y = y;
+    row.Terms = TermsOf(t, y);
+    ColumnsNearPicture(t, row.Terms, row.NearBegin, row.NearEnd);
+    return row;
+}
+
+void RotateRowAvx2(const Turn& t, const RowSetup& row, int xBegin, int xEnd, RowView<PixelWord> dest)
 {
     if (t.ExactSums)
-        RotateRow<true>(t, y, xBegin, xEnd, dest);
+        RotateRow<true>(t, row, xBegin, xEnd, dest);
     else
-        RotateRow<false>(t, y, xBegin, xEnd, dest);
+        RotateRow<false>(t, row, xBegin, xEnd, dest);
 }
 
 } // namespace Vorlane::Detail

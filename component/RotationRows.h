@@ -43,9 +43,18 @@ RowTerms TermsOf(const Turn& t, int y);
 PixelWord ExtendedPixel(const Turn& t, int x, int y);
 
 #if defined(__x86_64__)
-// Columns xBegin .. xEnd - 1 of output row y. Only where KernelsUseAvx2() and the picture
-// has fewer than 2^31 words (the gathers index it with 32-bit offsets).
-void RotateRowAvx2(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWord> dest);
+// What an AVX2 row works out once, however many pieces of it are worked.
+struct RowSetup {
+    int Y;
+    RowTerms Terms;
+    int NearBegin, NearEnd; // the columns whose points can fall inside the picture
+};
+
+RowSetup SetUpRowAvx2(const Turn& t, int y);
+
+// Columns xBegin .. xEnd - 1 of the output row set up. Only where KernelsUseAvx2() and
+// the picture has fewer than 2^31 words (the gathers index it with 32-bit offsets).
+void RotateRowAvx2(const Turn& t, const RowSetup& row, int xBegin, int xEnd, RowView<PixelWord> dest);
 #endif
 
 } // namespace Vorlane::Detail
