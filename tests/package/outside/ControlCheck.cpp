@@ -42,7 +42,7 @@ int CheckControl(int argc, char* argv[])
     window.setPalette(palette);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* vorlane = new TVorlane;
+    auto* vorlane = new Vorlane::TVorlane;
     layout->addWidget(vorlane);
     vorlane->Picture()->LoadFromFile(path);
     vorlane->SetCenter(true);
@@ -76,7 +76,7 @@ int CheckControl(int argc, char* argv[])
             for (const QDesignerCustomWidgetInterface* widget : collection->customWidgets())
                 names << widget->name() + " in " + widget->includeFile();
         std::printf("Designer widgets: %s\n", qPrintable(names.join(", ")));
-        Expect(names == QStringList{"TVorlane in Vorlane/PelkVorlane2.h", "Vorlane::Widget in Vorlane/Widget.h"},
+        Expect(names == QStringList{"Vorlane::TVorlane in Vorlane/PelkVorlane2.h", "Vorlane::Widget in Vorlane/Widget.h"},
                "the plugin offers both widgets, with the headers a program includes");
     }
 #else
