@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace Vorlane;
+
 namespace {
 
 // A flat 8192 x 8192 picture, progressive, its last scan given `extra` more times: a flat

@@ -21,6 +21,8 @@
 
 #include <new>
 
+using namespace Vorlane;
+
 namespace VorlaneCli {
 
 namespace {

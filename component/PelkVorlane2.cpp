@@ -25,6 +25,8 @@
 #include <exception>
 #include <utility>
 
+namespace Vorlane {
+
 namespace {
 
 // The maker's address; the project has no home of its own yet.
@@ -778,3 +780,5 @@ bool TVorlane::BindEvent(const QString& eventName, const QString& handlerName, T
         || BindNamedEvent(eventName, "OnProgress", OnProgress, handlerName, form)
         || TGraphicControl::BindEvent(eventName, handlerName, form);
 }
+
+} // namespace Vorlane

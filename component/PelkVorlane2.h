@@ -36,6 +36,8 @@
 #include <functional>
 #include <memory>
 
+namespace Vorlane {
+
 class TIcon;
 
 // AX and AY arrive holding the point a plain stretch of the picture over the client area
@@ -277,3 +279,5 @@ private:
     bool FMappingStale = false;
     TRebuildCounters FRebuildCounters;
 };
+
+} // namespace Vorlane

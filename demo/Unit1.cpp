@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QUrl>
 
+using namespace Vorlane;
+
 TForm1* Form1 = nullptr;
 
 namespace {

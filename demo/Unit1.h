@@ -17,45 +17,45 @@
 
 #include <cstdint>
 
-class TForm1 : public TForm
+class TForm1 : public Vorlane::TForm
 {
     Q_OBJECT
 
 public:
     // The components, set while the description is read, before any event is bound.
-    TCheckBox* CheckBox5 = nullptr;
-    TCheckBox* CheckBox4 = nullptr;
-    TCheckBox* CheckBox3 = nullptr;
-    TCheckBox* CheckBox2 = nullptr;
-    TEdit* Edit1 = nullptr;
-    TLabel* Label1 = nullptr;
-    TVorlane* Vorlane1 = nullptr;
-    TVorlane* Vorlane2 = nullptr;
-    TLabel* Label2 = nullptr;
-    TTimer* Timer1 = nullptr;
-    TButton* Button1 = nullptr;
-    TOpenPictureDialog* OpenPictureDialog1 = nullptr;
-    TButton* Button2 = nullptr;
-    TTimer* Timer2 = nullptr;
-    TCheckBox* CheckBox1 = nullptr;
-    TColorBox* ColorBox1 = nullptr;
-    TLabel* Label4 = nullptr;
+    Vorlane::TCheckBox* CheckBox5 = nullptr;
+    Vorlane::TCheckBox* CheckBox4 = nullptr;
+    Vorlane::TCheckBox* CheckBox3 = nullptr;
+    Vorlane::TCheckBox* CheckBox2 = nullptr;
+    Vorlane::TEdit* Edit1 = nullptr;
+    Vorlane::TLabel* Label1 = nullptr;
+    Vorlane::TVorlane* Vorlane1 = nullptr;
+    Vorlane::TVorlane* Vorlane2 = nullptr;
+    Vorlane::TLabel* Label2 = nullptr;
+    Vorlane::TTimer* Timer1 = nullptr;
+    Vorlane::TButton* Button1 = nullptr;
+    Vorlane::TOpenPictureDialog* OpenPictureDialog1 = nullptr;
+    Vorlane::TButton* Button2 = nullptr;
+    Vorlane::TTimer* Timer2 = nullptr;
+    Vorlane::TCheckBox* CheckBox1 = nullptr;
+    Vorlane::TColorBox* ColorBox1 = nullptr;
+    Vorlane::TLabel* Label4 = nullptr;
 
     // The handlers, named after the component and the event; the description binds them by name.
-    void CheckBox2Click(TObject* Sender);
-    void Edit1Change(TObject* Sender);
-    void Vorlane2Click(TObject* Sender);
-    void Timer1Timer(TObject* Sender);
-    void FormCreate(TObject* Sender);
-    void Button1Click(TObject* Sender);
-    void CheckBox5Click(TObject* Sender);
-    void CheckBox4Click(TObject* Sender);
-    void CheckBox3Click(TObject* Sender);
-    void Vorlane1CustomMapping(TObject* Sender, uint16_t AU, uint16_t AV, float& AX, float& AY);
-    void Button2Click(TObject* Sender);
-    void Timer2Timer(TObject* Sender);
-    void CheckBox1Click(TObject* Sender);
-    void ColorBox1Change(TObject* Sender);
+    void CheckBox2Click(Vorlane::TObject* Sender);
+    void Edit1Change(Vorlane::TObject* Sender);
+    void Vorlane2Click(Vorlane::TObject* Sender);
+    void Timer1Timer(Vorlane::TObject* Sender);
+    void FormCreate(Vorlane::TObject* Sender);
+    void Button1Click(Vorlane::TObject* Sender);
+    void CheckBox5Click(Vorlane::TObject* Sender);
+    void CheckBox4Click(Vorlane::TObject* Sender);
+    void CheckBox3Click(Vorlane::TObject* Sender);
+    void Vorlane1CustomMapping(Vorlane::TObject* Sender, uint16_t AU, uint16_t AV, float& AX, float& AY);
+    void Button2Click(Vorlane::TObject* Sender);
+    void Timer2Timer(Vorlane::TObject* Sender);
+    void CheckBox1Click(Vorlane::TObject* Sender);
+    void ColorBox1Change(Vorlane::TObject* Sender);
 
     // Registers the handlers, then reads the description; OnCreate has run when this returns.
     explicit TForm1(QWidget* parent = nullptr);

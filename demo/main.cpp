@@ -4,6 +4,8 @@
 #include "Application.h"
 #include "Unit1.h"
 
+using namespace Vorlane;
+
 int main(int argc, char* argv[])
 {
     TApplication application(argc, argv);

@@ -5,13 +5,15 @@
 
 #include <QIcon>
 
+using namespace Vorlane;
+
 TVorlaneDesignerPlugin::TVorlaneDesignerPlugin(QObject* parent) : QObject(parent)
 {
 }
 
 QString TVorlaneDesignerPlugin::name() const
 {
-    return QStringLiteral("TVorlane");
+    return QStringLiteral("Vorlane::TVorlane");
 }
 
 QString TVorlaneDesignerPlugin::group() const
@@ -67,7 +69,7 @@ QString TVorlaneDesignerPlugin::domXml() const
     // A new control is 105 x 105, as one made in code.
     return QStringLiteral(
         "<ui language=\"c++\">\n"
-        " <widget class=\"TVorlane\" name=\"Vorlane1\">\n"
+        " <widget class=\"Vorlane::TVorlane\" name=\"Vorlane1\">\n"
         "  <property name=\"geometry\">\n"
         "   <rect><x>0</x><y>0</y><width>105</width><height>105</height></rect>\n"
         "  </property>\n"

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace Vorlane;
 using namespace VorlaneFuzz;
 
 namespace {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+using namespace Vorlane;
 using namespace VorlaneFuzz;
 
 namespace {

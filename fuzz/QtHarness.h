@@ -46,7 +46,7 @@ inline QTemporaryDir& ScratchDir()
 
 // The parent with the control drawn into an image; the control must end the paint with
 // Painting clear, whatever it drew.
-inline QImage PaintOffscreen(QWidget& parent, TVorlane& control)
+inline QImage PaintOffscreen(QWidget& parent, Vorlane::TVorlane& control)
 {
     QImage image(parent.size(), QImage::Format_RGB32);
     image.fill(Qt::darkCyan);

@@ -5,6 +5,8 @@
 
 #include <QMessageBox>
 
+namespace Vorlane {
+
 TApplication* Application = nullptr;
 
 TApplication::TApplication(int& argc, char** argv)
@@ -130,3 +132,5 @@ void TApplication::ShowException(const std::exception& e)
         parent = FMainForm;
     QMessageBox::critical(parent, applicationDisplayName(), message);
 }
+
+} // namespace Vorlane

@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 
+namespace Vorlane {
 
 // The program: one per process, reachable as Application. Every event goes through it, so an
 // exception that escapes an event handler is reported here and the event loop goes on.
@@ -100,3 +101,5 @@ void TApplication::CreateForm(F*& ref)
     ref = new F();
     AddForm(ref);
 }
+
+} // namespace Vorlane

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 
+namespace Vorlane {
+
 namespace BandedDraw {
 namespace {
 
@@ -72,3 +74,5 @@ void SetBanding(bool on, int rows, long long pixels)
 }
 
 } // namespace BandedDraw
+
+} // namespace Vorlane

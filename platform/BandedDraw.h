@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace Vorlane {
+
 // Per-pixel painting on a large QImage, split into bands of rows across the kernel threads.
 // Each band is its own QImage over the same memory with its own QPainter, so every pixel goes
 // through the same raster code, at the same address, as with one painter on the whole image.
@@ -25,3 +27,5 @@ void ForEachBand(int width, int height, const std::function<void(int begin, int 
 void SetBanding(bool on, int rows = 0, long long pixels = 0);
 
 } // namespace BandedDraw
+
+} // namespace Vorlane

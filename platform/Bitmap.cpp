@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+namespace Vorlane {
+
 namespace {
 
 // pf32bit leaves the fourth byte to whoever writes the pixels; drawing must not take it for alpha.
@@ -204,3 +206,5 @@ std::unique_ptr<TGraphic> TBitmap::Clone() const
 {
     return std::make_unique<TBitmap>(*this);
 }
+
+} // namespace Vorlane

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <memory>
 
+namespace Vorlane {
+
 // A bitmap over a QImage, rows top-down in memory (row 0 is the top; walk rows by ScanLineStride()).
 //
 // Pixel formats:
@@ -85,3 +87,5 @@ void DrawImageGraphic(QPainter& painter, const QPoint& topLeft, const QImage& im
 QImage ColorKeyedImage(const QImage& image, bool keyed);
 // The bottom-left pixel of image as a colour reference, clNone for an empty image.
 TColor BottomLeftColor(const QImage& image);
+
+} // namespace Vorlane

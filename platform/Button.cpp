@@ -2,6 +2,8 @@
 
 #include "Form.h"
 
+namespace Vorlane {
+
 TButton::TButton(QWidget* parent)
     : QPushButton(parent)
 {
@@ -21,3 +23,5 @@ bool TButton::BindEvent(const QString& eventName, const QString& handlerName, TF
     return BindNamedEvent(eventName, "OnClick", OnClick, handlerName, form)
         || TComponent::BindEvent(eventName, handlerName, form);
 }
+
+} // namespace Vorlane

@@ -5,6 +5,8 @@
 
 #include <QPushButton>
 
+namespace Vorlane {
+
 // A push button; OnClick fires when it is pressed, by the mouse or the keyboard.
 class TButton : public QPushButton, public TComponent
 {
@@ -33,3 +35,5 @@ private:
     qlonglong TagValue() const { return Tag(); }
     void SetTagValue(qlonglong value) { SetTag(static_cast<intptr_t>(value)); }
 };
+
+} // namespace Vorlane

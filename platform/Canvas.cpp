@@ -11,6 +11,8 @@
 #include <cmath>
 #include <optional>
 
+namespace Vorlane {
+
 namespace {
 
 Qt::PenStyle ToQtPenStyle(TPenStyle style)
@@ -316,3 +318,5 @@ void TCanvas::Draw(int X, int Y, TGraphic* graphic)
         return;
     graphic->Draw(*painter, QRect(X, Y, graphic->Width(), graphic->Height()));
 }
+
+} // namespace Vorlane

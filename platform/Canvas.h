@@ -10,6 +10,9 @@
 #include <functional>
 
 class QPainter;
+
+namespace Vorlane {
+
 class TBitmap;
 class TGraphic;
 
@@ -141,3 +144,5 @@ private:
     TPen FPen;
     TBrush FBrush;
 };
+
+} // namespace Vorlane

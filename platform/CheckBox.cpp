@@ -2,6 +2,8 @@
 
 #include "Form.h"
 
+namespace Vorlane {
+
 TCheckBox::TCheckBox(QWidget* parent)
     : QCheckBox(parent)
 {
@@ -41,3 +43,5 @@ bool TCheckBox::BindEvent(const QString& eventName, const QString& handlerName, 
     return BindNamedEvent(eventName, "OnClick", OnClick, handlerName, form)
         || TComponent::BindEvent(eventName, handlerName, form);
 }
+
+} // namespace Vorlane

@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 
+namespace Vorlane {
+
 // A check box. OnClick fires whenever its state changes: clicked by the user, or Checked or State
 // set to a new value in code. It does not fire while the form description is read.
 class TCheckBox : public QCheckBox, public TComponent
@@ -48,3 +50,5 @@ using TCheckBoxState = TCheckBox::TCheckBoxState;
 inline constexpr TCheckBoxState cbUnchecked = TCheckBox::cbUnchecked;
 inline constexpr TCheckBoxState cbChecked = TCheckBox::cbChecked;
 inline constexpr TCheckBoxState cbGrayed = TCheckBox::cbGrayed;
+
+} // namespace Vorlane

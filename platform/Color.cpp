@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+namespace Vorlane {
+
 namespace {
 
 struct TSystemRole
@@ -208,3 +210,5 @@ bool StringToColor(const QString& text, TColor& color)
     color = TColor(uint32_t(value));
     return true;
 }
+
+} // namespace Vorlane

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace Vorlane {
+
 // A colour reference: red in the low byte, then green, then blue (0x00BBGGRR). A negative value
 // names a system colour, 0xFF000000 | index; ColorToRGB resolves it from the application's palette.
 using TColor = int32_t;
@@ -105,3 +107,5 @@ bool IdentToColor(const QString& ident, TColor& color);
 // A name where there is one, otherwise "$00BBGGRR"; StringToColor reads either, and decimals.
 QString ColorToString(TColor color);
 bool StringToColor(const QString& text, TColor& color);
+
+} // namespace Vorlane

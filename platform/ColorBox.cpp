@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+namespace Vorlane {
+
 namespace {
 
 QIcon Swatch(TColor color, int side)
@@ -119,3 +121,5 @@ bool TColorBox::BindEvent(const QString& eventName, const QString& handlerName, 
     return BindNamedEvent(eventName, "OnChange", OnChange, handlerName, form)
         || TComponent::BindEvent(eventName, handlerName, form);
 }
+
+} // namespace Vorlane

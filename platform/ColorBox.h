@@ -6,6 +6,8 @@
 
 #include <QComboBox>
 
+namespace Vorlane {
+
 // A drop-down list of named colours, each with a swatch. OnChange fires when the user picks
 // another entry (not when Selected is set in code, nor while the form description is read).
 class TColorBox : public QComboBox, public TComponent
@@ -76,3 +78,5 @@ inline constexpr TColorBox::TColorBoxStyleFlag cbSystemColors = TColorBox::cbSys
 inline constexpr TColorBox::TColorBoxStyleFlag cbIncludeNone = TColorBox::cbIncludeNone;
 inline constexpr TColorBox::TColorBoxStyleFlag cbIncludeDefault = TColorBox::cbIncludeDefault;
 inline constexpr TColorBox::TColorBoxStyleFlag cbPrettyNames = TColorBox::cbPrettyNames;
+
+} // namespace Vorlane

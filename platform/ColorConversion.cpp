@@ -12,6 +12,8 @@
 #define COLOR_CONVERSION_SSSE3 1
 #endif
 
+namespace Vorlane {
+
 namespace BandedDraw {
 namespace {
 
@@ -94,3 +96,5 @@ QImage Rgb32ToBgr888(const QImage& image)
 }
 
 } // namespace BandedDraw
+
+} // namespace Vorlane

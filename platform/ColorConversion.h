@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+namespace Vorlane {
+
 namespace BandedDraw {
 
 // Format_RGB32 to Format_BGR888, the same bytes convertToFormat() gives; null when out of memory.
@@ -9,3 +11,5 @@ namespace BandedDraw {
 QImage Rgb32ToBgr888(const QImage& image);
 
 } // namespace BandedDraw
+
+} // namespace Vorlane

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace Vorlane {
+
 namespace {
 uint64_t NextCreationOrder = 0;
 }
@@ -91,3 +93,5 @@ bool TComponent::BindEvent(const QString&, const QString&, TForm&)
 {
     return false;
 }
+
+} // namespace Vorlane

@@ -9,6 +9,9 @@
 #include <vector>
 
 class QObject;
+
+namespace Vorlane {
+
 class TForm;
 
 enum TComponentStateFlag {
@@ -74,3 +77,5 @@ private:
     TComponentState FComponentState;
     uint64_t FCreationOrder = 0;
 };
+
+} // namespace Vorlane

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace Vorlane {
+
 void TControl::SetConstraintsValue(const TSizeConstraintsValue& value)
 {
     try {
@@ -290,3 +292,5 @@ bool TControl::BindEvent(const QString& eventName, const QString& handlerName, T
         || BindNamedEvent(eventName, "OnStartDock", OnStartDock, handlerName, form)
         || TComponent::BindEvent(eventName, handlerName, form);
 }
+
+} // namespace Vorlane

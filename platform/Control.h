@@ -13,6 +13,8 @@
 
 #include <functional>
 
+namespace Vorlane {
+
 class TControl;
 
 
@@ -301,3 +303,5 @@ inline constexpr TDragKind dkDock = TControl::dkDock;
 // Lays out the aligned and anchored controls on parent for its present size. Runs by itself when
 // the parent is resized; call it after resizing a hidden parent to have the children follow at once.
 void AlignControls(QWidget* parent);
+
+} // namespace Vorlane

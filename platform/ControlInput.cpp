@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
+namespace Vorlane {
+
 TDragObject::~TDragObject() = default;
 TDragDockObject::~TDragDockObject() = default;
 
@@ -242,3 +244,5 @@ void TControl::dropEvent(QDropEvent* e)
         OnDragDrop(this, source, pos.x(), pos.y());
     e->acceptProposedAction();
 }
+
+} // namespace Vorlane

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <locale.h>
 
+namespace Vorlane {
+
 namespace {
 
 QString SystemDecimalSeparator()
@@ -134,3 +136,5 @@ QString FloatToStr(long double Value, const QString& DecimalSeparator)
     }
     return result;
 }
+
+} // namespace Vorlane

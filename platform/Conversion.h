@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Vorlane {
+
 // Numbers as text, with the system locale's decimal separator unless one is given.
 //
 // StrToFloatDef reads an optional sign, digits with at most one decimal separator (digits on at
@@ -17,3 +19,5 @@ long double StrToFloatDef(const QString& S, long double Default, const QString& 
 // "NAN", "INF", "-INF" for the values that are not finite.
 QString FloatToStr(long double Value);
 QString FloatToStr(long double Value, const QString& DecimalSeparator);
+
+} // namespace Vorlane

@@ -1,5 +1,7 @@
 #include "Cursor.h"
 
+namespace Vorlane {
+
 namespace {
 
 Qt::CursorShape CursorShape(TCursor cursor)
@@ -37,3 +39,5 @@ void ApplyCursor(QWidget* widget, TCursor cursor)
     else
         widget->setCursor(CursorShape(cursor));
 }
+
+} // namespace Vorlane

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace Vorlane {
+
 // Mouse pointer shapes; crDefault leaves the parent's pointer.
 using TCursor = int;
 inline constexpr TCursor crDefault = 0;
@@ -28,3 +30,5 @@ inline constexpr TCursor crSizeAll = -22;
 
 // Applies a pointer shape to a widget (crDefault unsets it).
 void ApplyCursor(QWidget* widget, TCursor cursor);
+
+} // namespace Vorlane

@@ -2,6 +2,8 @@
 
 #include "Form.h"
 
+namespace Vorlane {
+
 TEdit::TEdit(QWidget* parent)
     : QLineEdit(parent)
 {
@@ -24,3 +26,5 @@ bool TEdit::BindEvent(const QString& eventName, const QString& handlerName, TFor
     return BindNamedEvent(eventName, "OnChange", OnChange, handlerName, form)
         || TComponent::BindEvent(eventName, handlerName, form);
 }
+
+} // namespace Vorlane

@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 
+namespace Vorlane {
+
 // A one-line text field. OnChange fires on every change of the text, typed or set in code; not
 // while the form description is read.
 class TEdit : public QLineEdit, public TComponent
@@ -34,3 +36,5 @@ private:
     qlonglong TagValue() const { return Tag(); }
     void SetTagValue(qlonglong value) { SetTag(static_cast<intptr_t>(value)); }
 };
+
+} // namespace Vorlane

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace Vorlane {
+
 // The platform's errors. what() gives the message in UTF-8; Message() the original text.
 class Exception : public std::runtime_error
 {
@@ -42,3 +44,5 @@ public:
     using Exception::Exception;
     ~EOutOfResources() override;
 };
+
+} // namespace Vorlane

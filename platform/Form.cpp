@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <exception>
 
+namespace Vorlane {
+
 namespace {
 
 // A message queued by PostMessage.
@@ -332,3 +334,5 @@ void TLoadingScope::BindEvents(TComponent* component, TForm* form)
             throw Exception(where + QStringLiteral(": the component has no such event"));
     }
 }
+
+} // namespace Vorlane

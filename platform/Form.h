@@ -16,6 +16,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace Vorlane {
+
 // Sent to a form when the palette of a picture on it has changed, so it realises its palette again.
 inline constexpr unsigned WM_QUERYNEWPALETTE = 0x030F;
 
@@ -237,3 +239,5 @@ void TForm::ReadForm(TUi& Ui)
     }
     DoCreate();
 }
+
+} // namespace Vorlane

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace Vorlane {
+
 TGraphic::~TGraphic() = default;
 
 TGraphic::TGraphic(const TGraphic& other)
@@ -69,3 +71,5 @@ void TGraphic::SetPaletteFromLoad(bool indexed)
     FPaletteModified = indexed;
     MoveContentStamp();
 }
+
+} // namespace Vorlane

@@ -12,6 +12,8 @@
 
 class QPainter;
 
+namespace Vorlane {
+
 enum TProgressStage { psStarting, psRunning, psEnding };
 
 // R is the part of the picture decoded so far (psRunning), in the picture's pixels.
@@ -104,3 +106,5 @@ private:
 
     static uint64_t NewContentStamp();
 };
+
+} // namespace Vorlane

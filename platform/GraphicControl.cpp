@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+namespace Vorlane {
+
 TGraphicControl::TGraphicControl(QWidget* parent)
     : TControl(parent), FCanvas(std::make_unique<TCanvas>())
 {
@@ -79,3 +81,5 @@ QImage TGraphicControl::RenderBeneath(const QRect& rect) const
         PaintBeneath(this, rect, image, rect.topLeft());
     return image;
 }
+
+} // namespace Vorlane

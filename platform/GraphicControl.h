@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace Vorlane {
+
 class TCanvas;
 
 // A control without a window of its own: it paints onto its parent's surface, over what the parent
@@ -36,3 +38,5 @@ protected:
 private:
     std::unique_ptr<TCanvas> FCanvas;
 };
+
+} // namespace Vorlane

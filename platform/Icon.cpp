@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QtEndian>
 
+namespace Vorlane {
+
 namespace {
 
 // An image of an icon file may be a whole PNG file, whose size the directory cannot tell (256
@@ -144,3 +146,5 @@ std::unique_ptr<TGraphic> TIcon::Clone() const
 {
     return std::make_unique<TIcon>(*this);
 }
+
+} // namespace Vorlane

@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+namespace Vorlane {
+
 // The size an icon reports while it is loaded but not yet decoded.
 inline constexpr int StandardIconSize = 32;
 
@@ -39,3 +41,5 @@ private:
     QImage FImage;
     bool FDecoded = false;
 };
+
+} // namespace Vorlane

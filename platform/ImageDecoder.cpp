@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace Vorlane {
+
 namespace {
 
 bool IsIndexedFormat(QImage::Format format)
@@ -251,3 +253,5 @@ TDecodedImage DecodeRaster(const QByteArray& data, const QString& fileName, cons
         return DecodeJpeg(data, fileName, onBand);
     return DecodeWithQt(data, fileName, formatHint);
 }
+
+} // namespace Vorlane

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace Vorlane {
+
 // Decoding of raster files into QImages, shared by the raster graphics. Every decoder reads the
 // header first and refuses, before taking any pixel memory, a picture wider or higher than
 // MaxPictureSide or one that would need more than MaxDecodedBytes (Graphic.h). All failures throw
@@ -60,3 +62,5 @@ private:
 
 // Rows per progress band for a picture of the given height.
 int BandRows(int height);
+
+} // namespace Vorlane

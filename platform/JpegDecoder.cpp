@@ -12,6 +12,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+namespace Vorlane {
+
 namespace {
 
 // A progressive picture is decoded once per scan over all of its blocks, so a small file with
@@ -216,3 +218,5 @@ TDecodedImage DecodeJpeg(const QByteArray& data, const QString& fileName, const 
         ThrowFailure(s, fileName);
     return result;
 }
+
+} // namespace Vorlane

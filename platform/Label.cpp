@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QMouseEvent>
 
+namespace Vorlane {
+
 TLabel::TLabel(QWidget* parent)
     : QLabel(parent)
 {
@@ -113,3 +115,5 @@ bool TLabel::BindEvent(const QString& eventName, const QString& handlerName, TFo
     return BindNamedEvent(eventName, "OnClick", OnClick, handlerName, form)
         || TComponent::BindEvent(eventName, handlerName, form);
 }
+
+} // namespace Vorlane

@@ -6,6 +6,8 @@
 
 #include <QLabel>
 
+namespace Vorlane {
+
 // A line of text on a form. OnClick fires for a press and release of the left button on it.
 // With AutoSize on (the default) the label takes the size of its text whenever its caption or font
 // changes, keeping its top-left corner; while its form description is read it waits for Loaded, so
@@ -70,3 +72,5 @@ private:
     TCursor FCursor = crDefault;
     bool FPressed = false;
 };
+
+} // namespace Vorlane

@@ -6,6 +6,8 @@
 #include <sys/mman.h>
 #endif
 
+namespace Vorlane {
+
 namespace BandedDraw {
 
 void PreferLargePages(QImage& image)
@@ -29,3 +31,5 @@ void PreferLargePages(QImage& image)
 }
 
 } // namespace BandedDraw
+
+} // namespace Vorlane

@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+namespace Vorlane {
+
 namespace BandedDraw {
 
 // Asks the system to back a fresh image's memory with large pages where it can, before anything
@@ -10,3 +12,5 @@ namespace BandedDraw {
 void PreferLargePages(QImage& image);
 
 } // namespace BandedDraw
+
+} // namespace Vorlane

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+namespace Vorlane {
+
 TMetafile::TMetafile()
 {
     FTransparent = true;
@@ -81,3 +83,5 @@ std::unique_ptr<TGraphic> TMetafile::Clone() const
 {
     return std::make_unique<TMetafile>(*this);
 }
+
+} // namespace Vorlane

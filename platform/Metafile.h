@@ -9,6 +9,8 @@
 
 class QSvgRenderer;
 
+namespace Vorlane {
+
 // A vector picture: an SVG document drawn by Qt SVG. Its natural size is the document's size,
 // rounded to whole pixels; drawing touches only what the document paints. Always transparent.
 class TMetafile : public TGraphic
@@ -42,3 +44,5 @@ private:
     QSize FSize;
     std::unique_ptr<QSvgRenderer> FRenderer;
 };
+
+} // namespace Vorlane

@@ -1,5 +1,7 @@
 #include "NonVisualComponent.h"
 
+namespace Vorlane {
+
 TNonVisualComponent::TNonVisualComponent(QWidget* parent)
     : QWidget(parent)
 {
@@ -15,3 +17,5 @@ void TNonVisualComponent::setVisible(bool)
 {
     QWidget::setVisible(false);
 }
+
+} // namespace Vorlane

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+namespace Vorlane {
+
 // A component without a face (a timer, a dialog), placed on a form like any widget so that a form
 // description can create it with its settings. It never shows and takes no room or input.
 class TNonVisualComponent : public QWidget, public TComponent
@@ -22,3 +24,5 @@ private:
     qlonglong TagValue() const { return Tag(); }
     void SetTagValue(qlonglong value) { SetTag(static_cast<intptr_t>(value)); }
 };
+
+} // namespace Vorlane

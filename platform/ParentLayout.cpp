@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace Vorlane {
+
 void TParentLayout::Run()
 {
     if (FRunning)
@@ -152,3 +154,5 @@ void TControl::WatchParent()
     if (QWidget* p = parentWidget(); p && !isWindow())
         TParentLayout::Of(p, true);
 }
+
+} // namespace Vorlane

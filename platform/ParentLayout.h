@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+namespace Vorlane {
+
 // One per parent widget that holds controls: follows the parent's size.
 class TParentLayout : public QObject
 {
@@ -35,3 +37,5 @@ private:
     QWidget* FParent;
     bool FRunning = false;
 };
+
+} // namespace Vorlane

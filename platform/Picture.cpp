@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace Vorlane {
+
 namespace {
 
 enum class TKind { Bitmap, Icon, Metafile, Raster };
@@ -185,3 +187,5 @@ QStringList TPicture::Extensions()
         all += f.Extensions;
     return all;
 }
+
+} // namespace Vorlane

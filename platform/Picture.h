@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace Vorlane {
+
 // A container of at most one graphic of any kind.
 class TPicture : public TObject
 {
@@ -47,3 +49,5 @@ private:
 
     std::unique_ptr<TGraphic> FGraphic;
 };
+
+} // namespace Vorlane

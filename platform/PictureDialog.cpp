@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+namespace Vorlane {
+
 std::function<bool(QString&)> TOpenPictureDialog::ExecuteOverride;
 
 TOpenPictureDialog::TOpenPictureDialog(QWidget* parent)
@@ -41,3 +43,5 @@ bool TOpenPictureDialog::Execute()
     FFileName = dialog.selectedFiles().first();
     return true;
 }
+
+} // namespace Vorlane

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace Vorlane {
+
 // The dialog that asks for a picture file to open, offering every kind that TPicture loads.
 class TOpenPictureDialog : public TNonVisualComponent
 {
@@ -42,3 +44,5 @@ private:
     QString FInitialDir;
     QString FTitle;
 };
+
+} // namespace Vorlane

@@ -5,6 +5,8 @@
 #include <csetjmp>
 #include <cstring>
 
+namespace Vorlane {
+
 namespace {
 
 // Everything the libpng calls touch lives here, so nothing with a destructor is skipped when an
@@ -136,3 +138,5 @@ TDecodedImage DecodePng(const QByteArray& data, const QString& fileName, const T
         ThrowDamaged(fileName, QString::fromLatin1(s.Message));
     return result;
 }
+
+} // namespace Vorlane

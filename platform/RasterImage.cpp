@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QPainter>
 
+namespace Vorlane {
+
 TRasterImage::~TRasterImage() = default;
 
 void TRasterImage::SetImage(const QImage& image)
@@ -58,3 +60,5 @@ std::unique_ptr<TGraphic> TRasterImage::Clone() const
 {
     return std::make_unique<TRasterImage>(*this);
 }
+
+} // namespace Vorlane

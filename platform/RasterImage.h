@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+namespace Vorlane {
+
 // A raster picture other than BMP: PNG, JPEG, GIF and the formats of Qt's image plugins. Holds the
 // decoded pixels as QImage::Format_ARGB32 (straight alpha) or Format_RGB32 when opaque.
 // With Transparent set, pixels of the bottom-left pixel's colour are not drawn, as for TBitmap.
@@ -28,3 +30,5 @@ public:
 private:
     QImage FImage;
 };
+
+} // namespace Vorlane

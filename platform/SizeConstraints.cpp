@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace Vorlane {
+
 namespace {
 // By name too, for QMetaType::fromName and a property editor, before any control exists.
 [[maybe_unused]] const int SizeConstraintsValueType = qRegisterMetaType<TSizeConstraintsValue>();
@@ -99,3 +101,5 @@ QSize TSizeConstraints::Apply(QSize size) const
         h = std::min(h, MaxHeight());
     return QSize(w, h);
 }
+
+} // namespace Vorlane

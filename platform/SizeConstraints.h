@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace Vorlane {
+
 // The four size limits as one value, 0 meaning none: what the Constraints property reads and
 // writes, so that setProperty and a property editor reach them.
 struct TSizeConstraintsValue
@@ -30,7 +32,6 @@ public:
     }
     bool operator!=(const TSizeConstraintsValue& o) const { return !(*this == o); }
 };
-Q_DECLARE_METATYPE(TSizeConstraintsValue)
 
 // Size limits of a control or form, 0 meaning none. Kept in the widget's own minimum and maximum
 // size, so a form description may also give them as minimumSize and maximumSize.
@@ -66,3 +67,7 @@ private:
 
     QWidget* FOwner;
 };
+
+} // namespace Vorlane
+
+Q_DECLARE_METATYPE(Vorlane::TSizeConstraintsValue)

@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+namespace Vorlane {
+
 namespace {
 
 // The text, its filtered copy and the renderer's tree built from it are all held at once, so
@@ -168,3 +170,5 @@ QByteArray SelfContainedSvg(const QByteArray& data, const QString& fileName)
         ThrowTooLarge(fileName, QStringLiteral("the document holds"));
     return WithoutOutsideReferences(data, fileName);
 }
+
+} // namespace Vorlane

@@ -4,6 +4,8 @@
 #include "Exception.h"
 #include "Form.h"
 
+namespace Vorlane {
+
 TTimer::TTimer(QWidget* parent)
     : TNonVisualComponent(parent)
 {
@@ -53,3 +55,5 @@ bool TTimer::BindEvent(const QString& eventName, const QString& handlerName, TFo
     return BindNamedEvent(eventName, "OnTimer", OnTimer, handlerName, form)
         || TNonVisualComponent::BindEvent(eventName, handlerName, form);
 }
+
+} // namespace Vorlane

@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+namespace Vorlane {
+
 // Raises OnTimer every Interval milliseconds while Enabled, through the event loop.
 class TTimer : public TNonVisualComponent
 {
@@ -35,3 +37,5 @@ private:
     bool FEnabled = true;
     int FInterval = 1000;
 };
+
+} // namespace Vorlane

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace Vorlane {
+
 // Rectangles are half-open, as the control's arithmetic expects: Right and Bottom are one past
 // the last column and row, so Width() is Right - Left.
 struct TRect
@@ -46,3 +48,5 @@ public:
 };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+} // namespace Vorlane

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace Vorlane {
+
 namespace BandedDraw {
 
 void FillWhite(QImage& image)
@@ -20,3 +22,5 @@ void FillWhite(QImage& image)
 }
 
 } // namespace BandedDraw
+
+} // namespace Vorlane

@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+namespace Vorlane {
+
 namespace BandedDraw {
 
 // Every byte of each row's pixels set to 0xFF (padding left alone): white in RGB32, ARGB32 and
@@ -9,3 +11,5 @@ namespace BandedDraw {
 void FillWhite(QImage& image);
 
 } // namespace BandedDraw
+
+} // namespace Vorlane

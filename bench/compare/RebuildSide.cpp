@@ -27,6 +27,8 @@
 
 #include <fstream>
 
+using namespace Vorlane;
+
 namespace {
 
 long long StatusBytes(const char* field)

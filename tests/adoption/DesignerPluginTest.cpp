@@ -18,6 +18,8 @@
 
 #include <memory>
 
+using namespace Vorlane;
+
 namespace {
 
 QDesignerCustomWidgetInterface* LoadPlugin()
@@ -31,7 +33,7 @@ QDesignerCustomWidgetInterface* LoadPlugin()
     if (!collection)
         return nullptr;
     for (QDesignerCustomWidgetInterface* widget : collection->customWidgets())
-        if (widget->name() == "TVorlane")
+        if (widget->name() == "Vorlane::TVorlane")
             return widget;
     return nullptr;
 }
@@ -54,7 +56,7 @@ TEST(DesignerPlugin, DescribesTheControlForTheWidgetBox)
 {
     QDesignerCustomWidgetInterface* plugin = LoadPlugin();
     ASSERT_NE(plugin, nullptr);
-    EXPECT_EQ(plugin->name(), "TVorlane");
+    EXPECT_EQ(plugin->name(), "Vorlane::TVorlane");
     EXPECT_EQ(plugin->includeFile(), "Vorlane/PelkVorlane2.h");
     EXPECT_FALSE(plugin->isContainer());
     EXPECT_FALSE(plugin->icon().isNull());
@@ -63,7 +65,7 @@ TEST(DesignerPlugin, DescribesTheControlForTheWidgetBox)
     QDomDocument dom;
     ASSERT_TRUE(dom.setContent(plugin->domXml()));
     const QDomElement widget = dom.documentElement().firstChildElement("widget");
-    EXPECT_EQ(widget.attribute("class"), "TVorlane");
+    EXPECT_EQ(widget.attribute("class"), "Vorlane::TVorlane");
     const QDomElement rect = widget.firstChildElement("property").firstChildElement("rect");
     EXPECT_EQ(rect.firstChildElement("width").text(), "105");
     EXPECT_EQ(rect.firstChildElement("height").text(), "105");
@@ -111,7 +113,7 @@ TEST(DesignerPlugin, OpensTheDemoFormWithBothControls)
     QUiLoader loader;
     loader.clearPluginPaths();
     loader.addPluginPath(QFileInfo(QStringLiteral(VORLANE_DESIGNER_PLUGIN_FILE)).absolutePath());
-    ASSERT_TRUE(loader.availableWidgets().contains("TVorlane"));
+    ASSERT_TRUE(loader.availableWidgets().contains("Vorlane::TVorlane"));
 
     QFile file(QStringLiteral(VORLANE_DEMO_FORM_FILE));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 
+using namespace Vorlane;
+
 namespace {
 
 // A different colour on every device pixel, so a device pixel lost or shifted shows.

@@ -21,6 +21,8 @@
 #include <limits>
 #include <memory>
 
+using namespace Vorlane;
+
 namespace {
 
 std::unique_ptr<TBitmap> SolidBitmap(int width, int height)

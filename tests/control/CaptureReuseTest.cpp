@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+using namespace Vorlane;
 using namespace VorlaneControlTest;
 
 namespace {

@@ -18,6 +18,7 @@
 
 #include <stdexcept>
 
+using namespace Vorlane;
 using namespace VorlaneControlTest;
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 
+using namespace Vorlane;
 using namespace VorlaneControlTest;
 
 namespace {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace Vorlane;
 using namespace VorlaneControlTest;
 
 namespace {

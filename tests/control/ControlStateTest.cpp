@@ -17,6 +17,7 @@
 #include <limits>
 #include <string>
 
+using namespace Vorlane;
 using namespace VorlaneControlTest;
 
 namespace {

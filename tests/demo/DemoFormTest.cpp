@@ -23,6 +23,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace Vorlane;
+
 namespace {
 
 // A check box toggles only when clicked on its indicator or caption; the widget's centre may lie

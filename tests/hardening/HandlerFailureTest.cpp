@@ -18,6 +18,7 @@
 #include <functional>
 #include <stdexcept>
 
+using namespace Vorlane;
 using namespace VorlaneHardeningTest;
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Vorlane;
+
 int main(int argc, char** argv)
 {
     // Test discovery runs this too, with no display to reach.

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+using namespace Vorlane;
+
 namespace VorlaneHardeningTest {
 
 inline QImage Gradient(int width, int height)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+using namespace Vorlane;
 using namespace VorlaneHardeningTest;
 
 namespace {

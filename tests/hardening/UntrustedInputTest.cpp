@@ -27,6 +27,7 @@
 
 #include <functional>
 
+using namespace Vorlane;
 using namespace VorlaneHardeningTest;
 
 namespace {

@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+using namespace Vorlane;
+
 namespace {
 
 using Vorlane::Widget;

@@ -25,6 +25,8 @@
 #include <cmath>
 #include <stdexcept>
 
+using namespace Vorlane;
+
 namespace {
 
 using Vorlane::Widget;

@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "Check.h"
+#include "OwnNames.h"
 
 #ifdef OUTSIDE_WITH_FORM
 #include "ui_Form.h"
@@ -24,15 +25,6 @@
 #ifndef OUTSIDE_OWN_TYPES_H
 #error "<Types.h> is not the program's own"
 #endif
-
-// The program's own names.
-enum { clRed };
-class Exception
-{
-};
-struct Rect {
-    int left, top, right, bottom;
-};
 
 int main(int argc, char* argv[])
 {

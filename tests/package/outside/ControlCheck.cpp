@@ -1,6 +1,9 @@
-// The toolkit-style face of the installed package: a picture file loaded into a TVorlane laid out
-// in a window, turned a quarter, and the window's pixels checked; then the installed Designer
-// plugin, when its file is given.
+// The toolkit-style face of the installed package: the program's own clRed, Exception and Rect
+// beside the library's names; a picture file loaded into a TVorlane laid out in a window, turned a
+// quarter, and the window's pixels checked; then the installed Designer plugin, when its file is
+// given.
+#include <Vorlane/Application.h>
+#include <Vorlane/Exception.h>
 #include <Vorlane/PelkVorlane2.h>
 #if __has_include(<QtUiPlugin/QDesignerCustomWidgetCollectionInterface>)
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
@@ -17,18 +20,20 @@
 #include <cstdio>
 
 #include "Check.h"
-
-// This file includes every name the control's header brings. Of the program's own names, these
-// still clash with the global names of the platform layer and stay out: enum { clRed } (the
-// colour constants) and class Exception (the platform's base exception, which <Vorlane/Form.h>
-// and <Vorlane/Application.h> bring). struct Rect can be
-// declared, but the platform's function Rect() hides it as a plain type name.
-struct Rect;
+#include "OwnNames.h"
 
 int CheckControl(int argc, char* argv[])
 {
     int failures = 0;
     const auto Expect = [&failures](bool ok, const char* what) { ::Expect(ok, what, failures); };
+
+    // The program's own names beside the library's, which stay reachable qualified.
+    const Rect own{0, 0, 2, 3};
+    Expect(own.right == 2 && clRed == 0 && sizeof(Exception) == 1, "the program's own names are its own");
+    Expect(Vorlane::Rect(0, 0, 2, 3).Width() == own.right && Vorlane::clRed == 0x0000FF,
+           "the library's names are in its namespace");
+    const Vorlane::TShiftState shift = Vorlane::ssShift | Vorlane::ssCtrl;  // operators found by ADL
+    Expect(shift.testFlag(Vorlane::ssCtrl) && !shift.testFlag(Vorlane::ssAlt), "flag operators work qualified");
 
     QTemporaryDir dir;
     const QString path = dir.filePath("art.png");
@@ -42,9 +47,17 @@ int CheckControl(int argc, char* argv[])
     window.setPalette(palette);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* vorlane = new TVorlane;
+    auto* vorlane = new Vorlane::TVorlane;
     layout->addWidget(vorlane);
     vorlane->Picture()->LoadFromFile(path);
+    bool raised = false;
+    try {
+        Vorlane::TVorlane missing;
+        missing.Picture()->LoadFromFile(dir.filePath("missing.png"));
+    } catch (const Vorlane::Exception&) {
+        raised = true;
+    }
+    Expect(raised, "the toolkit-style load raises the library's Exception");
     vorlane->SetCenter(true);
     vorlane->SetRotationAngle(90);
     window.resize(100, 100);
@@ -76,7 +89,7 @@ int CheckControl(int argc, char* argv[])
             for (const QDesignerCustomWidgetInterface* widget : collection->customWidgets())
                 names << widget->name() + " in " + widget->includeFile();
         std::printf("Designer widgets: %s\n", qPrintable(names.join(", ")));
-        Expect(names == QStringList{"TVorlane in Vorlane/PelkVorlane2.h", "Vorlane::Widget in Vorlane/Widget.h"},
+        Expect(names == QStringList{"Vorlane::TVorlane in Vorlane/PelkVorlane2.h", "Vorlane::Widget in Vorlane/Widget.h"},
                "the plugin offers both widgets, with the headers a program includes");
     }
 #else

@@ -6,11 +6,11 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QWidget window;
-    auto* vorlane = new TVorlane;                    // a QWidget: lay it out like any other
+    auto* vorlane = new Vorlane::TVorlane;  // a QWidget: lay it out like any other
     (new QVBoxLayout(&window))->addWidget(vorlane);
     vorlane->Picture()->LoadFromFile(argc > 1 ? argv[1] : "picture.png");
-    vorlane->SetCenter(true);                        // centred in the widget
-    vorlane->SetRotationAngle(30);                   // degrees, counter-clockwise
+    vorlane->SetCenter(true);               // centred in the widget
+    vorlane->SetRotationAngle(30);          // degrees, counter-clockwise
     window.show();
     return app.exec();
 }

@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+using namespace Vorlane;
+
 class ComponentsTest : public QObject
 {
     Q_OBJECT

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QWidget>
 
+using namespace Vorlane;
+
 class ControlBoundsTest : public QObject
 {
     Q_OBJECT
@@ -123,7 +125,7 @@ void ControlBoundsTest::constraintsPropertyWritesAllFourOrNone()
     QFETCH(bool, accepted);
     QFETCH(QSize, size);
 
-    QCOMPARE(QMetaType::fromName("TSizeConstraintsValue"), QMetaType::fromType<TSizeConstraintsValue>());
+    QCOMPARE(QMetaType::fromName("Vorlane::TSizeConstraintsValue"), QMetaType::fromType<TSizeConstraintsValue>());
     QWidget parent;
     parent.resize(400, 400);
     TProbeControl c(&parent);

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QWidget>
 
+using namespace Vorlane;
+
 class ControlEventsTest : public QObject
 {
     Q_OBJECT

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace Vorlane;
+
 // Runs a QtTest class under the program's own application object, so events pass through its
 // exception report as in a real program.
 #define VORLANE_CONTROLS_TEST_MAIN(TestClass)      \

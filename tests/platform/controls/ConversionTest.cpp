@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace Vorlane;
+
 namespace {
 
 constexpr long double Def = -777.0L;

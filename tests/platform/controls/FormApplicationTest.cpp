@@ -14,6 +14,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace Vorlane;
+
 class FormApplicationTest : public QObject
 {
     Q_OBJECT

@@ -8,6 +8,8 @@
 #include <QPicture>
 #include <QWidget>
 
+using namespace Vorlane;
+
 namespace {
 
 // A plain widget that paints one solid rectangle over its whole area.

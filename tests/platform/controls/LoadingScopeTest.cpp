@@ -7,6 +7,8 @@
 #include "Timer.h"
 #include "ui_ProbeForm.h"
 
+using namespace Vorlane;
+
 namespace {
 
 // A form read from ProbeForm.ui, recording its handlers' calls.

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+using namespace Vorlane;
+
 // A graphic control that records what the base calls on it.
 class TProbeControl : public TGraphicControl
 {

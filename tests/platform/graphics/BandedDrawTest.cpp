@@ -13,6 +13,8 @@
 
 #include <random>
 
+using namespace Vorlane;
+
 // Painting a bitmap's canvas in bands, the white of a new bitmap and the 24-bit conversion must
 // give the bytes of one painter on the whole image and of Qt's own fill and conversion.
 class BandedDrawTest : public QObject

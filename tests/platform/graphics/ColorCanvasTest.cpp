@@ -8,6 +8,8 @@
 #include <QPicture>
 #include <QTest>
 
+using namespace Vorlane;
+
 class ColorCanvasTest : public QObject
 {
     Q_OBJECT

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Vorlane;
+
 class GraphicDrawTest : public QObject
 {
     Q_OBJECT

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Vorlane;
+
 class PictureLoadTest : public QObject
 {
     Q_OBJECT

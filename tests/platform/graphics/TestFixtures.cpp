@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QtEndian>
 
+using namespace Vorlane;
+
 namespace {
 
 void Put16(QByteArray& out, uint16_t v)

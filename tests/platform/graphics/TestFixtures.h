@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+using namespace Vorlane;
+
 // Small pictures made in code for the graphics tests.
 
 // An ICO file holding each image as a 32-bit DIB with its alpha (AND mask all clear).
