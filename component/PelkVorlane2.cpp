@@ -146,7 +146,7 @@ void TVorlane::SetBlendColor(TColor value)
     FBlendColor = value;
     FBlendPixel = Vorlane::BlendPixelOf(static_cast<uint32_t>(ColorToRGB(FBlendColor)));
     ApplyChange(this);
-    emit BlendColorChanged(value);
+    Q_EMIT BlendColorChanged(value);
 }
 
 void TVorlane::SetCenter(bool value)
@@ -155,7 +155,7 @@ void TVorlane::SetCenter(bool value)
         return;
     FCenter = value;
     ApplyChange(this);
-    emit CenterChanged(value);
+    Q_EMIT CenterChanged(value);
 }
 
 void TVorlane::SetCustomMapping(bool value)
@@ -164,7 +164,7 @@ void TVorlane::SetCustomMapping(bool value)
         return;
     FCustomMapping = value;
     ApplyChange(this);
-    emit CustomMappingChanged(value);
+    Q_EMIT CustomMappingChanged(value);
 }
 
 QString TVorlane::Homepage() const
@@ -190,7 +190,7 @@ void TVorlane::SetPicture(const TPicture* value)
     FPictureSource.clear();
     FPictureSourceUnread = false;
     BuildSourceBuffer();
-    emit PictureChanged();
+    Q_EMIT PictureChanged();
 }
 
 void TVorlane::LoadPictureSource(const QString& path)
@@ -206,7 +206,7 @@ void TVorlane::LoadPictureSource(const QString& path)
     FPictureSource = path;
     FPictureSourceUnread = false;
     BuildSourceBuffer();
-    emit PictureChanged();
+    Q_EMIT PictureChanged();
 }
 
 void TVorlane::SetPictureSource(const QString& path)
@@ -233,14 +233,14 @@ void TVorlane::WritePictureSource(const QString& path)
     FPictureSourceUnread = true;
     qWarning("%s: cannot show the picture \"%s\": %s", qPrintable(objectName()), qPrintable(path),
              qPrintable(message));
-    emit PictureLoadFailed(path, message);
+    Q_EMIT PictureLoadFailed(path, message);
 }
 
 void TVorlane::PictureContainerChanged(TObject* sender)
 {
     ApplyChange(sender);
     if (!FChangingPicture)
-        emit PictureChanged();
+        Q_EMIT PictureChanged();
 }
 
 void TVorlane::showEvent(QShowEvent* event)
@@ -256,7 +256,7 @@ void TVorlane::SetProportional(bool value)
         return;
     FProportional = value;
     ApplyChange(this);
-    emit ProportionalChanged(value);
+    Q_EMIT ProportionalChanged(value);
 }
 
 void TVorlane::SetRotationAngle(double value)
@@ -271,7 +271,7 @@ void TVorlane::SetRotationAngle(double value)
     FNormalizedAngle = angles.NormalizedAngle;
     FAngleRadians = angles.AngleRadians;
     ApplyChange(this);
-    emit RotationAngleChanged(value);
+    Q_EMIT RotationAngleChanged(value);
 }
 
 void TVorlane::SetIncrementalDisplay(bool value)
@@ -280,7 +280,7 @@ void TVorlane::SetIncrementalDisplay(bool value)
     if (FIncrementalDisplay == value)
         return;
     FIncrementalDisplay = value;
-    emit IncrementalDisplayChanged(value);
+    Q_EMIT IncrementalDisplayChanged(value);
 }
 
 void TVorlane::SetStretch(bool value)
@@ -289,7 +289,7 @@ void TVorlane::SetStretch(bool value)
         return;
     FStretch = value;
     ApplyChange(this);
-    emit StretchChanged(value);
+    Q_EMIT StretchChanged(value);
 }
 
 void TVorlane::SetTransparent(bool value)
@@ -298,7 +298,7 @@ void TVorlane::SetTransparent(bool value)
         return;
     FTransparent = value;
     ApplyChange(this);
-    emit TransparentChanged(value);
+    Q_EMIT TransparentChanged(value);
 }
 
 // ---- Writes from Qt's property system -------------------------------------------------------
