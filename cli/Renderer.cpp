@@ -143,6 +143,102 @@ std::string NoMemoryForOutput(const std::string& what, int width, int height, in
            " MiB)";
 }
 
+// Settings first, while the control has no picture and a write rebuilds nothing; then the
+// client size when it is given. The picture comes after them, so its arrival runs the whole
+// pipeline once with everything in place.
+void ApplySettings(TVorlane& control, const RenderOptions& options)
+{
+    if (options.BlendColor)
+        control.SetBlendColor(static_cast<TColor>(*options.BlendColor));
+    control.SetCenter(options.Center);
+    control.SetStretch(options.Stretch);
+    control.SetProportional(options.Proportional);
+    control.SetTransparent(options.Transparent);
+    if (options.Mapping) {
+        control.OnCustomMapping = MappingHandler(*options.Mapping, &control);
+        control.SetCustomMapping(true);
+    }
+    control.SetRotationAngle(options.Angle);
+    if (options.Size)
+        control.SetBounds(0, 0, options.Size->Width, options.Size->Height);
+}
+
+// The default client size needs the loaded picture and the angle, so it comes last and
+// rebuilds only what depends on the size (AutoSize stays off).
+int SizeToTurnedPicture(TVorlane& control, const RenderOptions& options, ProgressLine& progress,
+                        const std::string& shownName)
+{
+    const int width = control.RotatedWidth();
+    const int height = control.RotatedHeight();
+    if (width == 0 || height == 0) {
+        PrintError(options.Input + ": the turned picture has no size to show (empty, or over 65535 pixels); "
+                                   "give --size");
+        return ExitFailure;
+    }
+    if (int64_t(width) * height > MaxClientPixels) {
+        PrintError(options.Input + ": the turned picture, " + std::to_string(width) + "x" + std::to_string(height) +
+                   ", is larger than " + std::to_string(MaxClientPixels) + " pixels in all; give a smaller --size");
+        return ExitFailure;
+    }
+    progress.Begin("turning " + shownName);
+    control.SetBounds(0, 0, width, height);
+    progress.End();
+    return ExitOk;
+}
+
+// Counts the buffers the control was refused since the render began: an empty buffer is then
+// memory that could not be had, not "nothing to show".
+class RefusalWatch
+{
+public:
+    RefusalWatch() : FBefore(Vorlane::LastRefusedAllocation().Count) {}
+    bool Refused() const { return Vorlane::LastRefusedAllocation().Count != FBefore; }
+
+private:
+    uint64_t FBefore;
+};
+
+int ImageOfBuffer(BufferName name, TVorlane& control, const RenderOptions& options, const RefusalWatch& refusals,
+                  QImage& image)
+{
+    const Vorlane::PixelBuffer& buffer = BufferOf(name, control);
+    if (buffer.IsEmpty() && refusals.Refused()) {
+        PrintError(RefusedMessage(Vorlane::LastRefusedAllocation(), control, options.Input));
+        return ExitFailure;
+    }
+    if (buffer.IsEmpty()) {
+        PrintError(std::string("the ") + NameOf(name) + " buffer is empty with these settings: " +
+                   WhyEmpty(name, control) + "; nothing written");
+        return ExitEmptyBuffer;
+    }
+    image = BufferToImage(buffer);
+    if (image.isNull()) {
+        PrintError(NoMemoryForOutput(std::string("the image of the ") + NameOf(name) + " buffer", buffer.Width(),
+                                     buffer.Height(), 4));
+        return ExitFailure;
+    }
+    return ExitOk;
+}
+
+int ImageOfClientArea(QWidget& surface, TVorlane& control, const RenderOptions& options,
+                      const RefusalWatch& refusals, ProgressLine& progress, const std::string& shownName,
+                      QImage& image)
+{
+    if (refusals.Refused()) {
+        PrintError(RefusedMessage(Vorlane::LastRefusedAllocation(), control, options.Input));
+        return ExitFailure;
+    }
+    progress.Begin("composing " + shownName);
+    surface.resize(control.size());
+    image = ComposeClientArea(surface, control);
+    progress.End();
+    if (image.isNull()) {
+        PrintError(NoMemoryForOutput("the composed client area", control.Width(), control.Height(), 4));
+        return ExitFailure;
+    }
+    return ExitOk;
+}
+
 int Render(const RenderOptions& options, ProgressLine& progress)
 {
     const QString input = QFile::decodeName(options.Input.c_str());
@@ -164,8 +260,7 @@ int Render(const RenderOptions& options, ProgressLine& progress)
     surface.setAutoFillBackground(true);
 
     auto* control = new TVorlane(&surface);
-    const uint64_t refusalsBefore = Vorlane::LastRefusedAllocation().Count;
-    const auto refusedSinceStart = [&] { return Vorlane::LastRefusedAllocation().Count != refusalsBefore; };
+    const RefusalWatch refusals;
     control->OnProgress = [&](TObject*, TProgressStage stage, uint8_t percent, bool, const TRect&, const QString&) {
         if (stage == psStarting)
             progress.Begin("loading " + shownName);
@@ -174,24 +269,7 @@ int Render(const RenderOptions& options, ProgressLine& progress)
         else
             progress.Begin("turning " + shownName);
     };
-
-    // Settings first, while the control has no picture and a write rebuilds nothing; then the
-    // client size when it is given; then the picture, whose arrival runs the whole pipeline
-    // once with everything in place. The default size needs the loaded picture and the angle,
-    // so it comes last and rebuilds only what depends on the size (AutoSize stays off).
-    if (options.BlendColor)
-        control->SetBlendColor(static_cast<TColor>(*options.BlendColor));
-    control->SetCenter(options.Center);
-    control->SetStretch(options.Stretch);
-    control->SetProportional(options.Proportional);
-    control->SetTransparent(options.Transparent);
-    if (options.Mapping) {
-        control->OnCustomMapping = MappingHandler(*options.Mapping, control);
-        control->SetCustomMapping(true);
-    }
-    control->SetRotationAngle(options.Angle);
-    if (options.Size)
-        control->SetBounds(0, 0, options.Size->Width, options.Size->Height);
+    ApplySettings(*control, options);
 
     try {
         progress.Begin("loading " + shownName);
@@ -202,58 +280,17 @@ int Render(const RenderOptions& options, ProgressLine& progress)
         PrintError(LoadErrorMessage(e.Message(), input));
         return ExitFailure;
     }
-
     if (!options.Size) {
-        const int width = control->RotatedWidth();
-        const int height = control->RotatedHeight();
-        if (width == 0 || height == 0) {
-            PrintError(options.Input + ": the turned picture has no size to show (empty, or over 65535 pixels); "
-                                       "give --size");
-            return ExitFailure;
-        }
-        if (int64_t(width) * height > MaxClientPixels) {
-            PrintError(options.Input + ": the turned picture, " + std::to_string(width) + "x" +
-                       std::to_string(height) + ", is larger than " + std::to_string(MaxClientPixels) +
-                       " pixels in all; give a smaller --size");
-            return ExitFailure;
-        }
-        progress.Begin("turning " + shownName);
-        control->SetBounds(0, 0, width, height);
-        progress.End();
+        if (const int code = SizeToTurnedPicture(*control, options, progress, shownName); code != ExitOk)
+            return code;
     }
 
     QImage image;
-    if (options.Buffer) {
-        const Vorlane::PixelBuffer& buffer = BufferOf(*options.Buffer, *control);
-        if (buffer.IsEmpty() && refusedSinceStart()) {
-            PrintError(RefusedMessage(Vorlane::LastRefusedAllocation(), *control, options.Input));
-            return ExitFailure;
-        }
-        if (buffer.IsEmpty()) {
-            PrintError(std::string("the ") + NameOf(*options.Buffer) + " buffer is empty with these settings: " +
-                       WhyEmpty(*options.Buffer, *control) + "; nothing written");
-            return ExitEmptyBuffer;
-        }
-        image = BufferToImage(buffer);
-        if (image.isNull()) {
-            PrintError(NoMemoryForOutput(std::string("the image of the ") + NameOf(*options.Buffer) + " buffer",
-                                         buffer.Width(), buffer.Height(), 4));
-            return ExitFailure;
-        }
-    } else {
-        if (refusedSinceStart()) {
-            PrintError(RefusedMessage(Vorlane::LastRefusedAllocation(), *control, options.Input));
-            return ExitFailure;
-        }
-        progress.Begin("composing " + shownName);
-        surface.resize(control->size());
-        image = ComposeClientArea(surface, *control);
-        progress.End();
-        if (image.isNull()) {
-            PrintError(NoMemoryForOutput("the composed client area", control->Width(), control->Height(), 4));
-            return ExitFailure;
-        }
-    }
+    const int code = options.Buffer ? ImageOfBuffer(*options.Buffer, *control, options, refusals, image)
+                                    : ImageOfClientArea(surface, *control, options, refusals, progress, shownName,
+                                                        image);
+    if (code != ExitOk)
+        return code;
 
     progress.Begin("writing " + Printable(QFileInfo(output).fileName().toStdString()));
     const bool written = png.Commit(image, error);
