@@ -1,0 +1,181 @@
+// What a TurnedImage puts in a Qt Quick window is the widget's turned picture, premultiplied with
+// rounding and laid over what lies beneath by Qt Quick.
+
+#include <Vorlane/Widget.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const QColor kBackground(51, 102, 204);
+const QPoint kPlace(7, 5);
+
+QString Fixture(const char* name)
+{
+    return QStringLiteral(VORLANE_QUICK_TEST_DIR "/data/") + QLatin1String(name);
+}
+
+struct Case {
+    const char* name;
+    double angle;
+    bool keyed;
+    QColor blend;
+    bool stretch;  // into a 40 x 30 item; otherwise at the turned size
+};
+
+const Case kCases[] = {
+    {"plain", 0, false, Qt::white, false},
+    {"turned", 30, false, Qt::white, false},
+    {"keyedTurned", 135, true, QColor(10, 130, 60), false},
+    {"rimOfBackground", -400.5, false, kBackground, false},
+    {"stretched", 60, false, Qt::black, true},
+};
+
+class GrabTest : public ::testing::TestWithParam<Case> {};
+
+// The window with the item over a flat colour, shown and rendered once.
+std::unique_ptr<QQuickView> Show(const Case& c, const QTemporaryDir& dir)
+{
+    const QString size = c.stretch ? QStringLiteral("width: 40; height: 30; fillMode: Image.Stretch;") : QString();
+    const QString qml = QStringLiteral(
+        "import QtQuick\nimport Vorlane\n"
+        "Rectangle { width: 90; height: 90; color: '%1'\n"
+        "  TurnedImage { objectName: 'turned'; x: %2; y: %3; %4 source: '%5'; angle: %6;"
+        " transparentKey: %7; blendColor: '%8' } }\n")
+        .arg(kBackground.name()).arg(kPlace.x()).arg(kPlace.y()).arg(size)
+        .arg(QUrl::fromLocalFile(Fixture("bands.png")).toString())
+        .arg(c.angle, 0, 'g', 17).arg(c.keyed ? "true" : "false").arg(c.blend.name());
+    QFile file(dir.filePath(QStringLiteral("grab.qml")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(qml.toUtf8()) < 0)
+        return nullptr;
+    file.close();
+
+    auto view = std::make_unique<QQuickView>();
+    view->engine()->addImportPath(QStringLiteral(VORLANE_QML_DIR));
+    view->setSource(QUrl::fromLocalFile(file.fileName()));
+    if (view->status() != QQuickView::Ready) {
+        for (const QQmlError& error : view->errors())
+            ADD_FAILURE() << qPrintable(error.toString());
+        return nullptr;
+    }
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get()))
+        return nullptr;
+    return view;
+}
+
+// The reference: the pixels, and the picture's alpha at each (-1 where only the widget's own
+// composition tells the pixel, 0 outside the picture).
+struct Expected {
+    QImage pixels;
+    QImage alpha;
+};
+
+// The widget's own turned picture, premultiplied with rounding and laid over the background by
+// premultiplied source-over.
+Expected Reference(const Case& c, const QSize& itemSize)
+{
+    Expected out{QImage(90, 90, QImage::Format_RGB32), QImage(90, 90, QImage::Format_Grayscale16)};
+    out.pixels.fill(kBackground);
+    out.alpha.fill(0);
+    Vorlane::Widget widget;
+    EXPECT_TRUE(widget.load(Fixture("bands.png")));
+    widget.setAngle(c.angle);
+    widget.setColorKeyed(c.keyed);
+    widget.setBlendColor(c.blend);
+    widget.setCentered(true);
+    if (c.stretch) {
+        // The scaled picture lies behind the widget's surface: its own composition is the
+        // reference there, which meets the premultiplied one within 1.
+        widget.setFitMode(Vorlane::Widget::FitMode::Stretch);
+        widget.resize(itemSize);
+        widget.renderOver(out.pixels, kPlace);
+        for (int y = 0; y < itemSize.height(); ++y)
+            for (int x = 0; x < itemSize.width(); ++x)
+                reinterpret_cast<quint16*>(out.alpha.scanLine(kPlace.y() + y))[kPlace.x() + x] = 1;
+        return out;
+    }
+    const QImage turned = widget.turnedImage();
+    EXPECT_EQ(turned.size(), itemSize);
+    for (int y = 0; y < turned.height(); ++y)
+        for (int x = 0; x < turned.width(); ++x) {
+            const QRgb p = turned.pixel(x, y);
+            const unsigned a = qAlpha(p);
+            const QRgb under = out.pixels.pixel(kPlace.x() + x, kPlace.y() + y);
+            auto over = [a](unsigned v, unsigned bg) { return (v * a + 127) / 255 + (bg * (255 - a) + 127) / 255; };
+            out.pixels.setPixel(kPlace.x() + x, kPlace.y() + y,
+                                qRgb(over(qRed(p), qRed(under)), over(qGreen(p), qGreen(under)),
+                                     over(qBlue(p), qBlue(under))));
+            // Stored as 2 + alpha, so 0 stays "outside" and 1 "unknown".
+            reinterpret_cast<quint16*>(out.alpha.scanLine(kPlace.y() + y))[kPlace.x() + x] = quint16(2 + a);
+        }
+    return out;
+}
+
+TEST_P(GrabTest, WindowShowsTheTurnedPictureOverWhatLiesBeneath)
+{
+    const Case& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto view = Show(c, dir);
+    ASSERT_TRUE(view);
+    auto* item = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("turned"));
+    ASSERT_TRUE(item);
+    ASSERT_EQ(item->property("status").toInt(), 1) << qPrintable(item->property("errorString").toString());
+    const QSize itemSize(qRound(item->width()), qRound(item->height()));
+    ASSERT_FALSE(itemSize.isEmpty());
+
+    const QImage grabbed = view->grabWindow().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(grabbed.size(), QSize(90, 90));
+    const Expected expected = Reference(c, itemSize);
+    if (qEnvironmentVariableIsSet("VORLANE_GRAB_DUMP")) {
+        grabbed.save(QStringLiteral("/tmp/G-grab.png"));
+        expected.pixels.save(QStringLiteral("/tmp/G-exp.png"));
+    }
+
+    // Exact where the picture is opaque or fully transparent, and all around it; elsewhere the two
+    // roundings of the blend may part by 1.
+    int exactChecked = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 90; ++x) {
+            const QRgb g = grabbed.pixel(x, y);
+            const QRgb e = expected.pixels.pixel(x, y);
+            const int d = qMax(qMax(qAbs(qRed(g) - qRed(e)), qAbs(qGreen(g) - qGreen(e))), qAbs(qBlue(g) - qBlue(e)));
+            const int code = reinterpret_cast<const quint16*>(expected.alpha.constScanLine(y))[x];
+            const bool exact = code == 0 || code == 2 || code == 2 + 255;
+            exactChecked += exact && code != 0;
+            ASSERT_LE(d, exact ? 0 : 1) << "at " << x << "," << y << " alpha code " << code << " grabbed "
+                                        << qPrintable(QColor(g).name()) << " expected "
+                                        << qPrintable(QColor(e).name());
+        }
+    if (!c.stretch) {
+        EXPECT_GT(exactChecked, itemSize.width() * itemSize.height() / 3);  // the bands are opaque
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, GrabTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
