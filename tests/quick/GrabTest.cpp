@@ -142,10 +142,6 @@ TEST_P(GrabTest, WindowShowsTheTurnedPictureOverWhatLiesBeneath)
     const QImage grabbed = view->grabWindow().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(grabbed.size(), QSize(90, 90));
     const Expected expected = Reference(c, itemSize);
-    if (qEnvironmentVariableIsSet("VORLANE_GRAB_DUMP")) {
-        grabbed.save(QStringLiteral("/tmp/G-grab.png"));
-        expected.pixels.save(QStringLiteral("/tmp/G-exp.png"));
-    }
 
     // Exact where the picture is opaque or fully transparent, and all around it; elsewhere the two
     // roundings of the blend may part by 1.
