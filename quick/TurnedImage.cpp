@@ -17,6 +17,7 @@ namespace Vorlane {
 
 namespace {
 
+// Straight alpha to premultiplied, rounded to nearest: truncation would darken every soft edge.
 constexpr uint8_t Premultiply(uint8_t c, uint8_t a)
 {
     return static_cast<uint8_t>((unsigned(c) * a + 127) / 255);
@@ -62,24 +63,6 @@ TurnedImage::TurnedImage(QQuickItem* parent) : QQuickItem(parent)
 }
 
 TurnedImage::~TurnedImage() = default;
-
-QImage TurnedImage::premultiplied(const QImage& straight)
-{
-    if (straight.isNull())
-        return QImage();
-    const QImage source = straight.convertToFormat(QImage::Format_ARGB32);
-    QImage image(source.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < source.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < source.width(); ++x) {
-            const uint8_t a = qAlpha(in[x]);
-            out[x] = qRgba(Premultiply(qRed(in[x]), a), Premultiply(qGreen(in[x]), a),
-                           Premultiply(qBlue(in[x]), a), a);
-        }
-    }
-    return image;
-}
 
 bool TurnedImage::ensureEngine()
 {

@@ -67,11 +67,6 @@ public:
     // The picture's own size, before turning; empty without a picture.
     QSize sourceSize() const { return m_sourceSize; }
 
-    // What the item hands to Qt Quick: premultiplied, at its place in the item. For tests and
-    // for programs that compose it themselves.
-    QImage frame() const { return m_frame; }
-    QPoint framePosition() const { return m_framePos; }
-
     void setSource(const QUrl& source);
     // A value that is not finite is ignored.
     void setAngle(double degrees);
@@ -80,9 +75,6 @@ public:
     // An invalid colour resets to white, the colour of a Qt Quick window; alpha is ignored.
     void setBlendColor(const QColor& color);
     void setTransparentKey(bool keyed);
-
-    // Straight alpha to premultiplied, each channel rounded: (c * a + 127) / 255.
-    static QImage premultiplied(const QImage& straight);
 
 Q_SIGNALS:
     void sourceChanged(const QUrl& source);

@@ -35,6 +35,7 @@ struct Case {
     bool keyed;
     QColor blend;
     bool stretch;  // into a 40 x 30 item; otherwise at the turned size
+    QColor background = kBackground;
 };
 
 const Case kCases[] = {
@@ -43,6 +44,9 @@ const Case kCases[] = {
     {"keyedTurned", 135, true, QColor(10, 130, 60), false},
     {"rimOfBackground", -400.5, false, kBackground, false},
     {"stretched", 60, false, Qt::black, true},
+    // Over black what lies beneath adds nothing, whatever Qt Quick's rounding of it: every pixel is
+    // the premultiplied picture itself, so a truncating conversion shows.
+    {"overBlack", 30, false, Qt::black, false, Qt::black},
 };
 
 class GrabTest : public ::testing::TestWithParam<Case> {};
@@ -56,7 +60,7 @@ std::unique_ptr<QQuickView> Show(const Case& c, const QTemporaryDir& dir)
         "Rectangle { width: 90; height: 90; color: '%1'\n"
         "  TurnedImage { objectName: 'turned'; x: %2; y: %3; %4 source: '%5'; angle: %6;"
         " transparentKey: %7; blendColor: '%8' } }\n")
-        .arg(kBackground.name()).arg(kPlace.x()).arg(kPlace.y()).arg(size)
+        .arg(c.background.name()).arg(kPlace.x()).arg(kPlace.y()).arg(size)
         .arg(QUrl::fromLocalFile(Fixture("bands.png")).toString())
         .arg(c.angle, 0, 'g', 17).arg(c.keyed ? "true" : "false").arg(c.blend.name());
     QFile file(dir.filePath(QStringLiteral("grab.qml")));
@@ -90,7 +94,7 @@ struct Expected {
 Expected Reference(const Case& c, const QSize& itemSize)
 {
     Expected out{QImage(90, 90, QImage::Format_RGB32), QImage(90, 90, QImage::Format_Grayscale16)};
-    out.pixels.fill(kBackground);
+    out.pixels.fill(c.background);
     out.alpha.fill(0);
     Vorlane::Widget widget;
     EXPECT_TRUE(widget.load(Fixture("bands.png")));
@@ -152,7 +156,7 @@ TEST_P(GrabTest, WindowShowsTheTurnedPictureOverWhatLiesBeneath)
             const QRgb e = expected.pixels.pixel(x, y);
             const int d = qMax(qMax(qAbs(qRed(g) - qRed(e)), qAbs(qGreen(g) - qGreen(e))), qAbs(qBlue(g) - qBlue(e)));
             const int code = reinterpret_cast<const quint16*>(expected.alpha.constScanLine(y))[x];
-            const bool exact = code == 0 || code == 2 || code == 2 + 255;
+            const bool exact = code == 0 || code == 2 || code == 2 + 255 || (!c.stretch && c.background == Qt::black);
             exactChecked += exact && code != 0;
             ASSERT_LE(d, exact ? 0 : 1) << "at " << x << "," << y << " alpha code " << code << " grabbed "
                                         << qPrintable(QColor(g).name()) << " expected "
