@@ -67,13 +67,23 @@ TurnedImage::~TurnedImage() = default;
 bool TurnedImage::ensureEngine()
 {
     if (m_engine)
-        return true;
+        return m_control != nullptr;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
     m_engine = std::make_unique<Widget>();
     m_control = m_engine->findChild<TVorlane*>();
-    m_engine->setBlendColor(m_blendColor);
     return m_control != nullptr;
+}
+
+void TurnedImage::applySettings()
+{
+    m_engine->setAngle(m_angle);
+    m_engine->setColorKeyed(m_transparentKey);
+    m_engine->setBlendColor(m_blendColor);
+    m_engine->setCentered(true);  // as Image's default alignment
+    m_engine->setFitMode(m_fillMode == Stretch             ? Widget::FitMode::Stretch
+                         : m_fillMode == PreserveAspectFit ? Widget::FitMode::ShrinkToFit
+                                                           : Widget::FitMode::None);
 }
 
 void TurnedImage::setSource(const QUrl& source)
@@ -160,11 +170,12 @@ void TurnedImage::load()
         }
         name = LocalName(url, error);
     }
-    if (error.isEmpty() && !ensureEngine())
+    if (!m_source.isEmpty() && error.isEmpty() && !ensureEngine())
         error = QStringLiteral("TurnedImage needs a QApplication (it builds its pictures with a "
                                "QWidget); create one instead of a QGuiApplication");
     bool ok = error.isEmpty();
-    if (m_engine) {
+    if (m_engine && m_control) {
+        applySettings();  // so the new picture is built once, with the settings it is shown with
         // A source that names no file still clears what was shown.
         ok = m_engine->load(ok ? name : QString()) && ok;
         if (error.isEmpty())
@@ -223,13 +234,7 @@ void TurnedImage::rebuildOnce()
     if (!m_engine || !m_control) {
         setImplicitSize(0, 0);
     } else {
-        m_engine->setAngle(m_angle);
-        m_engine->setColorKeyed(m_transparentKey);
-        m_engine->setBlendColor(m_blendColor);
-        m_engine->setCentered(true);  // as Image's default alignment
-        m_engine->setFitMode(m_fillMode == Stretch             ? Widget::FitMode::Stretch
-                             : m_fillMode == PreserveAspectFit ? Widget::FitMode::ShrinkToFit
-                                                               : Widget::FitMode::None);
+        applySettings();
         try {
             int w = m_control->RotatedWidth();
             int h = m_control->RotatedHeight();

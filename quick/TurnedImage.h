@@ -95,6 +95,7 @@ protected:
 
 private:
     bool ensureEngine();
+    void applySettings();
     void load();
     void setStatus(Status status, const QString& error);
     // Asks for a rebuild: at the next frame in a window (so many changes cost one), at once without.
