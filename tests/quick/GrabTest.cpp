@@ -29,24 +29,31 @@ QString Fixture(const char* name)
     return QStringLiteral(VORLANE_QUICK_TEST_DIR "/data/") + QLatin1String(name);
 }
 
+constexpr auto Pad = Vorlane::Widget::FitMode::None;
+constexpr auto Stretch = Vorlane::Widget::FitMode::Stretch;
+constexpr auto Shrink = Vorlane::Widget::FitMode::ShrinkToFit;
+
 struct Case {
     const char* name;
     double angle;
     bool keyed;
     QColor blend;
-    bool stretch;  // into a 40 x 30 item; otherwise at the turned size
+    // Pad: the item takes the turned size. Otherwise the item is 40 x 30 (Stretch) or 20 x 20
+    // (PreserveAspectFit, which then shrinks the turned picture).
+    Vorlane::Widget::FitMode fit;
     QColor background = kBackground;
 };
 
 const Case kCases[] = {
-    {"plain", 0, false, Qt::white, false},
-    {"turned", 30, false, Qt::white, false},
-    {"keyedTurned", 135, true, QColor(10, 130, 60), false},
-    {"rimOfBackground", -400.5, false, kBackground, false},
-    {"stretched", 60, false, Qt::black, true},
+    {"plain", 0, false, Qt::white, Pad},
+    {"turned", 30, false, Qt::white, Pad},
+    {"keyedTurned", 135, true, QColor(10, 130, 60), Pad},
+    {"rimOfBackground", -400.5, false, kBackground, Pad},
+    {"stretched", 60, false, Qt::black, Stretch},
+    {"shrunk", 30, true, Qt::white, Shrink},
     // Over black what lies beneath adds nothing, whatever Qt Quick's rounding of it: every pixel is
     // the premultiplied picture itself, so a truncating conversion shows.
-    {"overBlack", 30, false, Qt::black, false, Qt::black},
+    {"overBlack", 30, false, Qt::black, Pad, Qt::black},
 };
 
 class GrabTest : public ::testing::TestWithParam<Case> {};
@@ -54,7 +61,9 @@ class GrabTest : public ::testing::TestWithParam<Case> {};
 // The window with the item over a flat colour, shown and rendered once.
 std::unique_ptr<QQuickView> Show(const Case& c, const QTemporaryDir& dir)
 {
-    const QString size = c.stretch ? QStringLiteral("width: 40; height: 30; fillMode: Image.Stretch;") : QString();
+    const QString size = c.fit == Stretch  ? QStringLiteral("width: 40; height: 30; fillMode: Image.Stretch;")
+                         : c.fit == Shrink ? QStringLiteral("width: 20; height: 20; fillMode: Image.PreserveAspectFit;")
+                                           : QString();
     const QString qml = QStringLiteral(
         "import QtQuick\nimport Vorlane\n"
         "Rectangle { width: 90; height: 90; color: '%1'\n"
@@ -102,10 +111,10 @@ Expected Reference(const Case& c, const QSize& itemSize)
     widget.setColorKeyed(c.keyed);
     widget.setBlendColor(c.blend);
     widget.setCentered(true);
-    if (c.stretch) {
+    if (c.fit != Pad) {
         // The scaled picture lies behind the widget's surface: its own composition is the
         // reference there, which meets the premultiplied one within 1.
-        widget.setFitMode(Vorlane::Widget::FitMode::Stretch);
+        widget.setFitMode(c.fit);
         widget.resize(itemSize);
         widget.renderOver(out.pixels, kPlace);
         for (int y = 0; y < itemSize.height(); ++y)
@@ -130,20 +139,14 @@ Expected Reference(const Case& c, const QSize& itemSize)
     return out;
 }
 
-TEST_P(GrabTest, WindowShowsTheTurnedPictureOverWhatLiesBeneath)
+// Grabs the window and holds it against the reference for the settings c.
+void ExpectShows(QQuickView& view, const QQuickItem& item, const Case& c)
 {
-    const Case& c = GetParam();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    auto view = Show(c, dir);
-    ASSERT_TRUE(view);
-    auto* item = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("turned"));
-    ASSERT_TRUE(item);
-    ASSERT_EQ(item->property("status").toInt(), 1) << qPrintable(item->property("errorString").toString());
-    const QSize itemSize(qRound(item->width()), qRound(item->height()));
+    ASSERT_EQ(item.property("status").toInt(), 1) << qPrintable(item.property("errorString").toString());
+    // The grab renders a frame, which applies what changed since the last one.
+    const QImage grabbed = view.grabWindow().convertToFormat(QImage::Format_RGB32);
+    const QSize itemSize(qRound(item.width()), qRound(item.height()));
     ASSERT_FALSE(itemSize.isEmpty());
-
-    const QImage grabbed = view->grabWindow().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(grabbed.size(), QSize(90, 90));
     const Expected expected = Reference(c, itemSize);
 
@@ -156,15 +159,38 @@ TEST_P(GrabTest, WindowShowsTheTurnedPictureOverWhatLiesBeneath)
             const QRgb e = expected.pixels.pixel(x, y);
             const int d = qMax(qMax(qAbs(qRed(g) - qRed(e)), qAbs(qGreen(g) - qGreen(e))), qAbs(qBlue(g) - qBlue(e)));
             const int code = reinterpret_cast<const quint16*>(expected.alpha.constScanLine(y))[x];
-            const bool exact = code == 0 || code == 2 || code == 2 + 255 || (!c.stretch && c.background == Qt::black);
+            const bool exact = code == 0 || code == 2 || code == 2 + 255 || (c.fit == Pad && c.background == Qt::black);
             exactChecked += exact && code != 0;
             ASSERT_LE(d, exact ? 0 : 1) << "at " << x << "," << y << " alpha code " << code << " grabbed "
                                         << qPrintable(QColor(g).name()) << " expected "
                                         << qPrintable(QColor(e).name());
         }
-    if (!c.stretch) {
+    if (c.fit == Pad) {
         EXPECT_GT(exactChecked, itemSize.width() * itemSize.height() / 3);  // the bands are opaque
     }
+}
+
+TEST_P(GrabTest, WindowShowsTheTurnedPictureOverWhatLiesBeneath)
+{
+    const Case& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto view = Show(c, dir);
+    ASSERT_TRUE(view);
+    auto* item = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("turned"));
+    ASSERT_TRUE(item);
+    {
+        SCOPED_TRACE("as loaded");
+        ExpectShows(*view, *item, c);
+    }
+    // Changed while shown: the next frame shows the new turn, the item at its new size.
+    Case turnedOn = c;
+    turnedOn.angle = c.angle + 47;
+    turnedOn.keyed = !c.keyed;
+    ASSERT_TRUE(item->setProperty("angle", turnedOn.angle));
+    ASSERT_TRUE(item->setProperty("transparentKey", turnedOn.keyed));
+    SCOPED_TRACE("turned on");
+    ExpectShows(*view, *item, turnedOn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, GrabTest, ::testing::ValuesIn(kCases),
