@@ -12,6 +12,7 @@
 #   bin/vorlane                             the command-line renderer
 #   share/doc/Vorlane/                      LICENSE (MIT), README.md, USING.md
 #   <Qt's plugin folder>/designer/          the Designer plugin (designer/CMakeLists.txt)
+#   <Qt's QML folder>/Vorlane/              the QML module (quick/CMakeLists.txt)
 # The headers include each other by their bare names, so they sit in one folder; a program has only
 # include/ on its path and writes <Vorlane/Widget.h> (uic writes "Vorlane/Widget.h" for a form made
 # with the Designer plugin).

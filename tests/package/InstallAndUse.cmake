@@ -85,3 +85,20 @@ run("build with pkg-config" ${CXX_COMPILER} ${cxx_flags} -std=c++17 -DQT_NO_KEYW
     -I${OUTSIDE_SOURCE_DIR} ${OUTSIDE_SOURCE_DIR}/Application.cpp ${OUTSIDE_SOURCE_DIR}/ControlCheck.cpp
     -o ${WORK_DIR}/outside-pc ${flags} ${linker_flags} -Wl,-rpath,${libdir})
 run("run the pkg-config program" ${WORK_DIR}/outside-pc ${plugins})
+
+# With the QML module built, an application outside the tree finds it through the import path
+# alone: the QML example, built on its own, shows its picture.
+if(QML_MODULE_DIR AND EXISTS ${prefix}/${QML_MODULE_DIR}/qmldir)
+    set(quick ${WORK_DIR}/quick)
+    run("configure the QML example" ${CMAKE_COMMAND} -S ${QUICK_EXAMPLE_DIR} -B ${quick} -G ${GENERATOR}
+        -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+        "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+        "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
+        -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
+    run("build the QML example" ${CMAKE_COMMAND} --build ${quick})
+    get_filename_component(qml_dir ${prefix}/${QML_MODULE_DIR} DIRECTORY)
+    run("run the QML example" ${CMAKE_COMMAND} -E env QML_IMPORT_PATH=${qml_dir} QT_QUICK_BACKEND=software
+        ${quick}/vorlane-example-quick --smoke)
+elseif(QML_MODULE_DIR)
+    message(FATAL_ERROR "the install lacks the QML module in ${prefix}/${QML_MODULE_DIR}")
+endif()

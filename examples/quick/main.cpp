@@ -1,0 +1,29 @@
+// Loads Turning.qml. TurnedImage builds its pictures with a QWidget, so the application object is
+// a QApplication, not a QGuiApplication. Run from the build tree with
+//     QML_IMPORT_PATH=<build>/qml vorlane-example-quick
+// (installed under /usr the module is found without it). --smoke quits once the window has shown
+// a frame, with status 1 when the picture did not load.
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QQmlApplicationEngine engine;
+    engine.load(QUrl(QStringLiteral("qrc:/Turning.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    if (app.arguments().contains(QStringLiteral("--smoke"))) {
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QObject* picture = window ? window->findChild<QObject*>(QStringLiteral("picture")) : nullptr;
+        if (!picture)
+            return 1;
+        QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&app, picture] {
+            app.exit(picture->property("status").toInt() == 1 ? 0 : 1);
+        }, Qt::QueuedConnection);
+        QTimer::singleShot(10000, &app, [&app] { app.exit(1); });
+    }
+    return app.exec();
+}

@@ -1,0 +1,319 @@
+#include "TurnedImage.h"
+
+#include "PelkVorlane2.h"
+#include "Widget.h"
+
+#include <QApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGSimpleTextureNode>
+#include <QSGTexture>
+
+#include <cmath>
+#include <exception>
+
+namespace Vorlane {
+
+namespace {
+
+// Straight alpha to premultiplied, rounded to nearest: truncation would darken every soft edge.
+constexpr uint8_t Premultiply(uint8_t c, uint8_t a)
+{
+    return static_cast<uint8_t>((unsigned(c) * a + 127) / 255);
+}
+
+QImage PremultipliedFrom(const PixelBuffer& buffer)
+{
+    if (buffer.IsEmpty())
+        return QImage();
+    QImage image(buffer.Width(), buffer.Height(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    for (int row = 0; row < buffer.Height(); ++row) {
+        const PixelWord* words = buffer.RowWords(row);
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+        for (int col = 0; col < buffer.Width(); ++col) {
+            const PixelWord p = words[col];
+            const uint8_t a = AlphaOf(p);
+            line[col] = qRgba(Premultiply(RedOf(p), a), Premultiply(GreenOf(p), a), Premultiply(BlueOf(p), a), a);
+        }
+    }
+    return image;
+}
+
+// The file a source names, or why it names none.
+QString LocalName(const QUrl& url, QString& error)
+{
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    if (url.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) == 0)
+        return QLatin1Char(':') + url.path();
+    if (url.scheme().isEmpty())
+        return url.path();
+    error = QStringLiteral("%1: only file: and qrc: sources can be shown").arg(url.toString());
+    return QString();
+}
+
+} // namespace
+
+TurnedImage::TurnedImage(QQuickItem* parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+}
+
+TurnedImage::~TurnedImage() = default;
+
+bool TurnedImage::ensureEngine()
+{
+    if (m_engine)
+        return m_control != nullptr;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    m_engine = std::make_unique<Widget>();
+    m_control = m_engine->findChild<TVorlane*>();
+    return m_control != nullptr;
+}
+
+void TurnedImage::applySettings()
+{
+    m_engine->setAngle(m_angle);
+    m_engine->setColorKeyed(m_transparentKey);
+    m_engine->setBlendColor(m_blendColor);
+    m_engine->setCentered(true);  // as Image's default alignment
+    m_engine->setFitMode(m_fillMode == Stretch             ? Widget::FitMode::Stretch
+                         : m_fillMode == PreserveAspectFit ? Widget::FitMode::ShrinkToFit
+                                                           : Widget::FitMode::None);
+}
+
+void TurnedImage::setSource(const QUrl& source)
+{
+    if (source == m_source)
+        return;
+    m_source = source;
+    Q_EMIT sourceChanged(m_source);
+    if (isComponentComplete())
+        load();
+}
+
+void TurnedImage::setAngle(double degrees)
+{
+    if (!std::isfinite(degrees) || degrees == m_angle)
+        return;
+    m_angle = degrees;
+    Q_EMIT angleChanged(m_angle);
+    scheduleRebuild();
+}
+
+void TurnedImage::setFillMode(FillMode mode)
+{
+    if (mode != Stretch && mode != PreserveAspectFit && mode != Pad) {
+        qWarning("TurnedImage: fillMode %d is not supported; use Image.Pad, Image.Stretch or "
+                 "Image.PreserveAspectFit", int(mode));
+        return;
+    }
+    if (mode == m_fillMode)
+        return;
+    m_fillMode = mode;
+    Q_EMIT fillModeChanged(m_fillMode);
+    scheduleRebuild();
+}
+
+void TurnedImage::setBlendColor(const QColor& color)
+{
+    QColor value = color.isValid() ? color.toRgb() : QColor(Qt::white);
+    value.setAlpha(255);  // the rim fades to transparent whatever the colour's alpha
+    if (value == m_blendColor)
+        return;
+    m_blendColor = value;
+    Q_EMIT blendColorChanged(m_blendColor);
+    scheduleRebuild();
+}
+
+void TurnedImage::setTransparentKey(bool keyed)
+{
+    if (keyed == m_transparentKey)
+        return;
+    m_transparentKey = keyed;
+    Q_EMIT transparentKeyChanged(m_transparentKey);
+    scheduleRebuild();
+}
+
+void TurnedImage::componentComplete()
+{
+    QQuickItem::componentComplete();
+    if (!m_source.isEmpty())
+        load();
+}
+
+void TurnedImage::setStatus(Status status, const QString& error)
+{
+    const bool errorChanges = error != m_errorString;
+    const bool statusChanges = status != m_status;
+    m_errorString = error;
+    m_status = status;
+    if (errorChanges)
+        Q_EMIT errorStringChanged(m_errorString);
+    if (statusChanges)
+        Q_EMIT statusChanged(m_status);
+}
+
+void TurnedImage::load()
+{
+    QString error;
+    QString name;
+    if (!m_source.isEmpty()) {
+        QUrl url = m_source;
+        if (url.isRelative()) {
+            if (const QQmlContext* context = qmlContext(this))
+                url = context->resolvedUrl(url);
+        }
+        name = LocalName(url, error);
+    }
+    if (!m_source.isEmpty() && error.isEmpty() && !ensureEngine())
+        error = QStringLiteral("TurnedImage needs a QApplication (it builds its pictures with a "
+                               "QWidget); create one instead of a QGuiApplication");
+    bool ok = error.isEmpty();
+    if (m_engine && m_control) {
+        applySettings();  // so the new picture is built once, with the settings it is shown with
+        // A source that names no file still clears what was shown.
+        ok = m_engine->load(ok ? name : QString()) && ok;
+        if (error.isEmpty())
+            error = m_engine->errorString();
+    }
+    const QSize size = ok && m_engine ? m_engine->image().size() : QSize(0, 0);
+    if (size != m_sourceSize) {
+        m_sourceSize = size;
+        Q_EMIT sourceSizeChanged(m_sourceSize);
+    }
+    // Loading is synchronous; its result is known by the time the properties are read.
+    rebuild();
+    setStatus(m_source.isEmpty() ? Null : ok ? Ready : Error, ok ? QString() : error);
+    if (!ok)
+        qWarning("TurnedImage: %s", qPrintable(error));
+}
+
+void TurnedImage::scheduleRebuild()
+{
+    m_rebuildPending = true;
+    if (m_rebuilding)
+        return;  // the rebuild under way goes round once more
+    if (window())
+        polish();
+    else
+        rebuild();
+}
+
+void TurnedImage::updatePolish()
+{
+    if (m_rebuildPending)
+        rebuild();
+}
+
+void TurnedImage::rebuild()
+{
+    // A new implicit size can resize the item, which asks for a rebuild from inside this one.
+    if (m_rebuilding) {
+        m_rebuildPending = true;
+        return;
+    }
+    m_rebuilding = true;
+    do {
+        m_rebuildPending = false;
+        rebuildOnce();
+    } while (m_rebuildPending);
+    m_rebuilding = false;
+    update();
+}
+
+void TurnedImage::rebuildOnce()
+{
+    std::array<int, 4> key{-1, -1, -1, -1};
+    const PixelBuffer* buffer = nullptr;
+    QPoint place;
+    if (!m_engine || !m_control) {
+        setImplicitSize(0, 0);
+    } else {
+        applySettings();
+        try {
+            int w = m_control->RotatedWidth();
+            int h = m_control->RotatedHeight();
+            setImplicitSize(w, h);
+            const int cw = qMax(0, qRound(width()));
+            const int ch = qMax(0, qRound(height()));
+            // The engine is never shown, so it gets no resize event: its control is placed here.
+            if (m_control->width() != cw || m_control->height() != ch)
+                m_control->SetBounds(0, 0, cw, ch);
+            // The buffer the control paints for these settings, where it paints it.
+            if (w > 0 && h > 0) {
+                if (m_control->Stretch() || (m_control->Proportional() && (cw < w || ch < h))) {
+                    buffer = &m_control->ScaledBuffer();
+                    w = m_control->DisplayWidth();
+                    h = m_control->DisplayHeight();
+                    key[0] = 2;
+                } else if (m_control->NormalizedAngle() == 0) {
+                    buffer = &m_control->SourceBuffer();
+                    key[0] = 0;
+                } else {
+                    buffer = &m_control->RotatedBuffer();
+                    key[0] = 1;
+                }
+                const TRebuildCounters& counters = m_control->RebuildCounters();
+                key[1] = counters.Source;
+                key[2] = counters.Rotated;
+                key[3] = counters.Scaled;
+                place = QPoint((cw - w) / 2, (ch - h) / 2);
+            }
+        } catch (const std::exception& e) {
+            qWarning("TurnedImage: turning the picture failed: %s", e.what());
+            buffer = nullptr;
+            key = {-1, -1, -1, -1};
+        }
+    }
+    if (key != m_frameKey) {
+        m_frameKey = key;
+        m_frame = buffer ? PremultipliedFrom(*buffer) : QImage();
+        m_uploadPending = true;
+    }
+    m_framePos = place;
+}
+
+QSGNode* TurnedImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+{
+    auto* node = static_cast<QSGSimpleTextureNode*>(oldNode);
+    if (m_frame.isNull()) {
+        delete node;
+        m_uploadPending = true;  // a node made later needs the frame again
+        return nullptr;
+    }
+    if (!node) {
+        node = new QSGSimpleTextureNode;
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Nearest);
+        m_uploadPending = true;
+    }
+    if (m_uploadPending) {
+        node->setTexture(window()->createTextureFromImage(m_frame));
+        m_uploadPending = false;
+    }
+    node->setRect(QRectF(m_framePos, m_frame.size()));
+    return node;
+}
+
+void TurnedImage::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        scheduleRebuild();
+}
+
+void TurnedImage::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange && value.window && m_rebuildPending)
+        polish();
+    if (change == ItemSceneChange && !value.window)
+        m_uploadPending = true;  // a new window needs a texture of its own
+}
+
+} // namespace Vorlane

@@ -1,0 +1,207 @@
+// What a TurnedImage puts in a Qt Quick window is the widget's turned picture, premultiplied with
+// rounding and laid over what lies beneath by Qt Quick.
+
+#include <Vorlane/Widget.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const QColor kBackground(51, 102, 204);
+const QPoint kPlace(7, 5);
+
+QString Fixture(const char* name)
+{
+    return QStringLiteral(VORLANE_QUICK_TEST_DIR "/data/") + QLatin1String(name);
+}
+
+constexpr auto Pad = Vorlane::Widget::FitMode::None;
+constexpr auto Stretch = Vorlane::Widget::FitMode::Stretch;
+constexpr auto Shrink = Vorlane::Widget::FitMode::ShrinkToFit;
+
+struct Case {
+    const char* name;
+    double angle;
+    bool keyed;
+    QColor blend;
+    // Pad: the item takes the turned size. Otherwise the item is 40 x 30 (Stretch) or 20 x 20
+    // (PreserveAspectFit, which then shrinks the turned picture).
+    Vorlane::Widget::FitMode fit;
+    QColor background = kBackground;
+};
+
+const Case kCases[] = {
+    {"plain", 0, false, Qt::white, Pad},
+    {"turned", 30, false, Qt::white, Pad},
+    {"keyedTurned", 135, true, QColor(10, 130, 60), Pad},
+    {"rimOfBackground", -400.5, false, kBackground, Pad},
+    {"stretched", 60, false, Qt::black, Stretch},
+    {"shrunk", 30, true, Qt::white, Shrink},
+    // Over black what lies beneath adds nothing, whatever Qt Quick's rounding of it: every pixel is
+    // the premultiplied picture itself, so a truncating conversion shows.
+    {"overBlack", 30, false, Qt::black, Pad, Qt::black},
+};
+
+class GrabTest : public ::testing::TestWithParam<Case> {};
+
+// The window with the item over a flat colour, shown and rendered once.
+std::unique_ptr<QQuickView> Show(const Case& c, const QTemporaryDir& dir)
+{
+    const QString size = c.fit == Stretch  ? QStringLiteral("width: 40; height: 30; fillMode: Image.Stretch;")
+                         : c.fit == Shrink ? QStringLiteral("width: 20; height: 20; fillMode: Image.PreserveAspectFit;")
+                                           : QString();
+    const QString qml = QStringLiteral(
+        "import QtQuick\nimport Vorlane\n"
+        "Rectangle { width: 90; height: 90; color: '%1'\n"
+        "  TurnedImage { objectName: 'turned'; x: %2; y: %3; %4 source: '%5'; angle: %6;"
+        " transparentKey: %7; blendColor: '%8' } }\n")
+        .arg(c.background.name()).arg(kPlace.x()).arg(kPlace.y()).arg(size)
+        .arg(QUrl::fromLocalFile(Fixture("bands.png")).toString())
+        .arg(c.angle, 0, 'g', 17).arg(c.keyed ? "true" : "false").arg(c.blend.name());
+    QFile file(dir.filePath(QStringLiteral("grab.qml")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(qml.toUtf8()) < 0)
+        return nullptr;
+    file.close();
+
+    auto view = std::make_unique<QQuickView>();
+    view->engine()->addImportPath(QStringLiteral(VORLANE_QML_DIR));
+    view->setSource(QUrl::fromLocalFile(file.fileName()));
+    if (view->status() != QQuickView::Ready) {
+        for (const QQmlError& error : view->errors())
+            ADD_FAILURE() << qPrintable(error.toString());
+        return nullptr;
+    }
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get()))
+        return nullptr;
+    return view;
+}
+
+// The reference: the pixels, and the picture's alpha at each (-1 where only the widget's own
+// composition tells the pixel, 0 outside the picture).
+struct Expected {
+    QImage pixels;
+    QImage alpha;
+};
+
+// The widget's own turned picture, premultiplied with rounding and laid over the background by
+// premultiplied source-over.
+Expected Reference(const Case& c, const QSize& itemSize)
+{
+    Expected out{QImage(90, 90, QImage::Format_RGB32), QImage(90, 90, QImage::Format_Grayscale16)};
+    out.pixels.fill(c.background);
+    out.alpha.fill(0);
+    Vorlane::Widget widget;
+    EXPECT_TRUE(widget.load(Fixture("bands.png")));
+    widget.setAngle(c.angle);
+    widget.setColorKeyed(c.keyed);
+    widget.setBlendColor(c.blend);
+    widget.setCentered(true);
+    if (c.fit != Pad) {
+        // The scaled picture lies behind the widget's surface: its own composition is the
+        // reference there, which meets the premultiplied one within 1.
+        widget.setFitMode(c.fit);
+        widget.resize(itemSize);
+        widget.renderOver(out.pixels, kPlace);
+        for (int y = 0; y < itemSize.height(); ++y)
+            for (int x = 0; x < itemSize.width(); ++x)
+                reinterpret_cast<quint16*>(out.alpha.scanLine(kPlace.y() + y))[kPlace.x() + x] = 1;
+        return out;
+    }
+    const QImage turned = widget.turnedImage();
+    EXPECT_EQ(turned.size(), itemSize);
+    for (int y = 0; y < turned.height(); ++y)
+        for (int x = 0; x < turned.width(); ++x) {
+            const QRgb p = turned.pixel(x, y);
+            const unsigned a = qAlpha(p);
+            const QRgb under = out.pixels.pixel(kPlace.x() + x, kPlace.y() + y);
+            auto over = [a](unsigned v, unsigned bg) { return (v * a + 127) / 255 + (bg * (255 - a) + 127) / 255; };
+            out.pixels.setPixel(kPlace.x() + x, kPlace.y() + y,
+                                qRgb(over(qRed(p), qRed(under)), over(qGreen(p), qGreen(under)),
+                                     over(qBlue(p), qBlue(under))));
+            // Stored as 2 + alpha, so 0 stays "outside" and 1 "unknown".
+            reinterpret_cast<quint16*>(out.alpha.scanLine(kPlace.y() + y))[kPlace.x() + x] = quint16(2 + a);
+        }
+    return out;
+}
+
+// Grabs the window and holds it against the reference for the settings c.
+void ExpectShows(QQuickView& view, const QQuickItem& item, const Case& c)
+{
+    ASSERT_EQ(item.property("status").toInt(), 1) << qPrintable(item.property("errorString").toString());
+    // The grab renders a frame, which applies what changed since the last one.
+    const QImage grabbed = view.grabWindow().convertToFormat(QImage::Format_RGB32);
+    const QSize itemSize(qRound(item.width()), qRound(item.height()));
+    ASSERT_FALSE(itemSize.isEmpty());
+    ASSERT_EQ(grabbed.size(), QSize(90, 90));
+    const Expected expected = Reference(c, itemSize);
+
+    // Exact where the picture is opaque or fully transparent, and all around it; elsewhere the two
+    // roundings of the blend may part by 1.
+    int exactChecked = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 90; ++x) {
+            const QRgb g = grabbed.pixel(x, y);
+            const QRgb e = expected.pixels.pixel(x, y);
+            const int d = qMax(qMax(qAbs(qRed(g) - qRed(e)), qAbs(qGreen(g) - qGreen(e))), qAbs(qBlue(g) - qBlue(e)));
+            const int code = reinterpret_cast<const quint16*>(expected.alpha.constScanLine(y))[x];
+            const bool exact = code == 0 || code == 2 || code == 2 + 255 || (c.fit == Pad && c.background == Qt::black);
+            exactChecked += exact && code != 0;
+            ASSERT_LE(d, exact ? 0 : 1) << "at " << x << "," << y << " alpha code " << code << " grabbed "
+                                        << qPrintable(QColor(g).name()) << " expected "
+                                        << qPrintable(QColor(e).name());
+        }
+    if (c.fit == Pad) {
+        EXPECT_GT(exactChecked, itemSize.width() * itemSize.height() / 3);  // the bands are opaque
+    }
+}
+
+TEST_P(GrabTest, WindowShowsTheTurnedPictureOverWhatLiesBeneath)
+{
+    const Case& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto view = Show(c, dir);
+    ASSERT_TRUE(view);
+    auto* item = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("turned"));
+    ASSERT_TRUE(item);
+    {
+        SCOPED_TRACE("as loaded");
+        ExpectShows(*view, *item, c);
+    }
+    // Changed while shown: the next frame shows the new turn, the item at its new size.
+    Case turnedOn = c;
+    turnedOn.angle = c.angle + 47;
+    turnedOn.keyed = !c.keyed;
+    ASSERT_TRUE(item->setProperty("angle", turnedOn.angle));
+    ASSERT_TRUE(item->setProperty("transparentKey", turnedOn.keyed));
+    SCOPED_TRACE("turned on");
+    ExpectShows(*view, *item, turnedOn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, GrabTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,133 @@
+import QtQuick
+import QtTest
+import Vorlane
+
+Item {
+    id: root
+    width: 200
+    height: 200
+
+    Component {
+        id: turnedComponent
+        TurnedImage {}
+    }
+
+    TestCase {
+        name: "TurnedImage"
+        when: windowShown
+
+        function make(properties) {
+            const item = createTemporaryObject(turnedComponent, root, properties || {})
+            verify(item)
+            return item
+        }
+
+        function test_defaults() {
+            const item = make()
+            compare(item.status, TurnedImage.Null)
+            compare(item.errorString, "")
+            compare(item.angle, 0)
+            compare(item.fillMode, Image.Pad)
+            compare(item.blendColor, Qt.color("white"))
+            compare(item.transparentKey, false)
+            compare(item.implicitWidth, 0)
+        }
+
+        function test_signals_data() {
+            return [
+                { tag: "angle", property: "angle", value: 405, expected: 405 },
+                { tag: "fillMode", property: "fillMode", value: Image.Stretch, expected: Image.Stretch },
+                { tag: "fillMode fit", property: "fillMode", value: Image.PreserveAspectFit,
+                  expected: TurnedImage.PreserveAspectFit },
+                { tag: "blendColor", property: "blendColor", value: "#204060", expected: Qt.color("#204060") },
+                { tag: "transparentKey", property: "transparentKey", value: true, expected: true },
+                { tag: "source", property: "source", value: Qt.resolvedUrl("data/bands.png"),
+                  expected: Qt.resolvedUrl("data/bands.png") },
+            ]
+        }
+
+        function test_signals(data) {
+            const item = make()
+            const spy = createTemporaryObject(signalSpyComponent, root,
+                                              { target: item, signalName: data.property + "Changed" })
+            item[data.property] = data.value
+            compare(item[data.property], data.expected)
+            compare(spy.count, 1)
+            item[data.property] = data.value  // the same value again says nothing
+            compare(spy.count, 1)
+        }
+
+        function test_refusedFillMode() {
+            const item = make()
+            ignoreWarning(/fillMode 2 is not supported/)
+            item.fillMode = Image.PreserveAspectCrop
+            compare(item.fillMode, Image.Pad)
+        }
+
+        function test_status_data() {
+            return [
+                { tag: "good", file: "data/bands.png", status: TurnedImage.Ready, error: "" },
+                { tag: "missing", file: "data/no-such-picture.png", status: TurnedImage.Error,
+                  error: "no-such-picture.png" },
+                { tag: "damaged", file: "data/damaged.png", status: TurnedImage.Error, error: "damaged.png" },
+            ]
+        }
+
+        function test_status(data) {
+            const item = make()
+            const statusSpy = createTemporaryObject(signalSpyComponent, root,
+                                                    { target: item, signalName: "statusChanged" })
+            if (data.status === TurnedImage.Error)
+                ignoreWarning(new RegExp("TurnedImage: .*" + data.error))
+            item.source = Qt.resolvedUrl(data.file)
+            compare(item.status, data.status)
+            compare(statusSpy.count, 1)
+            if (data.error === "") {
+                compare(item.errorString, "")
+                compare(item.sourceSize, Qt.size(24, 16))
+                compare(item.implicitWidth, 24)
+            } else {
+                verify(item.errorString.indexOf(data.error) >= 0, item.errorString)
+                compare(item.sourceSize, Qt.size(0, 0))
+                compare(item.implicitWidth, 0)  // a failed load shows nothing
+            }
+            item.source = ""
+            compare(item.status, TurnedImage.Null)
+            compare(item.errorString, "")
+        }
+
+        function test_relativeSource() {
+            const item = make({ source: "data/bands.png" })
+            compare(item.status, TurnedImage.Ready)
+        }
+
+        function test_unsupportedScheme() {
+            const item = make()
+            ignoreWarning(/only file: and qrc: sources/)
+            item.source = "http://example.invalid/picture.png"
+            compare(item.status, TurnedImage.Error)
+        }
+
+        function test_implicitSize_data() {
+            return [
+                { tag: "0", angle: 0, width: 24, height: 16 },
+                { tag: "30", angle: 30, width: 29, height: 26 },
+                { tag: "90", angle: 90, width: 16, height: 24 },
+                { tag: "-270", angle: -270, width: 16, height: 24 },
+            ]
+        }
+
+        function test_implicitSize(data) {
+            const item = make({ source: Qt.resolvedUrl("data/bands.png") })
+            item.angle = data.angle
+            // The turned size follows at the next frame, with the rebuild.
+            tryCompare(item, "implicitWidth", data.width)
+            compare(item.implicitHeight, data.height)
+        }
+    }
+
+    Component {
+        id: signalSpyComponent
+        SignalSpy {}
+    }
+}
