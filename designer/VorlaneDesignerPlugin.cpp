@@ -7,146 +7,95 @@
 
 using namespace Vorlane;
 
-TVorlaneDesignerPlugin::TVorlaneDesignerPlugin(QObject* parent) : QObject(parent)
+TDesignerEntry::TDesignerEntry(TDesignerEntryInfo info, QObject* parent)
+    : QObject(parent)
+    , FInfo(std::move(info))
 {
 }
 
-QString TVorlaneDesignerPlugin::name() const
+QString TDesignerEntry::name() const
 {
-    return QStringLiteral("Vorlane::TVorlane");
+    return FInfo.Name;
 }
 
-QString TVorlaneDesignerPlugin::group() const
+QString TDesignerEntry::group() const
 {
     return QStringLiteral("Vorlane");
 }
 
-QString TVorlaneDesignerPlugin::toolTip() const
+QString TDesignerEntry::toolTip() const
 {
-    return QStringLiteral("A picture turned by any angle");
+    return FInfo.ToolTip;
 }
 
-QString TVorlaneDesignerPlugin::whatsThis() const
+QString TDesignerEntry::whatsThis() const
 {
-    return QStringLiteral("Shows a picture turned by RotationAngle degrees, resampled bilinearly, its "
-                          "transparent parts and the corners of the turn showing what lies beneath.");
+    return FInfo.WhatsThis;
 }
 
-QString TVorlaneDesignerPlugin::includeFile() const
+QString TDesignerEntry::includeFile() const
 {
-    return QStringLiteral("Vorlane/PelkVorlane2.h");
+    return FInfo.IncludeFile;
 }
 
-QIcon TVorlaneDesignerPlugin::icon() const
+QIcon TDesignerEntry::icon() const
 {
     return QIcon(QStringLiteral(":/vorlane-designer/VorlaneIcon.ico"));
 }
 
-bool TVorlaneDesignerPlugin::isContainer() const
+bool TDesignerEntry::isContainer() const
 {
     return false;
 }
 
-QWidget* TVorlaneDesignerPlugin::createWidget(QWidget* parent)
+QWidget* TDesignerEntry::createWidget(QWidget* parent)
 {
-    auto* control = new TVorlane(parent);
-    control->SetDesigning(true);
-    return control;
+    return FInfo.Create(parent);
 }
 
-bool TVorlaneDesignerPlugin::isInitialized() const
+bool TDesignerEntry::isInitialized() const
 {
     return FInitialized;
 }
 
-void TVorlaneDesignerPlugin::initialize(QDesignerFormEditorInterface*)
+void TDesignerEntry::initialize(QDesignerFormEditorInterface*)
 {
     FInitialized = true;
 }
 
-QString TVorlaneDesignerPlugin::domXml() const
+QString TDesignerEntry::domXml() const
 {
-    // A new control is 105 x 105, as one made in code.
-    return QStringLiteral(
-        "<ui language=\"c++\">\n"
-        " <widget class=\"Vorlane::TVorlane\" name=\"Vorlane1\">\n"
-        "  <property name=\"geometry\">\n"
-        "   <rect><x>0</x><y>0</y><width>105</width><height>105</height></rect>\n"
-        "  </property>\n"
-        " </widget>\n"
-        "</ui>\n");
-}
-
-VorlaneWidgetDesignerPlugin::VorlaneWidgetDesignerPlugin(QObject* parent) : QObject(parent)
-{
-}
-
-QString VorlaneWidgetDesignerPlugin::name() const
-{
-    return QStringLiteral("Vorlane::Widget");
-}
-
-QString VorlaneWidgetDesignerPlugin::group() const
-{
-    return QStringLiteral("Vorlane");
-}
-
-QString VorlaneWidgetDesignerPlugin::toolTip() const
-{
-    return QStringLiteral("A picture turned by any angle (Qt-style properties)");
-}
-
-QString VorlaneWidgetDesignerPlugin::whatsThis() const
-{
-    return QStringLiteral("Shows its pixmap or source turned by angle degrees, the same pixels as TVorlane, "
-                          "with Qt properties, signals and slots.");
-}
-
-QString VorlaneWidgetDesignerPlugin::includeFile() const
-{
-    return QStringLiteral("Vorlane/Widget.h");
-}
-
-QIcon VorlaneWidgetDesignerPlugin::icon() const
-{
-    return QIcon(QStringLiteral(":/vorlane-designer/VorlaneIcon.ico"));
-}
-
-bool VorlaneWidgetDesignerPlugin::isContainer() const
-{
-    return false;
-}
-
-QWidget* VorlaneWidgetDesignerPlugin::createWidget(QWidget* parent)
-{
-    return new Vorlane::Widget(parent);
-}
-
-bool VorlaneWidgetDesignerPlugin::isInitialized() const
-{
-    return FInitialized;
-}
-
-void VorlaneWidgetDesignerPlugin::initialize(QDesignerFormEditorInterface*)
-{
-    FInitialized = true;
-}
-
-QString VorlaneWidgetDesignerPlugin::domXml() const
-{
-    return QStringLiteral(
-        "<ui language=\"c++\">\n"
-        " <widget class=\"Vorlane::Widget\" name=\"vorlane\">\n"
-        "  <property name=\"geometry\">\n"
-        "   <rect><x>0</x><y>0</y><width>105</width><height>105</height></rect>\n"
-        "  </property>\n"
-        " </widget>\n"
-        "</ui>\n");
+    // A new one is 105 x 105, as one made in code.
+    return QStringLiteral("<ui language=\"c++\">\n"
+                          " <widget class=\"%1\" name=\"%2\">\n"
+                          "  <property name=\"geometry\">\n"
+                          "   <rect><x>0</x><y>0</y><width>105</width><height>105</height></rect>\n"
+                          "  </property>\n"
+                          " </widget>\n"
+                          "</ui>\n")
+        .arg(FInfo.Name, FInfo.ObjectName);
 }
 
 VorlaneDesignerPlugins::VorlaneDesignerPlugins(QObject* parent) : QObject(parent)
 {
-    FWidgets << new TVorlaneDesignerPlugin(this) << new VorlaneWidgetDesignerPlugin(this);
+    FWidgets << new TDesignerEntry(
+        {QStringLiteral("Vorlane::TVorlane"), QStringLiteral("A picture turned by any angle"),
+         QStringLiteral("Shows a picture turned by RotationAngle degrees, resampled bilinearly, its "
+                        "transparent parts and the corners of the turn showing what lies beneath."),
+         QStringLiteral("Vorlane/PelkVorlane2.h"), QStringLiteral("Vorlane1"),
+         [](QWidget* p) -> QWidget* {
+             auto* control = new TVorlane(p);
+             control->SetDesigning(true);
+             return control;
+         }},
+        this);
+    FWidgets << new TDesignerEntry(
+        {QStringLiteral("Vorlane::Widget"), QStringLiteral("A picture turned by any angle (Qt-style properties)"),
+         QStringLiteral("Shows its pixmap or source turned by angle degrees, the same pixels as TVorlane, "
+                        "with Qt properties, signals and slots."),
+         QStringLiteral("Vorlane/Widget.h"), QStringLiteral("vorlane"),
+         [](QWidget* p) -> QWidget* { return new Vorlane::Widget(p); }},
+        this);
 }
 
 QList<QDesignerCustomWidgetInterface*> VorlaneDesignerPlugins::customWidgets() const

@@ -4,43 +4,29 @@
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
-// Puts TVorlane in Qt Designer's widget box. Every control it makes is marked as designed
-// (csDesigning), so it paints its dashed frame and keeps its size while it has no picture.
-class TVorlaneDesignerPlugin : public QObject, public QDesignerCustomWidgetInterface
+#include <functional>
+
+// What the widget box shows of one widget and how Designer makes it.
+struct TDesignerEntryInfo
 {
-    Q_OBJECT
-    Q_INTERFACES(QDesignerCustomWidgetInterface)
-
-public:
-    explicit TVorlaneDesignerPlugin(QObject* parent = nullptr);
-
-    QString name() const override;
-    QString group() const override;
-    QString toolTip() const override;
-    QString whatsThis() const override;
-    // What uic writes into the code generated from a form: "Vorlane/PelkVorlane2.h", which a
+    QString Name;        // the class as a .ui file names it
+    QString ToolTip;
+    QString WhatsThis;
+    // What uic writes into the code generated from a form, e.g. "Vorlane/PelkVorlane2.h", which a
     // program finds with the package's include folder on its path, as it finds <Vorlane/...>.
-    QString includeFile() const override;
-    QIcon icon() const override;
-    bool isContainer() const override;
-    QWidget* createWidget(QWidget* parent) override;
-    bool isInitialized() const override;
-    void initialize(QDesignerFormEditorInterface* core) override;
-    QString domXml() const override;
-
-private:
-    bool FInitialized = false;
+    QString IncludeFile;
+    QString ObjectName;  // the name a new one gets in a form
+    std::function<QWidget*(QWidget* parent)> Create;
 };
 
-// Puts Vorlane::Widget in the widget box. Its properties are Qt types, so Designer gives
-// blendColor its colour editor and pixmap its resource and file chooser.
-class VorlaneWidgetDesignerPlugin : public QObject, public QDesignerCustomWidgetInterface
+// One of the plugin's widgets in Qt Designer's widget box.
+class TDesignerEntry : public QObject, public QDesignerCustomWidgetInterface
 {
     Q_OBJECT
     Q_INTERFACES(QDesignerCustomWidgetInterface)
 
 public:
-    explicit VorlaneWidgetDesignerPlugin(QObject* parent = nullptr);
+    TDesignerEntry(TDesignerEntryInfo info, QObject* parent);
 
     QString name() const override;
     QString group() const override;
@@ -55,10 +41,13 @@ public:
     QString domXml() const override;
 
 private:
+    TDesignerEntryInfo FInfo;
     bool FInitialized = false;
 };
 
-// The plugin library Designer loads: both widgets.
+// The plugin library Designer loads: TVorlane, every control it makes marked as designed
+// (csDesigning, so it paints its dashed frame and keeps its size while it has no picture), and
+// Vorlane::Widget, whose Qt-typed properties get Designer's colour editor and pixmap chooser.
 class VorlaneDesignerPlugins : public QObject, public QDesignerCustomWidgetCollectionInterface
 {
     Q_OBJECT
