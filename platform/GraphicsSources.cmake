@@ -8,6 +8,8 @@ target_sources(Vorlane PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Color.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Canvas.h
     ${CMAKE_CURRENT_LIST_DIR}/Canvas.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BufferImage.h
+    ${CMAKE_CURRENT_LIST_DIR}/BufferImage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BandedDraw.h
     ${CMAKE_CURRENT_LIST_DIR}/BandedDraw.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WhiteFill.h

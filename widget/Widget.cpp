@@ -1,5 +1,6 @@
 #include "Widget.h"
 
+#include "BufferImage.h"
 #include "PelkVorlane2.h"
 #include "RasterImage.h"
 
@@ -121,24 +122,6 @@ public:
 };
 
 namespace {
-
-QImage ToImage(const PixelBuffer& buffer)
-{
-    if (buffer.IsEmpty())
-        return QImage();
-    QImage image(buffer.Width(), buffer.Height(), QImage::Format_ARGB32);
-    if (image.isNull())
-        return image;
-    for (int row = 0; row < buffer.Height(); ++row) {
-        const PixelWord* words = buffer.RowWords(row);
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
-        for (int col = 0; col < buffer.Width(); ++col) {
-            const PixelWord p = words[col];
-            line[col] = qRgba(RedOf(p), GreenOf(p), BlueOf(p), AlphaOf(p));
-        }
-    }
-    return image;
-}
 
 // What a graphic of another kind than a raster image looks like at its own size.
 QImage DrawnGraphic(TGraphic& graphic)
@@ -382,7 +365,8 @@ QImage Widget::turnedImage() const
 {
     const PixelBuffer& rotated = d->control->RotatedBuffer();
     // At angle 0 there is no rotated buffer: the source is the turned picture.
-    return ToImage(rotated.IsEmpty() ? d->control->SourceBuffer() : rotated);
+    return BufferToImage(rotated.IsEmpty() ? d->control->SourceBuffer() : rotated)
+        .convertToFormat(QImage::Format_ARGB32);
 }
 
 void Widget::renderOver(QImage& target, const QPoint& offset)
