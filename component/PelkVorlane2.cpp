@@ -694,6 +694,42 @@ void TVorlane::BuildMappedBuffer()
 
 // ---- Painting --------------------------------------------------------------------------------
 
+TShownBuffer TVorlane::ShownBuffer()
+{
+    TShownBuffer shown;
+    if (!FPicture->Graphic())
+        return shown;
+    int w = RotatedWidth();
+    int h = RotatedHeight();
+    if (w == 0 || h == 0)
+        return shown;
+    const int cw = ClientWidth();
+    const int ch = ClientHeight();
+    if (FCustomMapping) {
+        // The mapped buffer covers the client area one to one.
+        shown.Kind = TShownBuffer::Mapped;
+        shown.Buffer = &FMappedBuffer;
+        return shown;
+    }
+    if (FStretch || (FProportional && (cw < w || ch < h))) {
+        shown.Kind = TShownBuffer::Scaled;
+        shown.Buffer = &FScaledBuffer;
+        w = DisplayWidth();
+        h = DisplayHeight();
+    } else if (FNormalizedAngle == 0) {
+        shown.Kind = TShownBuffer::Source;
+        shown.Buffer = &SourceBuffer();
+    } else {
+        shown.Kind = TShownBuffer::Rotated;
+        shown.Buffer = &FRotatedBuffer;
+    }
+    if (FCenter) {
+        shown.X = (cw - w) / 2;
+        shown.Y = (ch - h) / 2;
+    }
+    return shown;
+}
+
 void TVorlane::Paint()
 {
     TCanvas* canvas = Canvas();
@@ -705,70 +741,40 @@ void TVorlane::Paint()
 
     if (!Visible() || !Parent())
         return;
-    TGraphic* graphic = FPicture->Graphic();
-    if (!graphic)
+    const TShownBuffer shown = ShownBuffer();
+    if (shown.Kind == TShownBuffer::None)
         return;
-    int w = RotatedWidth();
-    int h = RotatedHeight();
-    if (w == 0 || h == 0)
-        return;
-    const int cw = ClientWidth();
-    const int ch = ClientHeight();
-    int x = 0;
-    int y = 0;
-    if (FCenter) {
-        x = (cw - w) / 2;
-        y = (ch - h) / 2;
-    }
 
     TFlagRestorer painting(FPainting);
     FPainting = true;
 
-    const Vorlane::PixelBuffer* buffer = nullptr;
-    if (FCustomMapping) {
-        // The mapped buffer covers the client area one to one.
-        buffer = &FMappedBuffer;
-        x = 0;
-        y = 0;
-    } else if (FStretch || (FProportional && (cw < w || ch < h))) {
-        buffer = &FScaledBuffer;
-        w = DisplayWidth();
-        h = DisplayHeight();
-        if (FCenter) {
-            x = (cw - w) / 2;
-            y = (ch - h) / 2;
-        } else {
-            x = 0;
-            y = 0;
-        }
-    } else if (FNormalizedAngle == 0) {
+    if (shown.Kind == TShownBuffer::Source) {
         const double ratio = canvas->DeviceRatio();
         if (ratio == std::floor(ratio)) {
             // Enlarged by a whole ratio, a raster picture keeps its pixels sharp, as it does
             // when turned; at a ratio of 1 nothing is scaled and the hint is moot.
             TRenderHintOff sharp(canvas->Painter(), QPainter::SmoothPixmapTransform);
-            canvas->Draw(x, y, graphic);
+            canvas->Draw(shown.X, shown.Y, FPicture->Graphic());
             return;
         }
         // At a fractional ratio the platform would share device pixels out among picture pixels
         // by a rule of its own; the captured picture is placed as a turned one is, so a turn
         // away from 0 moves no pixel.
-        buffer = &SourceBuffer();
-    } else {
-        buffer = &FRotatedBuffer;
     }
-    if (buffer->IsEmpty())
+    if (shown.Buffer->IsEmpty())
         return;
 
     // What lies beneath, at the device's resolution; the buffer composed over it by the one
     // placement rule, then drawn back opaquely onto the very pixels it came from.
+    const int cw = ClientWidth();
+    const int ch = ClientHeight();
     TDevicePixels beneath = canvas->ReadDevicePixels(ClientRect().ToQRect());
     if (beneath.Pixels.isNull())
         return;
     const Vorlane::Surface surface{beneath.Pixels.bits(), beneath.Pixels.bytesPerLine(), beneath.Pixels.width(),
                                    beneath.Pixels.height(), 4};
     const Vorlane::DeviceGrid grid{beneath.Ratio, beneath.Origin.x(), beneath.Origin.y(), cw, ch};
-    Vorlane::ComposeOnDevice(*buffer, x, y, surface, grid);
+    Vorlane::ComposeOnDevice(*shown.Buffer, shown.X, shown.Y, surface, grid);
     canvas->DrawDevicePixels(beneath);
 }
 

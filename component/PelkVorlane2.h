@@ -55,6 +55,16 @@ struct TRebuildCounters {
     int Invalidated = 0; // invalidations asked for by the change pipeline
 };
 
+// What Paint shows for the current settings: which buffer, and where its top-left corner lands
+// in the client area. Kind None: nothing to show.
+struct TShownBuffer {
+    enum TKind { None, Source, Rotated, Scaled, Mapped };
+    TKind Kind = None;
+    const Vorlane::PixelBuffer* Buffer = nullptr;
+    int X = 0;
+    int Y = 0;
+};
+
 // Published, in this order: Align, Anchors, AutoSize, BlendColor, Center, Constraints,
 // CustomMapping, DragCursor, DragKind, DragMode, Enabled, Homepage, IncrementalDisplay,
 // ParentShowHint, Picture, PopupMenu, Proportional, RotationAngle, ShowHint, Stretch,
@@ -159,6 +169,10 @@ public:
     const Vorlane::PixelBuffer& ScaledBuffer() const { return FScaledBuffer; }
     const Vorlane::PixelBuffer& MappedBuffer() const { return FMappedBuffer; }
     const TRebuildCounters& RebuildCounters() const { return FRebuildCounters; }
+    // The buffer Paint composes and where; one rule for every face that shows the control's
+    // pixels. At angle 0 it is the captured picture, which Paint itself draws through the
+    // platform at whole device pixel ratios.
+    TShownBuffer ShownBuffer();
 
     // The change pipeline; also the container's OnChange handler. Sender is ignored.
     void ApplyChange(TObject* Sender);

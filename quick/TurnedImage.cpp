@@ -236,33 +236,19 @@ void TurnedImage::rebuildOnce()
     } else {
         applySettings();
         try {
-            int w = m_control->RotatedWidth();
-            int h = m_control->RotatedHeight();
-            setImplicitSize(w, h);
+            setImplicitSize(m_control->RotatedWidth(), m_control->RotatedHeight());
             const int cw = qMax(0, qRound(width()));
             const int ch = qMax(0, qRound(height()));
             // The engine is never shown, so it gets no resize event: its control is placed here.
             if (m_control->width() != cw || m_control->height() != ch)
                 m_control->SetBounds(0, 0, cw, ch);
             // The buffer the control paints for these settings, where it paints it.
-            if (w > 0 && h > 0) {
-                if (m_control->Stretch() || (m_control->Proportional() && (cw < w || ch < h))) {
-                    buffer = &m_control->ScaledBuffer();
-                    w = m_control->DisplayWidth();
-                    h = m_control->DisplayHeight();
-                    key[0] = 2;
-                } else if (m_control->NormalizedAngle() == 0) {
-                    buffer = &m_control->SourceBuffer();
-                    key[0] = 0;
-                } else {
-                    buffer = &m_control->RotatedBuffer();
-                    key[0] = 1;
-                }
+            const TShownBuffer shown = m_control->ShownBuffer();
+            if (shown.Kind != TShownBuffer::None) {
+                buffer = shown.Buffer;
                 const TRebuildCounters& counters = m_control->RebuildCounters();
-                key[1] = counters.Source;
-                key[2] = counters.Rotated;
-                key[3] = counters.Scaled;
-                place = QPoint((cw - w) / 2, (ch - h) / 2);
+                key = {int(shown.Kind), counters.Source, counters.Rotated, counters.Scaled};
+                place = QPoint(shown.X, shown.Y);
             }
         } catch (const std::exception& e) {
             qWarning("TurnedImage: turning the picture failed: %s", e.what());
