@@ -10,9 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -82,18 +81,17 @@ bool DeflateRows(const QImage& image, int bytesPerPixel, QByteArray& stream)
         pieces[size_t(i)].EndRow = int(int64_t(height) * (i + 1) / count);
         pieces[size_t(i)].Last = i + 1 == count;
     }
-    std::vector<std::thread> workers;
-    for (int i = 1; i < count; ++i) {
-        TPiece& piece = pieces[size_t(i)];
-        try {
-            workers.emplace_back([&image, bytesPerPixel, &piece] { DeflatePiece(image, bytesPerPixel, piece); });
-        } catch (const std::system_error&) {
-            DeflatePiece(image, bytesPerPixel, piece); // no thread to be had: this one does it
+    // On the kernel threads, which run a piece inline where the system gives no thread.
+    Vorlane::RunInPieces(count, 1, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            TPiece& piece = pieces[size_t(i)];
+            try {
+                DeflatePiece(image, bytesPerPixel, piece);
+            } catch (const std::bad_alloc&) {
+                piece.Failed = true;
+            }
         }
-    }
-    DeflatePiece(image, bytesPerPixel, pieces[0]);
-    for (std::thread& worker : workers)
-        worker.join();
+    });
 
     uLong adler = 1;
     size_t size = 6;
