@@ -37,6 +37,7 @@ set(VORLANE_PUBLIC_HEADERS
     platform/PictureDialog.h
     platform/Conversion.h
     widget/Widget.h
+    widget/PictureFile.h
 )
 list(TRANSFORM VORLANE_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/)
 

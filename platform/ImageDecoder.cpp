@@ -12,6 +12,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 #include <cerrno>
 #include <cstdarg>
@@ -67,7 +69,7 @@ bool PeekGifScreen(const QByteArray& data, int64_t& width, int64_t& height)
 // handlers are set to none: what matters reaches us through the reader's own error.
 void QuietTiffLibrary()
 {
-    static bool done = false;
+    static std::atomic<bool> done{false};  // pictures may be decoded on several threads
     if (done)
         return;
     for (const char* name : {"libtiff.so.6", "libtiff.so.5"}) {
@@ -87,16 +89,30 @@ void QuietTiffLibrary()
 
 } // namespace
 
-TAllocationLimit::TAllocationLimit() : FOld(QImageReader::allocationLimit())
+namespace {
+
+std::mutex gAllocationLimitMutex;
+int gAllocationLimitHolders = 0;
+int gAllocationLimitBefore = 0;
+
+} // namespace
+
+TAllocationLimit::TAllocationLimit()
 {
+    std::lock_guard lock(gAllocationLimitMutex);
+    if (gAllocationLimitHolders++ > 0)
+        return;
+    gAllocationLimitBefore = QImageReader::allocationLimit();
     const int budget = int(MaxDecodedBytes >> 20);
-    if (FOld != 0 && FOld < budget)
+    if (gAllocationLimitBefore != 0 && gAllocationLimitBefore < budget)
         QImageReader::setAllocationLimit(budget);
 }
 
 TAllocationLimit::~TAllocationLimit()
 {
-    QImageReader::setAllocationLimit(FOld);
+    std::lock_guard lock(gAllocationLimitMutex);
+    if (--gAllocationLimitHolders == 0)
+        QImageReader::setAllocationLimit(gAllocationLimitBefore);
 }
 
 QByteArray ReadPictureFile(const QString& fileName)

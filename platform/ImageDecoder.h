@@ -44,7 +44,9 @@ TDecodedImage DecodeRaster(const QByteArray& data, const QString& fileName, cons
 TDecodedImage DecodeWithQt(const QByteArray& data, const QString& fileName, const QByteArray& formatHint);
 
 // Qt's plugins refuse images above a global limit (256 MB by default), which would turn away a
-// 100-megapixel photo. Raises it to our own budget while a reader runs, and gives the old one back.
+// 100-megapixel photo. Raises it to our own budget while a reader runs, and gives the old one back
+// when the last reader ends: pictures may be decoded on several threads at once, and the limit is
+// one for the whole process.
 class TAllocationLimit
 {
 public:
@@ -52,9 +54,6 @@ public:
     ~TAllocationLimit();
     TAllocationLimit(const TAllocationLimit&) = delete;
     TAllocationLimit& operator=(const TAllocationLimit&) = delete;
-
-private:
-    int FOld;
 };
 
 // "Picture file "<name>" is damaged: <reason>"

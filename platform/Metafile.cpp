@@ -4,6 +4,7 @@
 #include "ImageDecoder.h"
 #include "SvgDocument.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -46,6 +47,10 @@ void TMetafile::Parse(const QByteArray& data, const QString& name)
     // the same limits as decoded pixels; one without an area has nothing to draw.
     if (size.width() > MaxPictureSide || size.height() > MaxPictureSide || (size.width() > 0 && size.height() > 0))
         CheckPictureSize(name, size.width(), size.height());
+    // A document read on another thread is drawn and deleted on the application's: the renderer
+    // of an animated one holds a timer, which belongs to one thread.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && renderer->thread() != app->thread())
+        renderer->moveToThread(app->thread());
     FDocument = document;
     FSize = size.isValid() ? size.expandedTo(QSize(0, 0)) : QSize(0, 0);
     FRenderer = std::move(renderer);

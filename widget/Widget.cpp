@@ -2,11 +2,10 @@
 
 #include "BufferImage.h"
 #include "PelkVorlane2.h"
+#include "PictureFilePrivate.h"
 #include "RasterImage.h"
 
 #include <QEvent>
-#include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -69,40 +68,25 @@ public:
         });
     }
 
-    // Loads name into the control; on failure the control shows nothing and error says why.
-    bool Load(const QString& name, QString& error)
+    // Shows what a read gave; on failure the control shows nothing and error says why.
+    bool Show(const PictureFile& file, QString& error)
     {
-        error.clear();
-        if (name.isEmpty()) {
-            ShowImage(QImage());
-            return true;
-        }
-        const QString suffix = QFileInfo(name).suffix().toLower();
-        if (TPicture::Extensions().contains(suffix)) {
-            // The picture container keeps an icon an icon and a vector picture a vector.
+        error = file.errorString();
+        const PictureFilePrivate* read = file.d.get();
+        if (error.isEmpty() && read && read->picture) {
+            // Building the turned picture may fail too (memory, the budget): that is a failed
+            // load, in the words a load gives.
             try {
-                control->Picture()->LoadFromFile(name);
+                control->Picture()->Assign(read->picture.get());
                 return true;
             } catch (const std::exception& e) {
-                error = QString::fromUtf8(e.what());
+                error = QStringLiteral("%1: %2").arg(read->fileName, QString::fromUtf8(e.what()));
             } catch (...) {
-                error = QStringLiteral("the picture could not be read");
+                error = QStringLiteral("%1: the picture could not be read").arg(read->fileName);
             }
-        } else {
-            QImageReader reader(name);
-            reader.setDecideFormatFromContent(true);
-            const QImage decoded = reader.read();
-            if (!decoded.isNull()) {
-                ShowImage(decoded);
-                return true;
-            }
-            error = reader.errorString();
         }
-        if (error.isEmpty())
-            error = QStringLiteral("the picture could not be read");
-        error = QStringLiteral("%1: %2").arg(name, error);
-        ShowImage(QImage());
-        return false;
+        ShowImage(error.isEmpty() && read ? read->image : QImage());
+        return error.isEmpty();
     }
 
     // The control fills the widget unless it sizes itself.
@@ -253,11 +237,16 @@ void Widget::setPixmap(const QPixmap& pixmap)
 
 bool Widget::load(const QString& fileName)
 {
-    const bool sourceChanges = fileName != d->source;
+    return load(PictureFile::read(fileName));
+}
+
+bool Widget::load(const PictureFile& file)
+{
+    const bool sourceChanges = file.fileName() != d->source;
     d->image = QImage();
-    d->source = fileName;
+    d->source = file.fileName();
     QString error;
-    const bool ok = d->Load(fileName, error);
+    const bool ok = d->Show(file, error);
     d->errorString = error;
     updateGeometry();
     if (sourceChanges)

@@ -31,6 +31,7 @@
 
 namespace Vorlane {
 
+class PictureFile;
 class WidgetPrivate;
 
 class Widget : public QWidget
@@ -86,6 +87,9 @@ public:
     // not tell it. On failure: false, errorString() says why, loadFailed() is emitted and the
     // widget shows no picture.
     bool load(const QString& fileName);
+    // Shows a picture read beforehand, on any thread, by PictureFile::read (see PictureFile.h):
+    // what load(file.fileName()) does, without reading the file again.
+    bool load(const PictureFile& file);
     // Why the last load failed; empty after a load that worked.
     QString errorString() const;
 

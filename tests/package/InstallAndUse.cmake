@@ -22,6 +22,7 @@ foreach(expected
         include/Vorlane/Control.h
         include/Vorlane/PixelBuffer.h
         include/Vorlane/Widget.h
+        include/Vorlane/PictureFile.h
         include/Vorlane/Version.h
         share/doc/Vorlane/LICENSE
         bin/vorlane)

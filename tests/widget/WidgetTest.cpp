@@ -2,6 +2,7 @@
 // images in and out, a layout that stays put while the picture turns, a form made in Designer.
 
 #include <Vorlane/PelkVorlane2.h>
+#include <Vorlane/PictureFile.h>
 #include <Vorlane/RasterImage.h>
 #include <Vorlane/Version.h>
 #include <Vorlane/Widget.h>
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,54 @@ TEST(WidgetLoad, FailureIsAValueASignalAndAnEmptyPicture)
     EXPECT_NO_THROW(view.setProperty("source", dir.filePath("missing.png")));
     ASSERT_EQ(WarningLog::Lines().size(), 1);
     EXPECT_TRUE(WarningLog::Lines().first().contains("missing.png"));
+}
+
+// A picture read on other threads, all at once, and shown afterwards gives what load() gives:
+// the same turned pixels, the same error text.
+TEST(WidgetLoad, PictureReadOnOtherThreadsShowsWhatLoadShows)
+{
+    QTemporaryDir dir;
+    QImage soft = Solid(9, 7, qRgba(200, 40, 10, 255));
+    soft.setPixel(2, 3, qRgba(0, 90, 180, 120));
+    ASSERT_TRUE(soft.save(dir.filePath("soft.png")));
+    ASSERT_TRUE(soft.save(dir.filePath("soft.ico")));
+    ASSERT_TRUE(Solid(8, 5, qRgb(10, 200, 40)).save(dir.filePath("plain.bmp")));
+    ASSERT_TRUE(Solid(6, 4, qRgb(1, 2, 3)).save(dir.filePath("bare"), "PNG"));
+    ASSERT_TRUE(Solid(65535, 1, qRgb(9, 9, 9)).save(dir.filePath("long.png")));
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write("vector.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='12' height='10'>"
+                                    "<circle cx='6' cy='5' r='4' fill='#c03'/></svg>"));
+    ASSERT_TRUE(write("broken.png", "not a picture at all"));
+
+    // long.png reads well, but turned by 45 degrees its buffer would be over the memory budget,
+    // so nothing is shown.
+    const QStringList names = {"soft.png", "soft.ico", "plain.bmp", "bare", "vector.svg",
+                               "broken.png", "missing.gif", "long.png", ""};
+    QList<QFuture<PictureFile>> reads;
+    for (const QString& name : names)
+        reads << QtConcurrent::run(&PictureFile::read, name.isEmpty() ? name : dir.filePath(name));
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        const QString path = names[i].isEmpty() ? names[i] : dir.filePath(names[i]);
+        Widget direct;
+        Widget shown;
+        for (Widget* view : {&direct, &shown})
+            view->setAngle(45);
+        const bool loaded = direct.load(path);
+        const PictureFile file = reads[i].result();
+        EXPECT_EQ(file.fileName(), path);
+        EXPECT_EQ(shown.load(file), loaded);
+        EXPECT_EQ(shown.errorString(), direct.errorString());
+        EXPECT_EQ(shown.source(), path);
+        EXPECT_EQ(shown.turnedImage(), direct.turnedImage());
+        EXPECT_EQ(file.size(), direct.image().size());
+        const QStringList failing = {"broken.png", "missing.gif"};
+        EXPECT_EQ(loaded, !failing.contains(names[i]));
+    }
+    EXPECT_TRUE(Widget().load(PictureFile()));  // no file: nothing shown, no error
 }
 
 TEST(WidgetForm, MissingPictureLoadsShowsNothingAndWarns)

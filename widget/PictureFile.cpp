@@ -1,0 +1,80 @@
+#include "PictureFile.h"
+
+#include "PictureFilePrivate.h"
+
+#include "Icon.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <exception>
+
+namespace Vorlane {
+
+PictureFile::PictureFile() = default;
+PictureFile::~PictureFile() = default;
+PictureFile::PictureFile(const PictureFile&) = default;
+PictureFile& PictureFile::operator=(const PictureFile&) = default;
+PictureFile::PictureFile(PictureFile&&) noexcept = default;
+PictureFile& PictureFile::operator=(PictureFile&&) noexcept = default;
+
+PictureFile PictureFile::read(const QString& fileName)
+{
+    auto read = std::make_shared<PictureFilePrivate>();
+    read->fileName = fileName;
+    PictureFile file;
+    file.d = read;
+    if (fileName.isEmpty())
+        return file;
+    QString& error = read->error;
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (TPicture::Extensions().contains(suffix)) {
+        // The picture container keeps an icon an icon and a vector picture a vector.
+        try {
+            auto picture = std::make_unique<TPicture>();
+            picture->LoadFromFile(fileName);
+            read->picture = std::move(picture);
+            return file;
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        } catch (...) {
+            error = QStringLiteral("the picture could not be read");
+        }
+    } else {
+        QImageReader reader(fileName);
+        reader.setDecideFormatFromContent(true);
+        read->image = reader.read();
+        if (!read->image.isNull())
+            return file;
+        error = reader.errorString();
+    }
+    if (error.isEmpty())
+        error = QStringLiteral("the picture could not be read");
+    error = QStringLiteral("%1: %2").arg(fileName, error);
+    return file;
+}
+
+QString PictureFile::fileName() const
+{
+    return d ? d->fileName : QString();
+}
+
+QString PictureFile::errorString() const
+{
+    return d ? d->error : QString();
+}
+
+QSize PictureFile::size() const
+{
+    if (!d)
+        return QSize(0, 0);
+    if (d->picture) {
+        // An icon says 32 x 32 until it is drawn; its image is already decoded.
+        if (const auto* icon = dynamic_cast<const TIcon*>(d->picture->Graphic()))
+            return icon->Image().isNull() ? QSize(0, 0) : icon->Image().size();
+        return QSize(d->picture->Width(), d->picture->Height());
+    }
+    return d->image.isNull() ? QSize(0, 0) : d->image.size();
+}
+
+} // namespace Vorlane

@@ -1,0 +1,55 @@
+#pragma once
+
+// Vorlane::PictureFile: a picture file read into memory, for a Vorlane::Widget to show without
+// reading it again.
+//
+// read() may run on any thread, so a program can read a large picture off its GUI thread and
+// show it there when it is ready:
+//
+//     auto* watcher = new QFutureWatcher<Vorlane::PictureFile>(view);
+//     QObject::connect(watcher, &QFutureWatcherBase::finished, view, [=] {
+//         view->load(watcher->result());  // on the GUI thread
+//         watcher->deleteLater();
+//     });
+//     watcher->setFuture(QtConcurrent::run(&Vorlane::PictureFile::read, fileName));
+//
+// Widget::load(fileName) is load(PictureFile::read(fileName)): the same pixels and the same error
+// texts either way. A PictureFile is a value; copies share what was read.
+
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+namespace Vorlane {
+
+class PictureFilePrivate;
+
+class PictureFile
+{
+public:
+    // No file: a widget given it shows nothing.
+    PictureFile();
+    ~PictureFile();
+    PictureFile(const PictureFile&);
+    PictureFile& operator=(const PictureFile&);
+    PictureFile(PictureFile&&) noexcept;
+    PictureFile& operator=(PictureFile&&) noexcept;
+
+    // Reads and decodes a picture file or ":/resource" as Widget::load does: an icon stays an
+    // icon and a vector picture a vector; the format is told from the content where the name does
+    // not tell it. Never throws.
+    static PictureFile read(const QString& fileName);
+
+    QString fileName() const;
+    // Why the file could not be read; empty when it was (or when there is no file).
+    QString errorString() const;
+    // The picture's own size; empty when there is none.
+    QSize size() const;
+
+private:
+    friend class WidgetPrivate;
+    std::shared_ptr<const PictureFilePrivate> d;
+};
+
+} // namespace Vorlane

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "PictureFile.h"
+
+#include "Picture.h"
+
+#include <QImage>
+
+namespace Vorlane {
+
+// What a read gave: a picture of its own kind (an extension the picture container knows), or an
+// image decoded by Qt's readers, or neither and why.
+class PictureFilePrivate
+{
+public:
+    QString fileName;
+    std::unique_ptr<TPicture> picture;
+    QImage image;
+    QString error;
+};
+
+} // namespace Vorlane
