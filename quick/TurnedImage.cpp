@@ -42,6 +42,20 @@ QImage PremultipliedFrom(const PixelBuffer& buffer)
     return image;
 }
 
+// How often the buffer of this kind was built: only a new build of the buffer shown is a new frame
+// (a resize rebuilds the scaled buffer, which a Pad item does not show).
+int BuildsOf(TShownBuffer::TKind kind, const TRebuildCounters& counters)
+{
+    switch (kind) {
+    case TShownBuffer::Source: return counters.Source;
+    case TShownBuffer::Rotated: return counters.Rotated;
+    case TShownBuffer::Scaled: return counters.Scaled;
+    case TShownBuffer::Mapped: return counters.Mapped;
+    case TShownBuffer::None: break;
+    }
+    return -1;
+}
+
 // The file a source names, or why it names none.
 QString LocalName(const QUrl& url, QString& error)
 {
@@ -228,7 +242,7 @@ void TurnedImage::rebuild()
 
 void TurnedImage::rebuildOnce()
 {
-    std::array<int, 4> key{-1, -1, -1, -1};
+    std::array<int, 2> key{-1, -1};
     const PixelBuffer* buffer = nullptr;
     QPoint place;
     if (!m_engine || !m_control) {
@@ -246,14 +260,13 @@ void TurnedImage::rebuildOnce()
             const TShownBuffer shown = m_control->ShownBuffer();
             if (shown.Kind != TShownBuffer::None) {
                 buffer = shown.Buffer;
-                const TRebuildCounters& counters = m_control->RebuildCounters();
-                key = {int(shown.Kind), counters.Source, counters.Rotated, counters.Scaled};
+                key = {int(shown.Kind), BuildsOf(shown.Kind, m_control->RebuildCounters())};
                 place = QPoint(shown.X, shown.Y);
             }
         } catch (const std::exception& e) {
             qWarning("TurnedImage: turning the picture failed: %s", e.what());
             buffer = nullptr;
-            key = {-1, -1, -1, -1};
+            key = {-1, -1};
         }
     }
     if (key != m_frameKey) {

@@ -120,7 +120,7 @@ private:
     QImage m_frame;
     QPoint m_framePos;
     // Which buffer, and which build of it, m_frame was made from: the same one is not uploaded again.
-    std::array<int, 4> m_frameKey{-1, -1, -1, -1};
+    std::array<int, 2> m_frameKey{-1, -1};
     bool m_uploadPending = false;
 };
 

@@ -1,6 +1,7 @@
 // What a TurnedImage puts in a Qt Quick window is the widget's turned picture, premultiplied with
 // rounding and laid over what lies beneath by Qt Quick.
 
+#include <Vorlane/PelkVorlane2.h>
 #include <Vorlane/Widget.h>
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QSGSimpleTextureNode>
+#include <QtQuick/private/qquickitem_p.h>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -191,6 +194,75 @@ TEST_P(GrabTest, WindowShowsTheTurnedPictureOverWhatLiesBeneath)
     ASSERT_TRUE(item->setProperty("transparentKey", turnedOn.keyed));
     SCOPED_TRACE("turned on");
     ExpectShows(*view, *item, turnedOn);
+}
+
+// The control inside the item's engine, the one hidden Vorlane::Widget that exists.
+Vorlane::TVorlane* EngineControl()
+{
+    Vorlane::TVorlane* control = nullptr;
+    int engines = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* engine = qobject_cast<Vorlane::Widget*>(widget)) {
+            ++engines;
+            control = engine->findChild<Vorlane::TVorlane*>();
+        }
+    return engines == 1 ? control : nullptr;
+}
+
+// The texture the item's node shows; a new upload is a new texture, made while the old one lives.
+const QSGTexture* ShownTexture(QQuickItem& item)
+{
+    const auto* node = static_cast<const QSGSimpleTextureNode*>(QQuickItemPrivate::get(&item)->paintNode);
+    return node ? node->texture() : nullptr;
+}
+
+TEST(GrabFrames, ChangesBetweenFramesRebuildOnceAndWhatDidNotChangeIsNotUploadedAgain)
+{
+    const Case c{"frames", 30, false, Qt::white, Pad};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto view = Show(c, dir);
+    ASSERT_TRUE(view);
+    auto* item = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("turned"));
+    ASSERT_TRUE(item);
+    view->grabWindow();
+    Vorlane::TVorlane* control = EngineControl();
+    ASSERT_TRUE(control);
+    const int rotated = control->RebuildCounters().Rotated;
+
+    // Five angles before the next frame: nothing is built until it comes, then one rebuild, for
+    // the last angle.
+    Case last = c;
+    for (double angle : {31.0, 32.5, 33.0, 34.0, 77.0}) {
+        ASSERT_TRUE(item->setProperty("angle", angle));
+        last.angle = angle;
+    }
+    EXPECT_EQ(control->RebuildCounters().Rotated, rotated);
+    {
+        SCOPED_TRACE("after five angles");
+        ExpectShows(*view, *item, last);
+    }
+    EXPECT_EQ(control->RebuildCounters().Rotated, rotated + 1);
+    const QSGTexture* shown = ShownTexture(*item);
+    ASSERT_TRUE(shown);
+
+    // Moved, and made smaller than the turned picture, which now spills over it: the same buffer,
+    // so the same texture, frame after frame.
+    item->setX(11);
+    item->setSize(QSizeF(10, 10));
+    view->grabWindow();
+    item->setY(9);
+    view->grabWindow();
+    EXPECT_EQ(ShownTexture(*item), shown);
+    EXPECT_EQ(control->RebuildCounters().Rotated, rotated + 1);
+
+    // A new angle: a new texture, once.
+    ASSERT_TRUE(item->setProperty("angle", 100.0));
+    view->grabWindow();
+    const QSGTexture* turned = ShownTexture(*item);
+    EXPECT_NE(turned, shown);
+    view->grabWindow();
+    EXPECT_EQ(ShownTexture(*item), turned);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, GrabTest, ::testing::ValuesIn(kCases),
