@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <exception>
@@ -153,6 +154,14 @@ void TurnedImage::setTransparentKey(bool keyed)
     scheduleRebuild();
 }
 
+void TurnedImage::setAsynchronous(bool asynchronous)
+{
+    if (asynchronous == m_asynchronous)
+        return;
+    m_asynchronous = asynchronous;
+    Q_EMIT asynchronousChanged(m_asynchronous);
+}
+
 void TurnedImage::componentComplete()
 {
     QQuickItem::componentComplete();
@@ -174,6 +183,7 @@ void TurnedImage::setStatus(Status status, const QString& error)
 
 void TurnedImage::load()
 {
+    m_reading = nullptr;  // a read still under way is of no use now
     QString error;
     QString name;
     if (!m_source.isEmpty()) {
@@ -187,11 +197,32 @@ void TurnedImage::load()
     if (!m_source.isEmpty() && error.isEmpty() && !ensureEngine())
         error = QStringLiteral("TurnedImage needs a QApplication (it builds its pictures with a "
                                "QWidget); create one instead of a QGuiApplication");
+    if (!m_asynchronous || name.isEmpty() || !error.isEmpty()) {
+        showPicture(error.isEmpty() ? PictureFile::read(name) : PictureFile(), error);
+        return;
+    }
+    // Read off the GUI thread; what is shown stays until the new picture is ready.
+    auto* reading = new QFutureWatcher<PictureFile>(this);
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reading] {
+        reading->deleteLater();
+        if (reading != m_reading)
+            return;
+        m_reading = nullptr;
+        showPicture(reading->result(), QString());
+    });
+    m_reading = reading;
+    reading->setFuture(QtConcurrent::run(&PictureFile::read, name));
+    setProgress(0);
+    setStatus(Loading, QString());
+}
+
+void TurnedImage::showPicture(const PictureFile& file, QString error)
+{
     bool ok = error.isEmpty();
     if (m_engine && m_control) {
         applySettings();  // so the new picture is built once, with the settings it is shown with
         // A source that names no file still clears what was shown.
-        ok = m_engine->load(ok ? name : QString()) && ok;
+        ok = m_engine->load(ok ? file : PictureFile()) && ok;
         if (error.isEmpty())
             error = m_engine->errorString();
     }
@@ -200,11 +231,20 @@ void TurnedImage::load()
         m_sourceSize = size;
         Q_EMIT sourceSizeChanged(m_sourceSize);
     }
-    // Loading is synchronous; its result is known by the time the properties are read.
     rebuild();
-    setStatus(m_source.isEmpty() ? Null : ok ? Ready : Error, ok ? QString() : error);
+    const Status status = m_source.isEmpty() ? Null : ok ? Ready : Error;
+    setProgress(status == Ready ? 1 : 0);
+    setStatus(status, ok ? QString() : error);
     if (!ok)
         qWarning("TurnedImage: %s", qPrintable(error));
+}
+
+void TurnedImage::setProgress(double progress)
+{
+    if (progress == m_progress)
+        return;
+    m_progress = progress;
+    Q_EMIT progressChanged(m_progress);
 }
 
 void TurnedImage::scheduleRebuild()

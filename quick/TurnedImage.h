@@ -9,8 +9,16 @@
 //
 // The engine is a QWidget, so the application object must be a QApplication. Under a plain
 // QGuiApplication the item shows nothing and reports status Error with an errorString that says so.
+//
+// With asynchronous: true a picture is read and decoded on a thread of Qt's global pool: status is
+// Loading (progress 0) until it is ready, and meanwhile the item goes on showing what it showed.
+// Then the turned picture is built on the GUI thread and status becomes Ready (progress 1), or
+// Error with the widget's message, and the item shows nothing, as after a failed synchronous load.
+
+#include "PictureFile.h"
 
 #include <QColor>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QPoint>
 #include <QQuickItem>
@@ -36,7 +44,9 @@ class TurnedImage : public QQuickItem
     Q_PROPERTY(FillMode fillMode READ fillMode WRITE setFillMode NOTIFY fillModeChanged)
     Q_PROPERTY(QColor blendColor READ blendColor WRITE setBlendColor NOTIFY blendColorChanged)
     Q_PROPERTY(bool transparentKey READ transparentKey WRITE setTransparentKey NOTIFY transparentKeyChanged)
+    Q_PROPERTY(bool asynchronous READ asynchronous WRITE setAsynchronous NOTIFY asynchronousChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString errorString READ errorString NOTIFY errorStringChanged)
     Q_PROPERTY(QSize sourceSize READ sourceSize NOTIFY sourceSizeChanged)
 
@@ -62,7 +72,11 @@ public:
     // As the widget's colorKeyed: the colour of the picture's bottom-left pixel lets the
     // background through.
     bool transparentKey() const { return m_transparentKey; }
+    // Off by default, as on Image: a source set then is shown by the time the next line runs.
+    bool asynchronous() const { return m_asynchronous; }
     Status status() const { return m_status; }
+    // 0 while nothing is shown or loading, 1 once Ready.
+    double progress() const { return m_progress; }
     QString errorString() const { return m_errorString; }
     // The picture's own size, before turning; empty without a picture.
     QSize sourceSize() const { return m_sourceSize; }
@@ -75,6 +89,8 @@ public:
     // An invalid colour resets to white, the colour of a Qt Quick window; alpha is ignored.
     void setBlendColor(const QColor& color);
     void setTransparentKey(bool keyed);
+    // Applies from the next source set; a load under way goes on as it started.
+    void setAsynchronous(bool asynchronous);
 
 Q_SIGNALS:
     void sourceChanged(const QUrl& source);
@@ -82,7 +98,9 @@ Q_SIGNALS:
     void fillModeChanged(Vorlane::TurnedImage::FillMode fillMode);
     void blendColorChanged(const QColor& color);
     void transparentKeyChanged(bool transparentKey);
+    void asynchronousChanged(bool asynchronous);
     void statusChanged(Vorlane::TurnedImage::Status status);
+    void progressChanged(double progress);
     void errorStringChanged(const QString& errorString);
     void sourceSizeChanged(const QSize& sourceSize);
 
@@ -97,7 +115,10 @@ private:
     bool ensureEngine();
     void applySettings();
     void load();
+    // Shows what a read gave (or nothing, with error set) and reports how it went.
+    void showPicture(const PictureFile& file, QString error);
     void setStatus(Status status, const QString& error);
+    void setProgress(double progress);
     // Asks for a rebuild: at the next frame in a window (so many changes cost one), at once without.
     void scheduleRebuild();
     void rebuild();
@@ -111,9 +132,14 @@ private:
     FillMode m_fillMode = Pad;
     QColor m_blendColor = Qt::white;
     bool m_transparentKey = false;
+    bool m_asynchronous = false;
     Status m_status = Null;
+    double m_progress = 0;
     QString m_errorString;
     QSize m_sourceSize{0, 0};
+
+    // The read under way, if any; one that finishes after another load began is dropped.
+    QFutureWatcher<PictureFile>* m_reading = nullptr;
 
     bool m_rebuildPending = false;
     bool m_rebuilding = false;

@@ -21,6 +21,7 @@ ApplicationWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
             source: "qrc:/VorlaneLogo.bmp"
+            asynchronous: true  // read off the GUI thread; the window shows at once
             transparentKey: true
             blendColor: window.color  // the rim fades into the window, so no tint shows
             angle: slider.value
@@ -50,8 +51,9 @@ ApplicationWindow {
         }
         Label {
             text: picture.status === TurnedImage.Error ? picture.errorString
-                                                       : "%1° turned %2 x %3".arg(picture.angle.toFixed(1))
-                                                         .arg(picture.implicitWidth).arg(picture.implicitHeight)
+                  : picture.status === TurnedImage.Loading ? "Loading…"
+                  : "%1° turned %2 x %3".arg(picture.angle.toFixed(1))
+                    .arg(picture.implicitWidth).arg(picture.implicitHeight)
         }
     }
 }

@@ -2,7 +2,7 @@
 // a QApplication, not a QGuiApplication. Run from the build tree with
 //     QML_IMPORT_PATH=<build>/qml vorlane-example-quick
 // (installed under /usr the module is found without it). --smoke quits once the window has shown
-// a frame, with status 1 when the picture did not load.
+// a frame with the picture loaded, with status 1 when it did not load.
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -20,8 +20,11 @@ int main(int argc, char** argv)
         QObject* picture = window ? window->findChild<QObject*>(QStringLiteral("picture")) : nullptr;
         if (!picture)
             return 1;
+        // The picture loads asynchronously: frames shown while it is Loading do not count.
         QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&app, picture] {
-            app.exit(picture->property("status").toInt() == 1 ? 0 : 1);
+            const int status = picture->property("status").toInt();
+            if (status == 1 || status == 3)
+                app.exit(status == 1 ? 0 : 1);
         }, Qt::QueuedConnection);
         QTimer::singleShot(10000, &app, [&app] { app.exit(1); });
     }

@@ -30,6 +30,8 @@ Item {
             compare(item.fillMode, Image.Pad)
             compare(item.blendColor, Qt.color("white"))
             compare(item.transparentKey, false)
+            compare(item.asynchronous, false)
+            compare(item.progress, 0)
             compare(item.implicitWidth, 0)
         }
 
@@ -41,6 +43,7 @@ Item {
                   expected: TurnedImage.PreserveAspectFit },
                 { tag: "blendColor", property: "blendColor", value: "#204060", expected: Qt.color("#204060") },
                 { tag: "transparentKey", property: "transparentKey", value: true, expected: true },
+                { tag: "asynchronous", property: "asynchronous", value: true, expected: true },
                 { tag: "source", property: "source", value: Qt.resolvedUrl("data/bands.png"),
                   expected: Qt.resolvedUrl("data/bands.png") },
             ]
@@ -94,6 +97,86 @@ Item {
             item.source = ""
             compare(item.status, TurnedImage.Null)
             compare(item.errorString, "")
+        }
+
+        // Read on another thread: Loading at once, then what a synchronous load gives, texts included.
+        function test_asynchronous_data() {
+            return test_status_data()
+        }
+
+        function test_asynchronous(data) {
+            const item = make({ asynchronous: true })
+            const statusSpy = createTemporaryObject(signalSpyComponent, root,
+                                                    { target: item, signalName: "statusChanged" })
+            const progressSpy = createTemporaryObject(signalSpyComponent, root,
+                                                      { target: item, signalName: "progressChanged" })
+            if (data.status === TurnedImage.Error)
+                ignoreWarning(new RegExp("TurnedImage: .*" + data.error))
+            item.source = Qt.resolvedUrl(data.file)
+            compare(item.status, TurnedImage.Loading)
+            compare(item.progress, 0)
+            tryCompare(item, "status", data.status)
+            compare(statusSpy.count, 2)
+            compare(item.progress, data.status === TurnedImage.Ready ? 1 : 0)
+            compare(progressSpy.count, data.status === TurnedImage.Ready ? 1 : 0)
+
+            if (data.status === TurnedImage.Error)
+                ignoreWarning(new RegExp("TurnedImage: .*" + data.error))
+            const direct = make({ source: Qt.resolvedUrl(data.file) })
+            compare(item.errorString, direct.errorString)
+            compare(item.sourceSize, direct.sourceSize)
+            tryCompare(item, "implicitWidth", direct.implicitWidth)
+        }
+
+        // While a new picture loads the old one stays; a failed load then shows nothing.
+        function test_asynchronousKeepsWhatItShowsUntilDone() {
+            const item = make({ source: Qt.resolvedUrl("data/bands.png"), asynchronous: true })
+            tryCompare(item, "status", TurnedImage.Ready)
+            compare(item.sourceSize, Qt.size(24, 16))
+
+            item.source = Qt.resolvedUrl("data/wide.png")
+            compare(item.status, TurnedImage.Loading)
+            compare(item.sourceSize, Qt.size(24, 16))
+            compare(item.implicitWidth, 24)
+            tryCompare(item, "status", TurnedImage.Ready)
+            compare(item.sourceSize, Qt.size(10, 6))
+            tryCompare(item, "implicitWidth", 10)
+
+            ignoreWarning(/TurnedImage: .*damaged.png/)
+            item.source = Qt.resolvedUrl("data/damaged.png")
+            compare(item.implicitWidth, 10)
+            tryCompare(item, "status", TurnedImage.Error)
+            compare(item.sourceSize, Qt.size(0, 0))
+            tryCompare(item, "implicitWidth", 0)
+        }
+
+        // Only the last source set lands, however the reads finish.
+        function test_asynchronousLastSourceWins() {
+            const item = make({ asynchronous: true })
+            const statusSpy = createTemporaryObject(signalSpyComponent, root,
+                                                    { target: item, signalName: "statusChanged" })
+            item.source = Qt.resolvedUrl("data/bands.png")
+            item.source = Qt.resolvedUrl("data/damaged.png")
+            item.source = Qt.resolvedUrl("data/wide.png")
+            tryCompare(item, "status", TurnedImage.Ready)
+            wait(100)  // the earlier reads have long finished
+            compare(item.status, TurnedImage.Ready)
+            compare(item.sourceSize, Qt.size(10, 6))
+            compare(statusSpy.count, 2)
+
+            item.source = Qt.resolvedUrl("data/bands.png")
+            item.source = ""  // cleared while reading: nothing, and nothing lands later
+            compare(item.status, TurnedImage.Null)
+            wait(100)
+            compare(item.status, TurnedImage.Null)
+            compare(item.implicitWidth, 0)
+        }
+
+        function test_asynchronousItemGoneWhileReading() {
+            const item = turnedComponent.createObject(root, { asynchronous: true })
+            item.source = Qt.resolvedUrl("data/bands.png")
+            item.destroy()
+            wait(100)  // the read finishes with no item to report to
         }
 
         function test_relativeSource() {
