@@ -150,26 +150,30 @@ void ExpectShows(QQuickView& view, const QQuickItem& item, const Case& c)
     const QImage grabbed = view.grabWindow().convertToFormat(QImage::Format_RGB32);
     const QSize itemSize(qRound(item.width()), qRound(item.height()));
     ASSERT_FALSE(itemSize.isEmpty());
-    ASSERT_EQ(grabbed.size(), QSize(90, 90));
+    // At a whole device pixel ratio (QT_SCALE_FACTOR) each picture pixel is a block of device
+    // pixels, drawn with nearest filtering.
+    const int ratio = qRound(view.devicePixelRatio());
+    ASSERT_EQ(view.devicePixelRatio(), ratio);
+    ASSERT_EQ(grabbed.size(), QSize(90, 90) * ratio);
     const Expected expected = Reference(c, itemSize);
 
     // Exact where the picture is opaque or fully transparent, and all around it; elsewhere the two
     // roundings of the blend may part by 1.
     int exactChecked = 0;
-    for (int y = 0; y < 90; ++y)
-        for (int x = 0; x < 90; ++x) {
+    for (int y = 0; y < 90 * ratio; ++y)
+        for (int x = 0; x < 90 * ratio; ++x) {
             const QRgb g = grabbed.pixel(x, y);
-            const QRgb e = expected.pixels.pixel(x, y);
+            const QRgb e = expected.pixels.pixel(x / ratio, y / ratio);
             const int d = qMax(qMax(qAbs(qRed(g) - qRed(e)), qAbs(qGreen(g) - qGreen(e))), qAbs(qBlue(g) - qBlue(e)));
-            const int code = reinterpret_cast<const quint16*>(expected.alpha.constScanLine(y))[x];
+            const int code = reinterpret_cast<const quint16*>(expected.alpha.constScanLine(y / ratio))[x / ratio];
             const bool exact = code == 0 || code == 2 || code == 2 + 255 || (c.fit == Pad && c.background == Qt::black);
             exactChecked += exact && code != 0;
-            ASSERT_LE(d, exact ? 0 : 1) << "at " << x << "," << y << " alpha code " << code << " grabbed "
-                                        << qPrintable(QColor(g).name()) << " expected "
+            ASSERT_LE(d, exact ? 0 : 1) << "at device pixel " << x << "," << y << " alpha code " << code
+                                        << " grabbed " << qPrintable(QColor(g).name()) << " expected "
                                         << qPrintable(QColor(e).name());
         }
     if (c.fit == Pad) {
-        EXPECT_GT(exactChecked, itemSize.width() * itemSize.height() / 3);  // the bands are opaque
+        EXPECT_GT(exactChecked, itemSize.width() * itemSize.height() * ratio * ratio / 3);  // the bands are opaque
     }
 }
 
