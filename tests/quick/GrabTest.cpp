@@ -94,6 +94,20 @@ std::unique_ptr<QQuickView> Show(const Case& c, const QTemporaryDir& dir)
     return view;
 }
 
+// The window of Show and the item in it; no item when it could not be shown.
+struct Scene {
+    explicit Scene(const Case& c)
+    {
+        if (dir.isValid())
+            view = Show(c, dir);
+        if (view)
+            item = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("turned"));
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<QQuickView> view;
+    QQuickItem* item = nullptr;
+};
+
 // The reference: the pixels, and the picture's alpha at each (-1 where only the widget's own
 // composition tells the pixel, 0 outside the picture).
 struct Expected {
@@ -180,12 +194,10 @@ void ExpectShows(QQuickView& view, const QQuickItem& item, const Case& c)
 TEST_P(GrabTest, WindowShowsTheTurnedPictureOverWhatLiesBeneath)
 {
     const Case& c = GetParam();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    auto view = Show(c, dir);
-    ASSERT_TRUE(view);
-    auto* item = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("turned"));
-    ASSERT_TRUE(item);
+    Scene scene(c);
+    ASSERT_TRUE(scene.item);
+    QQuickView* view = scene.view.get();
+    QQuickItem* item = scene.item;
     {
         SCOPED_TRACE("as loaded");
         ExpectShows(*view, *item, c);
@@ -223,12 +235,10 @@ const QSGTexture* ShownTexture(QQuickItem& item)
 TEST(GrabFrames, ChangesBetweenFramesRebuildOnceAndWhatDidNotChangeIsNotUploadedAgain)
 {
     const Case c{"frames", 30, false, Qt::white, Pad};
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    auto view = Show(c, dir);
-    ASSERT_TRUE(view);
-    auto* item = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("turned"));
-    ASSERT_TRUE(item);
+    Scene scene(c);
+    ASSERT_TRUE(scene.item);
+    QQuickView* view = scene.view.get();
+    QQuickItem* item = scene.item;
     view->grabWindow();
     Vorlane::TVorlane* control = EngineControl();
     ASSERT_TRUE(control);
