@@ -208,7 +208,12 @@ void TurnedImage::load()
         if (reading != m_reading)
             return;
         m_reading = nullptr;
-        showPicture(reading->result(), QString());
+        // The read reports its failures as text; only running out of memory can throw, here.
+        try {
+            showPicture(reading->result(), QString());
+        } catch (const std::exception& e) {
+            showPicture(PictureFile(), QString::fromUtf8(e.what()));
+        }
     });
     m_reading = reading;
     reading->setFuture(QtConcurrent::run(&PictureFile::read, name));

@@ -38,7 +38,7 @@ public:
 
     // Reads and decodes a picture file or ":/resource" as Widget::load does: an icon stays an
     // icon and a vector picture a vector; the format is told from the content where the name does
-    // not tell it. Never throws.
+    // not tell it. A failure is told by errorString(), not thrown.
     static PictureFile read(const QString& fileName);
 
     QString fileName() const;
