@@ -1,5 +1,7 @@
 #include "BufferImage.h"
 
+#include "Parallel.h"
+
 namespace Vorlane {
 
 QImage BufferToImage(const PixelBuffer& buffer)
@@ -21,6 +23,43 @@ QImage BufferToImage(const PixelBuffer& buffer)
             bytes[4 * col + 3] = AlphaOf(p);
         }
     }
+    return image;
+}
+
+namespace {
+
+constexpr QRgb PremultipliedOf(PixelWord p)
+{
+    const unsigned a = AlphaOf(p);
+    // Most pixels of a picture are opaque: their channels stay as they are.
+    if (a == 255)
+        return qRgba(RedOf(p), GreenOf(p), BlueOf(p), 255);
+    const auto times = [a](unsigned c) { return (c * a + 127) / 255; };
+    return qRgba(times(RedOf(p)), times(GreenOf(p)), times(BlueOf(p)), a);
+}
+
+constexpr int kRowsPerPiece = 16;
+
+} // namespace
+
+QImage BufferToPremultipliedImage(const PixelBuffer& buffer)
+{
+    if (buffer.IsEmpty())
+        return QImage();
+    QImage image(buffer.Width(), buffer.Height(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return QImage(); // no memory for it
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int width = buffer.Width();
+    RunInPieces(buffer.Height(), kRowsPerPiece, [&](int begin, int end) {
+        for (int row = begin; row < end; ++row) {
+            const PixelWord* words = buffer.RowWords(row);
+            auto* line = reinterpret_cast<QRgb*>(bits + row * stride);
+            for (int col = 0; col < width; ++col)
+                line[col] = PremultipliedOf(words[col]);
+        }
+    });
     return image;
 }
 

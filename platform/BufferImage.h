@@ -12,4 +12,9 @@ namespace Vorlane {
 // gives a null image.
 QImage BufferToImage(const PixelBuffer& buffer);
 
+// The same pixels premultiplied (QImage::Format_ARGB32_Premultiplied), each channel
+// (c * alpha + 127) / 255, rounded to nearest: truncation would darken every soft edge. For a
+// picture shown every frame (the QML item), so the rows are shared out over the kernel threads.
+QImage BufferToPremultipliedImage(const PixelBuffer& buffer);
+
 } // namespace Vorlane

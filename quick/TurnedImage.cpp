@@ -1,5 +1,6 @@
 #include "TurnedImage.h"
 
+#include "BufferImage.h"
 #include "PelkVorlane2.h"
 #include "Widget.h"
 
@@ -17,31 +18,6 @@
 namespace Vorlane {
 
 namespace {
-
-// Straight alpha to premultiplied, rounded to nearest: truncation would darken every soft edge.
-constexpr uint8_t Premultiply(uint8_t c, uint8_t a)
-{
-    return static_cast<uint8_t>((unsigned(c) * a + 127) / 255);
-}
-
-QImage PremultipliedFrom(const PixelBuffer& buffer)
-{
-    if (buffer.IsEmpty())
-        return QImage();
-    QImage image(buffer.Width(), buffer.Height(), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return image;
-    for (int row = 0; row < buffer.Height(); ++row) {
-        const PixelWord* words = buffer.RowWords(row);
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
-        for (int col = 0; col < buffer.Width(); ++col) {
-            const PixelWord p = words[col];
-            const uint8_t a = AlphaOf(p);
-            line[col] = qRgba(Premultiply(RedOf(p), a), Premultiply(GreenOf(p), a), Premultiply(BlueOf(p), a), a);
-        }
-    }
-    return image;
-}
 
 // How often the buffer of this kind was built: only a new build of the buffer shown is a new frame
 // (a resize rebuilds the scaled buffer, which a Pad item does not show).
@@ -316,7 +292,7 @@ void TurnedImage::rebuildOnce()
     }
     if (key != m_frameKey) {
         m_frameKey = key;
-        m_frame = buffer ? PremultipliedFrom(*buffer) : QImage();
+        m_frame = buffer ? BufferToPremultipliedImage(*buffer) : QImage();
         m_uploadPending = true;
     }
     m_framePos = place;

@@ -1,4 +1,5 @@
 #include "BandedDraw.h"
+#include "BufferImage.h"
 #include "ColorConversion.h"
 #include "WhiteFill.h"
 #include "Bitmap.h"
@@ -28,6 +29,7 @@ private slots:
     void offsetDrawsAndPartFillsMatchOnePainter();
     void loadedIconMatchesOnePainter();
     void fillAndConversionMatchQt();
+    void premultipliedImageIsRoundedPerPixel();
 };
 
 namespace {
@@ -257,6 +259,43 @@ void BandedDrawTest::fillAndConversionMatchQt()
             QVERIFY(SamePixels(ours, qts));
         }
     }
+}
+
+// Every channel value at every alpha, then buffers of many shapes (rows shared out over the
+// threads, top row first), against (c * a + 127) / 255 worked out pixel by pixel.
+void BandedDrawTest::premultipliedImageIsRoundedPerPixel()
+{
+    const auto expect = [](PixelWord p) {
+        const unsigned a = AlphaOf(p);
+        return qRgba((RedOf(p) * a + 127) / 255, (GreenOf(p) * a + 127) / 255, (BlueOf(p) * a + 127) / 255, a);
+    };
+    const auto check = [&](const PixelBuffer& buffer) {
+        const QImage image = BufferToPremultipliedImage(buffer);
+        QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(image.size(), QSize(buffer.Width(), buffer.Height()));
+        for (int y = 0; y < buffer.Height(); ++y)
+            for (int x = 0; x < buffer.Width(); ++x)
+                QCOMPARE(image.pixel(x, y), expect(buffer.RowWords(y)[x]));
+    };
+
+    PixelBuffer every = PixelBuffer::Allocate(256, 256, false);
+    QVERIFY(!every.IsEmpty());
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; ++c)
+            every.RowWords(a)[c] = MakePixel(uint8_t(c), uint8_t(255 - c), uint8_t(c ^ a), uint8_t(a));
+    check(every);
+
+    Rng rng(12);
+    for (int i = 0; i < 60; ++i) {
+        const int w = RandomSide(rng), h = i == 0 ? 1000 : RandomSide(rng);
+        PixelBuffer buffer = PixelBuffer::Allocate(w, h, false);
+        QVERIFY(!buffer.IsEmpty());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                buffer.RowWords(y)[x] = rng() % 3 == 0 ? (rng() | 0xFF000000u) : PixelWord(rng());
+        check(buffer);
+    }
+    QVERIFY(BufferToPremultipliedImage(PixelBuffer()).isNull());
 }
 
 QTEST_MAIN(BandedDrawTest)
