@@ -72,6 +72,16 @@ QWidget* BlackParent(QWidget& host)
     return parent;
 }
 
+// A widget showing picture at geometry, inside a black parent that fills a 100 x 100 host.
+Widget* ViewOverBlack(QWidget& host, const QRect& geometry, const QImage& picture)
+{
+    host.resize(100, 100);
+    auto* view = new Widget(BlackParent(host));
+    view->setGeometry(geometry);
+    view->setImage(picture);
+    return view;
+}
+
 TEST(WidgetSurface, EveryPropertyHasASignalAndASlotSetter)
 {
     const QMetaObject& meta = Widget::staticMetaObject;
@@ -244,11 +254,8 @@ TEST(WidgetOutput, TurnedImageIsStraightAlphaTopRowFirst)
 TEST(WidgetOutput, RenderOverComposesWhatTheScreenShows)
 {
     QWidget host;
-    host.resize(100, 100);
-    QWidget* parent = BlackParent(host);
-    auto* view = new Widget(parent);
-    view->setGeometry(10, 10, 60, 60);
-    view->setImage(Solid(30, 20, qRgb(220, 30, 30)));
+    Widget* view = ViewOverBlack(host, QRect(10, 10, 60, 60), Solid(30, 20, qRgb(220, 30, 30)));
+    QWidget* parent = view->parentWidget();
     view->setCentered(true);
     view->setAngle(30);
     host.show();
@@ -274,11 +281,8 @@ TEST(WidgetBlendColor, FollowsTheColourBeneathByDefault)
         return count;
     };
     QWidget host;
-    host.resize(100, 100);
-    QWidget* parent = BlackParent(host);
-    auto* view = new Widget(parent);
-    view->setGeometry(0, 0, 100, 100);
-    view->setImage(Solid(50, 50, qRgb(255, 0, 0)));
+    Widget* view = ViewOverBlack(host, QRect(0, 0, 100, 100), Solid(50, 50, qRgb(255, 0, 0)));
+    QWidget* parent = view->parentWidget();
     view->setCentered(true);
     view->setAngle(30);
     host.show();
@@ -307,11 +311,8 @@ TEST(WidgetBlendColor, FollowsTheColourBeneathByDefault)
 TEST(WidgetMapping, OneLineCallableAndAThrowingOneIsContained)
 {
     QWidget host;
-    host.resize(100, 100);
-    QWidget* parent = BlackParent(host);
-    auto* view = new Widget(parent);
-    view->setGeometry(0, 0, 40, 40);
-    view->setImage(Solid(20, 20, qRgb(255, 255, 255)));
+    Widget* view = ViewOverBlack(host, QRect(0, 0, 40, 40), Solid(20, 20, qRgb(255, 255, 255)));
+    QWidget* parent = view->parentWidget();
     // The left half of the widget shows the picture, the right half shows nothing.
     view->setMapping([](int u, int, float& x, float&) { x = u < 20 ? x : -1000.f; });
     EXPECT_TRUE(view->hasMapping());

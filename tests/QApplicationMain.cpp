@@ -1,3 +1,4 @@
+// The main of the gtest programs that need a QApplication, on the offscreen platform by default.
 #include <QApplication>
 
 #include <gtest/gtest.h>
