@@ -151,6 +151,12 @@ void TPicture::Assign(const TPicture* source)
     SetGraphic(source ? source->Graphic() : nullptr);
 }
 
+void TPicture::TakeGraphic(TPicture& source)
+{
+    Install(std::move(source.FGraphic));
+    Changed();
+}
+
 void TPicture::LoadFromFile(const QString& fileName)
 {
     const QString extension = QFileInfo(fileName).suffix();

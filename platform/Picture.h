@@ -28,6 +28,9 @@ public:
 
     // Copies source's graphic; nullptr or an empty picture empties this one. Fires OnChange.
     void Assign(const TPicture* source);
+    // Moves source's graphic here without copying it; source is left empty without a change
+    // report of its own. Fires OnChange.
+    void TakeGraphic(TPicture& source);
 
     // The class comes from the extension, case-insensitively: bmp dib -> TBitmap; ico -> TIcon;
     // svg svgz -> TMetafile; the other raster formats -> TRasterImage. Decodes into a new graphic

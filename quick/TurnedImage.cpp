@@ -186,7 +186,7 @@ void TurnedImage::load()
         m_reading = nullptr;
         // The read reports its failures as text; only running out of memory can throw, here.
         try {
-            showPicture(reading->result(), QString());
+            showPicture(reading->future().takeResult(), QString());
         } catch (const std::exception& e) {
             showPicture(PictureFile(), QString::fromUtf8(e.what()));
         }
@@ -197,13 +197,13 @@ void TurnedImage::load()
     setStatus(Loading, QString());
 }
 
-void TurnedImage::showPicture(const PictureFile& file, QString error)
+void TurnedImage::showPicture(PictureFile file, QString error)
 {
     bool ok = error.isEmpty();
     if (m_engine && m_control) {
         applySettings();  // so the new picture is built once, with the settings it is shown with
         // A source that names no file still clears what was shown.
-        ok = m_engine->load(ok ? file : PictureFile()) && ok;
+        ok = m_engine->load(ok ? std::move(file) : PictureFile()) && ok;
         if (error.isEmpty())
             error = m_engine->errorString();
     }

@@ -115,8 +115,9 @@ private:
     bool ensureEngine();
     void applySettings();
     void load();
-    // Shows what a read gave (or nothing, with error set) and reports how it went.
-    void showPicture(const PictureFile& file, QString error);
+    // Shows what a read gave (or nothing, with error set) and reports how it went; the picture is
+    // handed over to the engine, not copied.
+    void showPicture(PictureFile file, QString error);
     void setStatus(Status status, const QString& error);
     void setProgress(double progress);
     // Asks for a rebuild: at the next frame in a window (so many changes cost one), at once without.

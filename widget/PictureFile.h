@@ -8,13 +8,14 @@
 //
 //     auto* watcher = new QFutureWatcher<Vorlane::PictureFile>(view);
 //     QObject::connect(watcher, &QFutureWatcherBase::finished, view, [=] {
-//         view->load(watcher->result());  // on the GUI thread
+//         view->load(watcher->future().takeResult());  // on the GUI thread
 //         watcher->deleteLater();
 //     });
 //     watcher->setFuture(QtConcurrent::run(&Vorlane::PictureFile::read, fileName));
 //
 // Widget::load(fileName) is load(PictureFile::read(fileName)): the same pixels and the same error
-// texts either way. A PictureFile is a value; copies share what was read.
+// texts either way. A PictureFile is a value; copies share what was read, and the last copy
+// handed to load() as an rvalue gives its picture up rather than have it copied.
 
 #include <QSize>
 #include <QString>
@@ -49,7 +50,8 @@ public:
 
 private:
     friend class WidgetPrivate;
-    std::shared_ptr<const PictureFilePrivate> d;
+    // Shared by copies; only Widget::load(PictureFile&&) of the one copy left changes it.
+    std::shared_ptr<PictureFilePrivate> d;
 };
 
 } // namespace Vorlane

@@ -68,16 +68,39 @@ public:
         });
     }
 
-    // Shows what a read gave; on failure the control shows nothing and error says why.
-    bool Show(const PictureFile& file, QString& error)
+    // Shows what a read gave, and says so; may take the picture over when no one else holds it.
+    bool Load(const PictureFile& file, bool mayTake)
+    {
+        const bool sourceChanges = file.fileName() != source;
+        image = QImage();
+        source = file.fileName();
+        QString error;
+        const bool ok = Show(file, mayTake && file.d.use_count() == 1, error);
+        errorString = error;
+        q->updateGeometry();
+        if (sourceChanges)
+            Q_EMIT q->sourceChanged(source);
+        Q_EMIT q->imageChanged();
+        Q_EMIT q->pixmapChanged();
+        if (!ok)
+            Q_EMIT q->loadFailed(error);
+        return ok;
+    }
+
+    // Shows what a read gave; on failure the control shows nothing and error says why. Taken
+    // over, the picture is not copied: a copy of a vector picture would parse it again.
+    bool Show(const PictureFile& file, bool take, QString& error)
     {
         error = file.errorString();
-        const PictureFilePrivate* read = file.d.get();
+        PictureFilePrivate* read = file.d.get();
         if (error.isEmpty() && read && read->picture) {
             // Building the turned picture may fail too (memory, the budget): that is a failed
             // load, in the words a load gives.
             try {
-                control->Picture()->Assign(read->picture.get());
+                if (take)
+                    control->Picture()->TakeGraphic(*read->picture);
+                else
+                    control->Picture()->Assign(read->picture.get());
                 return true;
             } catch (const std::exception& e) {
                 error = QStringLiteral("%1: %2").arg(read->fileName, QString::fromUtf8(e.what()));
@@ -242,20 +265,12 @@ bool Widget::load(const QString& fileName)
 
 bool Widget::load(const PictureFile& file)
 {
-    const bool sourceChanges = file.fileName() != d->source;
-    d->image = QImage();
-    d->source = file.fileName();
-    QString error;
-    const bool ok = d->Show(file, error);
-    d->errorString = error;
-    updateGeometry();
-    if (sourceChanges)
-        Q_EMIT sourceChanged(d->source);
-    Q_EMIT imageChanged();
-    Q_EMIT pixmapChanged();
-    if (!ok)
-        Q_EMIT loadFailed(error);
-    return ok;
+    return d->Load(file, false);
+}
+
+bool Widget::load(PictureFile&& file)
+{
+    return d->Load(file, true);
 }
 
 void Widget::setSource(const QString& source)

@@ -90,6 +90,9 @@ public:
     // Shows a picture read beforehand, on any thread, by PictureFile::read (see PictureFile.h):
     // what load(file.fileName()) does, without reading the file again.
     bool load(const PictureFile& file);
+    // The same; when no other copy of file holds what was read, the picture is taken over instead
+    // of copied (a copy of a vector picture is parsed again). load(fileName) goes this way.
+    bool load(PictureFile&& file);
     // Why the last load failed; empty after a load that worked.
     QString errorString() const;
 

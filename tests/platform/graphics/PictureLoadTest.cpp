@@ -253,7 +253,17 @@ void PictureLoadTest::changesReachThePicturesOnChange()
         QVERIFY(!copy.Graphic());
         QCOMPARE(copy.Width(), 0);
         QCOMPARE(copyChanges, 3);
+
+        // Taken over, the graphic itself moves: its edits now reach the new owner only.
+        TGraphic* graphic = picture.Graphic();
         senders.clear();
+        copy.TakeGraphic(picture);
+        QCOMPARE(copy.Graphic(), graphic);
+        QVERIFY(!picture.Graphic());
+        QCOMPARE(copyChanges, 4);
+        graphic->SetTransparent(false);
+        QCOMPARE(copyChanges, 5);
+        QVERIFY(senders.isEmpty());
     }
     QVERIFY(senders.isEmpty());  // freeing a picture reports nothing
 }
