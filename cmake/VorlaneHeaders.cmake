@@ -7,35 +7,35 @@
 
 set(VORLANE_PUBLIC_HEADERS
     component/PelkVorlane2.h
-    component/PixelBuffer.h
-    component/PixelWord.h
-    component/MemoryBudget.h
-    platform/Types.h
-    platform/Exception.h
-    platform/Color.h
-    platform/Canvas.h
-    platform/Graphic.h
-    platform/Bitmap.h
-    platform/RasterImage.h
-    platform/Icon.h
-    platform/Metafile.h
-    platform/Picture.h
-    platform/Component.h
-    platform/Control.h
-    platform/Cursor.h
-    platform/SizeConstraints.h
-    platform/GraphicControl.h
-    platform/Form.h
-    platform/Application.h
-    platform/NonVisualComponent.h
-    platform/Label.h
-    platform/CheckBox.h
-    platform/Edit.h
-    platform/Button.h
-    platform/ColorBox.h
-    platform/Timer.h
-    platform/PictureDialog.h
-    platform/Conversion.h
+    component/core/PixelBuffer.h
+    component/core/PixelWord.h
+    component/core/MemoryBudget.h
+    platform/graphics/Types.h
+    platform/graphics/Exception.h
+    platform/graphics/Color.h
+    platform/graphics/Canvas.h
+    platform/graphics/Graphic.h
+    platform/graphics/Bitmap.h
+    platform/graphics/RasterImage.h
+    platform/graphics/Icon.h
+    platform/graphics/Metafile.h
+    platform/graphics/Picture.h
+    platform/controls/Component.h
+    platform/controls/Control.h
+    platform/controls/Cursor.h
+    platform/controls/SizeConstraints.h
+    platform/controls/GraphicControl.h
+    platform/controls/Form.h
+    platform/controls/Application.h
+    platform/controls/NonVisualComponent.h
+    platform/controls/Label.h
+    platform/controls/CheckBox.h
+    platform/controls/Edit.h
+    platform/controls/Button.h
+    platform/controls/ColorBox.h
+    platform/controls/Timer.h
+    platform/controls/PictureDialog.h
+    platform/controls/Conversion.h
     widget/Widget.h
     widget/PictureFile.h
 )
