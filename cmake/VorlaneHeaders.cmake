@@ -7,6 +7,7 @@
 
 set(VORLANE_PUBLIC_HEADERS
     component/PelkVorlane2.h
+    component/engine/TurnEngine.h
     component/core/PixelBuffer.h
     component/core/PixelWord.h
     component/core/MemoryBudget.h

@@ -5,17 +5,12 @@
 #include "Canvas.h"
 #include "Color.h"
 #include "Form.h"
-#include "Icon.h"
-#include "Metafile.h"
 
-#include "AlphaRecovery.h"
+#include "ScopedFlag.h"
+
 #include "Compositing.h"
 #include "DeviceGrid.h"
 #include "Geometry.h"
-#include "Mapping.h"
-#include "PixelWord.h"
-#include "Rotation.h"
-#include "Scaling.h"
 
 #include <QPainter>
 #include <QShowEvent>
@@ -31,37 +26,6 @@ namespace {
 
 // The maker's address; the project has no home of its own yet.
 const char* const kHomepage = "https://vorlane.example.org/";
-
-// A mapping rebuild whose handler keeps changing the control is given up after this many
-// passes; the mapped buffer then stays empty.
-constexpr int kMaxMappingPasses = 8;
-
-// Gives a flag back its value from before, on every way out of a scope.
-class TFlagRestorer
-{
-public:
-    explicit TFlagRestorer(bool& flag) : FFlag(flag), FSaved(flag) {}
-    ~TFlagRestorer() { FFlag = FSaved; }
-    TFlagRestorer(const TFlagRestorer&) = delete;
-    TFlagRestorer& operator=(const TFlagRestorer&) = delete;
-
-private:
-    bool& FFlag;
-    bool FSaved;
-};
-
-// The graphic drawn at its natural size over a solid colour, as 24-bit blue, green, red.
-// It is drawn while the bitmap has the display's format and converted afterwards.
-void Capture(TBitmap& bitmap, TColor background, int width, int height, TGraphic* graphic)
-{
-    bitmap.Canvas()->Pen()->SetColor(background);
-    bitmap.Canvas()->Brush()->SetColor(background);
-    bitmap.SetWidth(width);
-    bitmap.SetHeight(height);
-    bitmap.Canvas()->FillRect(bitmap.Canvas()->ClipRect());
-    bitmap.Canvas()->Draw(0, 0, graphic);
-    bitmap.SetPixelFormat(TBitmap::pf24bit);
-}
 
 // Turns a render hint off for a scope and gives it back after.
 class TRenderHintOff
@@ -87,82 +51,75 @@ private:
     bool FWasOn;
 };
 
-const Vorlane::PixelBuffer& EmptyBuffer()
-{
-    static const Vorlane::PixelBuffer empty;
-    return empty;
-}
-
 } // namespace
 
 TVorlane::TVorlane(QWidget* parent)
-    : TGraphicControl(parent)
+    : TGraphicControl(parent), FEngine(std::make_unique<TurnEngine>())
 {
     SetControlStyle(ControlStyle() | csReplicatable);
-    FPicture = std::make_unique<TPicture>();
-    FPicture->OnChange = [this](TObject* sender) { PictureContainerChanged(sender); };
+    Picture()->OnChange = [this](TObject* sender) { PictureContainerChanged(sender); };
     // Virtual, so a descendant that overrides PictureProgress receives the reports.
-    FPicture->OnProgress = [this](TObject* sender, TProgressStage stage, uint8_t percentDone, bool redrawNow,
-                                  const TRect& r, const QString& msg) {
+    Picture()->OnProgress = [this](TObject* sender, TProgressStage stage, uint8_t percentDone, bool redrawNow,
+                                   const TRect& r, const QString& msg) {
         PictureProgress(sender, stage, percentDone, redrawNow, r, msg);
     };
+    // The mapping a pass runs is the handler assigned at its start, copied, with the control as
+    // the sender.
+    FEngine->SetMappingSource([this]() -> TurnEngine::Mapping {
+        if (!OnCustomMapping)
+            return {};
+        return [this, handler = OnCustomMapping](uint16_t au, uint16_t av, float& ax, float& ay) {
+            handler(this, au, av, ax, ay);
+        };
+    });
     // Through the base's writes, so Resize runs; with no picture it builds nothing.
     SetHeight(105);
     SetWidth(105);
-    FRotationAngle = 0;
-    FNormalizedAngle = 0;
-    FAngleRadians = 0;
-    FCustomMapping = false;
     OnProgress = nullptr;
     OnCustomMapping = nullptr;
-    // FBlendColor starts at 0, so this write takes effect and works out BlendPixel.
+    // The blend colour starts at 0, so this write takes effect and works out BlendPixel.
     SetBlendColor(clBtnFace);
-    FSourceBuffer.reset();
-    FRotatedBuffer.Release();
-    FScaledBuffer.Release();
-    FMappedBuffer.Release();
 }
 
 TVorlane::~TVorlane()
 {
-    FSourceBuffer.reset();
-    FRotatedBuffer.Release();
-    FScaledBuffer.Release();
-    FMappedBuffer.Release();
-    // What the buffers left for reuse goes with them.
-    Vorlane::ReleasePooledBlocks();
     // The container goes without a change report reaching a half-destroyed control.
-    FPicture->OnChange = nullptr;
-    FPicture->OnProgress = nullptr;
-    FPicture.reset();
+    Picture()->OnChange = nullptr;
+    Picture()->OnProgress = nullptr;
+    FEngine.reset();
+}
+
+TurnEngine& TVorlane::Engine()
+{
+    FEngine->SetClientSize(ClientWidth(), ClientHeight());
+    return *FEngine;
 }
 
 // ---- Properties ------------------------------------------------------------------------------
 
 void TVorlane::SetBlendColor(TColor value)
 {
-    if (FBlendColor == value)
+    if (BlendColor() == value)
         return;
-    FBlendColor = value;
-    FBlendPixel = Vorlane::BlendPixelOf(static_cast<uint32_t>(ColorToRGB(FBlendColor)));
+    FEngine->SetBlendColor(value);
     ApplyChange(this);
     Q_EMIT BlendColorChanged(value);
 }
 
 void TVorlane::SetCenter(bool value)
 {
-    if (FCenter == value)
+    if (Center() == value)
         return;
-    FCenter = value;
+    FEngine->SetCenter(value);
     ApplyChange(this);
     Q_EMIT CenterChanged(value);
 }
 
 void TVorlane::SetCustomMapping(bool value)
 {
-    if (FCustomMapping == value)
+    if (CustomMapping() == value)
         return;
-    FCustomMapping = value;
+    FEngine->SetCustomMapping(value);
     ApplyChange(this);
     Q_EMIT CustomMappingChanged(value);
 }
@@ -182,9 +139,8 @@ void TVorlane::SetPicture(const TPicture* value)
     // No equality test: every write rebuilds. The container's change report runs the
     // pipeline, then the capture runs once more.
     {
-        TFlagRestorer changing(FChangingPicture);
-        FChangingPicture = true;
-        FPicture->Assign(value);
+        TScopedFlag changing(FChangingPicture);
+        Picture()->Assign(value);
     }
     // The picture no longer comes from the path a form description gave.
     FPictureSource.clear();
@@ -196,12 +152,11 @@ void TVorlane::SetPicture(const TPicture* value)
 void TVorlane::LoadPictureSource(const QString& path)
 {
     {
-        TFlagRestorer changing(FChangingPicture);
-        FChangingPicture = true;
+        TScopedFlag changing(FChangingPicture);
         if (path.isEmpty())
-            FPicture->Assign(nullptr);
+            Picture()->Assign(nullptr);
         else
-            FPicture->LoadFromFile(path);
+            Picture()->LoadFromFile(path);
     }
     FPictureSource = path;
     FPictureSourceUnread = false;
@@ -252,9 +207,9 @@ void TVorlane::showEvent(QShowEvent* event)
 
 void TVorlane::SetProportional(bool value)
 {
-    if (FProportional == value)
+    if (Proportional() == value)
         return;
-    FProportional = value;
+    FEngine->SetProportional(value);
     ApplyChange(this);
     Q_EMIT ProportionalChanged(value);
 }
@@ -264,12 +219,9 @@ void TVorlane::SetRotationAngle(double value)
     if (!std::isfinite(value))
         return;
     // The written values are compared, not the normalised ones: 360 over 0 still rebuilds.
-    if (FRotationAngle == value)
+    if (RotationAngle() == value)
         return;
-    FRotationAngle = value;
-    const Vorlane::NormalizedAngles angles = Vorlane::NormalizeAngle(value);
-    FNormalizedAngle = angles.NormalizedAngle;
-    FAngleRadians = angles.AngleRadians;
+    FEngine->SetRotationAngle(value);
     ApplyChange(this);
     Q_EMIT RotationAngleChanged(value);
 }
@@ -285,18 +237,18 @@ void TVorlane::SetIncrementalDisplay(bool value)
 
 void TVorlane::SetStretch(bool value)
 {
-    if (FStretch == value)
+    if (Stretch() == value)
         return;
-    FStretch = value;
+    FEngine->SetStretch(value);
     ApplyChange(this);
     Q_EMIT StretchChanged(value);
 }
 
 void TVorlane::SetTransparent(bool value)
 {
-    if (FTransparent == value)
+    if (Transparent() == value)
         return;
-    FTransparent = value;
+    FEngine->SetTransparent(value);
     ApplyChange(this);
     Q_EMIT TransparentChanged(value);
 }
@@ -345,54 +297,24 @@ void TVorlane::WriteTransparent(bool value)
 
 // ---- Geometry --------------------------------------------------------------------------------
 
-void TVorlane::TakeIconHandle(uintptr_t)
-{
-    // Fetching the handle is what decodes the icon; the handle itself is not needed.
-}
-
-void TVorlane::DecodeIcon()
-{
-    if (auto* icon = dynamic_cast<TIcon*>(FPicture->Graphic()))
-        TakeIconHandle(icon->Handle());
-}
-
-int TVorlane::PictureWidth() const
-{
-    return FPicture->Graphic() ? FPicture->Width() : 0;
-}
-
-int TVorlane::PictureHeight() const
-{
-    return FPicture->Graphic() ? FPicture->Height() : 0;
-}
-
 uint16_t TVorlane::RotatedWidth()
 {
-    DecodeIcon();
-    return Vorlane::RotatedWidth(PictureWidth(), PictureHeight(), FAngleRadians);
+    return Engine().RotatedWidth();
 }
 
 uint16_t TVorlane::RotatedHeight()
 {
-    DecodeIcon();
-    return Vorlane::RotatedHeight(PictureWidth(), PictureHeight(), FAngleRadians);
+    return Engine().RotatedHeight();
 }
 
 uint16_t TVorlane::DisplayWidth()
 {
-    return Vorlane::DisplayWidth(RotatedWidth(), RotatedHeight(), ClientWidth(), ClientHeight(), FStretch,
-                                 FProportional);
+    return Engine().DisplayWidth();
 }
 
 uint16_t TVorlane::DisplayHeight()
 {
-    return Vorlane::DisplayHeight(RotatedWidth(), RotatedHeight(), ClientWidth(), ClientHeight(), FStretch,
-                                  FProportional);
-}
-
-const Vorlane::PixelBuffer& TVorlane::SourceBuffer() const
-{
-    return FSourceBuffer ? *FSourceBuffer : EmptyBuffer();
+    return Engine().DisplayHeight();
 }
 
 QSize TVorlane::sizeHint() const
@@ -407,19 +329,16 @@ QSize TVorlane::sizeHint() const
         return QSize(w, h);
     }
     // Without AutoSize the hint must not follow the turn, or a layout would move with every
-    // angle: the square that holds the turned picture at any angle. Every turned box side is the
-    // ceiling of a float-held sum no greater than the diagonal, so the ceiling of the diagonal
-    // held in float bounds them all.
-    self->DecodeIcon();
-    const int w = PictureWidth();
-    const int h = PictureHeight();
+    // angle: the square that holds the turned picture at any angle.
+    TurnEngine& engine = self->Engine();
+    if (const int side = engine.HoldingSide())
+        return QSize(side, side);
+    const int w = engine.PictureWidth();
+    const int h = engine.PictureHeight();
     if (w <= 0 || h <= 0 || w > 65535 || h > 65535)
         return TGraphicControl::sizeHint();
-    const float diagonal = static_cast<float>(std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h));
-    const double side = std::ceil(double(diagonal));
-    if (side > 65535)
-        return QSize(w, h);
-    return QSize(int(side), int(side));
+    // Larger than any 16-bit square: the picture's own size.
+    return QSize(w, h);
 }
 
 // ---- The pipeline ----------------------------------------------------------------------------
@@ -427,18 +346,18 @@ QSize TVorlane::sizeHint() const
 void TVorlane::ApplyChange(TObject*)
 {
     // With CustomMapping on the control keeps its size: the mapping fills whatever it has.
-    if (AutoSize() && !FCustomMapping) {
+    if (AutoSize() && !CustomMapping()) {
         const uint16_t rw = RotatedWidth();
         const uint16_t rh = RotatedHeight();
         if (rw != 0 && rh != 0)
             SetBounds(Left(), Top(), rw, rh);
     }
-    if (TGraphic* graphic = FPicture->Graphic()) {
-        // Icons and vector pictures carry their own transparency.
-        if (!dynamic_cast<TMetafile*>(graphic) && !dynamic_cast<TIcon*>(graphic)) {
-            TFlagRestorer changing(FChangingPicture);
-            FChangingPicture = true;
-            graphic->SetTransparent(FTransparent);
+    if (Picture()->Graphic()) {
+        {
+            // The graphic reports the switch as a change of the picture; TransparentChanged
+            // has already told of it.
+            TScopedFlag changing(FChangingPicture);
+            FEngine->PassTransparency();
         }
         if (NotifyPaletteChange() && FPainting)
             Update();
@@ -446,14 +365,14 @@ void TVorlane::ApplyChange(TObject*)
     BuildSourceBuffer();
     updateGeometry();
     if (!FPainting) {
-        ++FRebuildCounters.Invalidated;
+        FEngine->CountInvalidation();
         Invalidate();
     }
 }
 
 bool TVorlane::NotifyPaletteChange()
 {
-    TGraphic* graphic = FPicture->Graphic();
+    TGraphic* graphic = Picture()->Graphic();
     if (!Visible() || ComponentState().testFlag(csLoading) || !graphic || !graphic->PaletteModified())
         return false;
     if (graphic->Palette() == 0) {
@@ -475,7 +394,7 @@ bool TVorlane::NotifyPaletteChange()
 
 uintptr_t TVorlane::GetPalette() const
 {
-    const TGraphic* graphic = FPicture->Graphic();
+    const TGraphic* graphic = Picture()->Graphic();
     return graphic ? graphic->Palette() : 0;
 }
 
@@ -525,209 +444,31 @@ void TVorlane::Resize()
 
 // ---- The rebuilds ----------------------------------------------------------------------------
 
-// Drawing the picture twice and working out its alpha is the dearest step of a rebuild, and most
-// rebuilds (a new angle, a switch, a size) cannot change what it gives. So the capture is used
-// again when everything it is drawn from is still the same (TCaptureKey):
-//  - the graphic's ContentStamp(): every change of what the graphic draws moves it (loading, its
-//    canvas, scan lines handed out, the transparent flag and colour, the palette, a new size or
-//    pixel format), no other graphic ever has it (a copy assigned into the picture gets its own),
-//    and it never holds while pixels are lent out or the picture changes by itself;
-//  - the picture's width and height, read after the icon step, which runs as always;
-//  - BlendPixel, the blend colour as it was resolved to RGB (undrawn pixels get it).
-// The backgrounds are fixed pure red and blue, so nothing else reaches the capture. The steps,
-// their order and their guards are unchanged, and the buffers come out the same: the old source
-// is let go at the start like the others and kept only through the guards of this very call, so
-// no capture outlives its buffer.
 void TVorlane::BuildSourceBuffer()
 {
-    ++FRebuildCounters.Source;
-    // A recapture from inside a mapping handler outdates the running mapping even when it
-    // stops before rebuilding the mapped buffer itself (the picture was emptied, say).
-    if (FMappingRunning)
-        FMappingStale = true;
-    std::shared_ptr<const Vorlane::PixelBuffer> previous = std::move(FSourceBuffer);
-    FRotatedBuffer.Release();
-    FScaledBuffer.Release();
-    // The mapping reads the source: a run that stops below leaves nothing of the old picture.
-    FMappedBuffer.Release();
-
-    TGraphic* graphic = FPicture->Graphic();
-    // The turned size decides, not the picture's own.
-    if (!graphic || RotatedWidth() == 0 || RotatedHeight() == 0)
-        return;
-    DecodeIcon();
-    const int w = PictureWidth();
-    const int h = PictureHeight();
-    // A picture with a zero side but a turned box (zero height at 30 degrees) has no pixels.
-    if (w <= 0 || h <= 0)
-        return;
-
-    const TCaptureKey key{graphic->ContentStamp(), w, h, FBlendPixel};
-    if (previous && key == FSourceKey) {
-        FSourceBuffer = std::move(previous);
-    } else {
-        // Gone before the new capture takes its memory, and so are the blocks kept for reuse:
-        // the captures are the platform's images, which those blocks cannot serve.
-        previous.reset();
-        Vorlane::ReleasePooledBlocks();
-        ++FRebuildCounters.Captures;
-        TBitmap red;
-        Capture(red, clRed, w, h, graphic);
-        TBitmap blue;
-        Capture(blue, clBlue, w, h, graphic);
-        Vorlane::PixelBuffer source = Vorlane::UnmixCaptures(red.ScanLine(0), red.ScanLineStride(), blue.ScanLine(0),
-                                                             blue.ScanLineStride(), w, h, FBlendPixel);
-        // Out of memory: the source stays empty and the run stops here.
-        if (source.IsEmpty())
-            return;
-        FSourceBuffer = std::make_shared<const Vorlane::PixelBuffer>(std::move(source));
-        FSourceKey = key;
-    }
-
-    BuildRotatedBuffer();
-    BuildMappedBuffer();
+    Engine().BuildSourceBuffer();
 }
 
 void TVorlane::BuildRotatedBuffer()
 {
-    ++FRebuildCounters.Rotated;
-    FRotatedBuffer.Release();
-    FScaledBuffer.Release();
-
-    if (!FSourceBuffer)
-        return;
-    // At angle 0 the source stands in for the turned picture.
-    if (FNormalizedAngle == 0) {
-        BuildScaledBuffer();
-        return;
-    }
-    if (!FPicture->Graphic())
-        return;
-    const uint16_t rw = RotatedWidth();
-    const uint16_t rh = RotatedHeight();
-    if (rw == 0 || rh == 0)
-        return;
-    FRotatedBuffer = Vorlane::RotateBuffer(*FSourceBuffer, FAngleRadians, rw, rh, FBlendPixel);
-    // Out of memory: the run stops without a scaled buffer.
-    if (FRotatedBuffer.IsEmpty())
-        return;
-    BuildScaledBuffer();
+    Engine().BuildRotatedBuffer();
 }
 
 void TVorlane::BuildScaledBuffer()
 {
-    ++FRebuildCounters.Scaled;
-    FScaledBuffer.Release();
-
-    const uint16_t rw = RotatedWidth();
-    const uint16_t rh = RotatedHeight();
-    const bool wanted = FStretch || (FProportional && (rw > ClientWidth() || rh > ClientHeight()));
-    if (!wanted)
-        return;
-    if (!FPicture->Graphic() || rw == 0 || rh == 0)
-        return;
-
-    const Vorlane::PixelBuffer* source = nullptr;
-    if (!FRotatedBuffer.IsEmpty())
-        source = &FRotatedBuffer;
-    else if (FNormalizedAngle == 0 && FSourceBuffer)
-        source = FSourceBuffer.get();
-    if (!source || source->IsEmpty())
-        return;
-    // The automatic size step resizes the control before the rest of its run rebuilds the
-    // turned picture; a source from the previous angle or picture is replaced moments later,
-    // so scaling it would only give a picture of the wrong size.
-    if (source->Width() != rw || source->Height() != rh)
-        return;
-
-    FScaledBuffer = Vorlane::ScaleBuffer(*source, DisplayWidth(), DisplayHeight(), FBlendPixel);
+    Engine().BuildScaledBuffer();
 }
 
-// The handler may change the control while this runs: its settings, size or picture. So
-//  - the source is held through a local shared pointer, so a recapture by the handler
-//    cannot free the pixels that are still being read;
-//  - the handler is copied, so reassigning OnCustomMapping inside it is harmless;
-//  - a rebuild asked for while a mapping runs (of the mapping, or a recapture) does not
-//    recurse: it only marks the running pass stale. That pass then throws its result away and maps again with the settings
-//    as they are now, at most kMaxMappingPasses times; a handler that never lets it
-//    settle leaves the mapped buffer empty.
 void TVorlane::BuildMappedBuffer()
 {
-    ++FRebuildCounters.Mapped;
-    FMappedBuffer.Release();
-    if (FMappingRunning) {
-        FMappingStale = true;
-        return;
-    }
-    TFlagRestorer running(FMappingRunning);
-    FMappingRunning = true;
-
-    for (int pass = 0; pass < kMaxMappingPasses; ++pass) {
-        FMappingStale = false;
-        if (!FSourceBuffer || !FCustomMapping || !OnCustomMapping || !FPicture->Graphic())
-            return;
-        DecodeIcon();
-        const int w = PictureWidth();
-        const int h = PictureHeight();
-        if (w <= 0 || h <= 0)
-            return;
-        const std::shared_ptr<const Vorlane::PixelBuffer> source = FSourceBuffer;
-        // A source captured from an earlier picture (the automatic size step resizes before
-        // the recapture) is about to be replaced; map only the one that matches.
-        if (source->Width() != w || source->Height() != h)
-            return;
-        const int cw = ClientWidth();
-        const int ch = ClientHeight();
-        if (cw <= 0 || ch <= 0 || cw > 65535 || ch > 65535)
-            return;
-
-        const TMappingEvent handler = OnCustomMapping;
-        Vorlane::PixelBuffer mapped = Vorlane::MapBuffer(
-            *source, static_cast<uint16_t>(cw), static_cast<uint16_t>(ch), FBlendPixel,
-            [this, &handler](uint16_t au, uint16_t av, float& ax, float& ay) { handler(this, au, av, ax, ay); });
-        if (!FMappingStale) {
-            FMappedBuffer = std::move(mapped);
-            return;
-        }
-    }
+    Engine().BuildMappedBuffer();
 }
 
 // ---- Painting --------------------------------------------------------------------------------
 
 TShownBuffer TVorlane::ShownBuffer()
 {
-    TShownBuffer shown;
-    if (!FPicture->Graphic())
-        return shown;
-    int w = RotatedWidth();
-    int h = RotatedHeight();
-    if (w == 0 || h == 0)
-        return shown;
-    const int cw = ClientWidth();
-    const int ch = ClientHeight();
-    if (FCustomMapping) {
-        // The mapped buffer covers the client area one to one.
-        shown.Kind = TShownBuffer::Mapped;
-        shown.Buffer = &FMappedBuffer;
-        return shown;
-    }
-    if (FStretch || (FProportional && (cw < w || ch < h))) {
-        shown.Kind = TShownBuffer::Scaled;
-        shown.Buffer = &FScaledBuffer;
-        w = DisplayWidth();
-        h = DisplayHeight();
-    } else if (FNormalizedAngle == 0) {
-        shown.Kind = TShownBuffer::Source;
-        shown.Buffer = &SourceBuffer();
-    } else {
-        shown.Kind = TShownBuffer::Rotated;
-        shown.Buffer = &FRotatedBuffer;
-    }
-    if (FCenter) {
-        shown.X = (cw - w) / 2;
-        shown.Y = (ch - h) / 2;
-    }
-    return shown;
+    return Engine().ShownBuffer();
 }
 
 void TVorlane::Paint()
@@ -745,8 +486,7 @@ void TVorlane::Paint()
     if (shown.Kind == TShownBuffer::None)
         return;
 
-    TFlagRestorer painting(FPainting);
-    FPainting = true;
+    TScopedFlag painting(FPainting);
 
     if (shown.Kind == TShownBuffer::Source) {
         const double ratio = canvas->DeviceRatio();
@@ -754,7 +494,7 @@ void TVorlane::Paint()
             // Enlarged by a whole ratio, a raster picture keeps its pixels sharp, as it does
             // when turned; at a ratio of 1 nothing is scaled and the hint is moot.
             TRenderHintOff sharp(canvas->Painter(), QPainter::SmoothPixmapTransform);
-            canvas->Draw(shown.X, shown.Y, FPicture->Graphic());
+            canvas->Draw(shown.X, shown.Y, Picture()->Graphic());
             return;
         }
         // At a fractional ratio the platform would share device pixels out among picture pixels
@@ -771,10 +511,10 @@ void TVorlane::Paint()
     TDevicePixels beneath = canvas->ReadDevicePixels(ClientRect().ToQRect());
     if (beneath.Pixels.isNull())
         return;
-    const Vorlane::Surface surface{beneath.Pixels.bits(), beneath.Pixels.bytesPerLine(), beneath.Pixels.width(),
+    const Surface surface{beneath.Pixels.bits(), beneath.Pixels.bytesPerLine(), beneath.Pixels.width(),
                                    beneath.Pixels.height(), 4};
-    const Vorlane::DeviceGrid grid{beneath.Ratio, beneath.Origin.x(), beneath.Origin.y(), cw, ch};
-    Vorlane::ComposeOnDevice(*shown.Buffer, shown.X, shown.Y, surface, grid);
+    const DeviceGrid grid{beneath.Ratio, beneath.Origin.x(), beneath.Origin.y(), cw, ch};
+    ComposeOnDevice(*shown.Buffer, shown.X, shown.Y, surface, grid);
     canvas->DrawDevicePixels(beneath);
 }
 

@@ -3,22 +3,19 @@
 // TVorlane: a picture turned by any angle, resampled by the pixel core and composed over
 // whatever lies beneath the control.
 //
-// The control keeps four cached buffers in step with its picture, settings and size:
-//   source  - the picture captured at its own size, alpha recovered from two captures;
-//   rotated - the source turned by the angle (empty at angle 0: the source stands in);
-//   scaled  - the turned picture at the displayed size, for Stretch and Proportional;
-//   mapped  - the client area filled point by point through OnCustomMapping.
-// Every change runs one pipeline (ApplyChange) that rebuilds them in that order; a change
-// of size rebuilds only the scaled and mapped buffers. Painting never resamples. The source
-// rebuild draws the picture again only when something it is drawn from has changed (the
-// graphic's content stamp, the picture's size, BlendPixel; see BuildSourceBuffer), so turning
-// a large picture costs a rotation, not a capture.
+// The control's picture, its settings and its four buffers (source, rotated, scaled, mapped)
+// live in a TurnEngine (component/engine/TurnEngine.h), which the control drives: every change
+// runs one pipeline (ApplyChange) that sizes the control, then rebuilds the buffers in that
+// order; a change of size rebuilds only the scaled and mapped buffers. Painting never
+// resamples. The source rebuild draws the picture again only when something it is drawn from
+// has changed (the graphic's content stamp, the picture's size, BlendPixel), so turning a large
+// picture costs a rotation, not a capture.
 //
 // On a screen with a device pixel ratio other than 1 the picture keeps its natural size in
 // logical pixels: each of its pixels covers ratio x ratio device pixels, unblurred, while what
 // lies beneath is read and written back at the device's own resolution, so the corners and the
 // transparent parts lose none of its detail. Every path places the picture's pixels by one rule
-// (component/DeviceGrid.h). At angle 0 and a whole ratio the graphic draws itself, and a vector
+// (component/core/DeviceGrid.h). At angle 0 and a whole ratio the graphic draws itself, and a vector
 // picture is then as sharp as the screen; at a fractional ratio the platform would place its
 // pixels by a rule of its own, so the captured picture is composed like a turned one.
 
@@ -28,6 +25,7 @@
 #include "Picture.h"
 
 #include "PixelBuffer.h"
+#include "TurnEngine.h"
 
 #include <QSize>
 #include <QString>
@@ -38,32 +36,9 @@
 
 namespace Vorlane {
 
-class TIcon;
-
 // AX and AY arrive holding the point a plain stretch of the picture over the client area
 // would show, and leave holding the point to show.
 using TMappingEvent = std::function<void(TObject* Sender, uint16_t AU, uint16_t AV, float& AX, float& AY)>;
-
-// How often each rebuild has run since construction; read by tests and tools to see which
-// buffers an event touched, never to time anything.
-struct TRebuildCounters {
-    int Source = 0;
-    int Captures = 0; // source rebuilds that drew the picture (the others reused the last capture)
-    int Rotated = 0;
-    int Scaled = 0;
-    int Mapped = 0;
-    int Invalidated = 0; // invalidations asked for by the change pipeline
-};
-
-// What Paint shows for the current settings: which buffer, and where its top-left corner lands
-// in the client area. Kind None: nothing to show.
-struct TShownBuffer {
-    enum TKind { None, Source, Rotated, Scaled, Mapped };
-    TKind Kind = None;
-    const Vorlane::PixelBuffer* Buffer = nullptr;
-    int X = 0;
-    int Y = 0;
-};
 
 // Published, in this order: Align, Anchors, AutoSize, BlendColor, Center, Constraints,
 // CustomMapping, DragCursor, DragKind, DragMode, Enabled, Homepage, IncrementalDisplay,
@@ -97,13 +72,13 @@ public:
 
     // The colour the rim of the turn and the edges of transparent parts fade toward; a system
     // colour is taken at its value at the time of the write.
-    TColor BlendColor() const { return FBlendColor; }
+    TColor BlendColor() const { return FEngine->BlendColor(); }
     void SetBlendColor(TColor value);
     // Centres the picture in the client area; otherwise its top-left is the client's.
-    bool Center() const { return FCenter; }
+    bool Center() const { return FEngine->Center(); }
     void SetCenter(bool value);
     // Lets OnCustomMapping choose, for every client pixel, the picture point it shows.
-    bool CustomMapping() const { return FCustomMapping; }
+    bool CustomMapping() const { return FEngine->CustomMapping(); }
     void SetCustomMapping(bool value);
     // The maker's web address; fixed, writing it does nothing, never stored in a form.
     QString Homepage() const;
@@ -112,22 +87,22 @@ public:
     bool IncrementalDisplay() const { return FIncrementalDisplay; }
     void SetIncrementalDisplay(bool value);
     // The owned container; assign into it or write through SetPicture, never replace it.
-    TPicture* Picture() const { return FPicture.get(); }
+    TPicture* Picture() const { return FEngine->Picture(); }
     // Takes a copy of value (nullptr empties the picture) and always rebuilds.
     void SetPicture(const TPicture* value);
     // Shrinks a turned picture that does not fit the client area, keeping its aspect ratio.
-    bool Proportional() const { return FProportional; }
+    bool Proportional() const { return FEngine->Proportional(); }
     void SetProportional(bool value);
     // The angle in degrees, counter-clockwise, exactly as written (not brought into 0..360).
-    double RotationAngle() const { return FRotationAngle; }
+    double RotationAngle() const { return FEngine->RotationAngle(); }
     // A value that is not finite is ignored: angle, buffers and picture stay as they were.
     void SetRotationAngle(double value);
     // Scales the turned picture to the client area.
-    bool Stretch() const { return FStretch; }
+    bool Stretch() const { return FEngine->Stretch(); }
     void SetStretch(bool value);
     // Makes a bitmap's pixels of its bottom-left colour transparent (icons and vector
     // pictures carry their own transparency).
-    bool Transparent() const { return FTransparent; }
+    bool Transparent() const { return FEngine->Transparent(); }
     void SetTransparent(bool value);
 
     // The picture as a form description names it: a file or resource path. Writing loads the
@@ -149,10 +124,10 @@ public:
 
     // Derived state.
     // RotationAngle brought into 0..360, and that in radians.
-    double NormalizedAngle() const { return FNormalizedAngle; }
-    double AngleRadians() const { return FAngleRadians; }
+    double NormalizedAngle() const { return FEngine->NormalizedAngle(); }
+    double AngleRadians() const { return FEngine->AngleRadians(); }
     // BlendColor as a pixel word with alpha 0: what the resamplers read outside the picture.
-    Vorlane::PixelWord BlendPixel() const { return FBlendPixel; }
+    PixelWord BlendPixel() const { return FEngine->BlendPixel(); }
     // Set while Paint composes and draws.
     bool Painting() const { return FPainting; }
 
@@ -164,11 +139,11 @@ public:
     uint16_t DisplayHeight();
 
     // The cached buffers (see the top of this file); empty when their mode does not need them.
-    const Vorlane::PixelBuffer& SourceBuffer() const;
-    const Vorlane::PixelBuffer& RotatedBuffer() const { return FRotatedBuffer; }
-    const Vorlane::PixelBuffer& ScaledBuffer() const { return FScaledBuffer; }
-    const Vorlane::PixelBuffer& MappedBuffer() const { return FMappedBuffer; }
-    const TRebuildCounters& RebuildCounters() const { return FRebuildCounters; }
+    const PixelBuffer& SourceBuffer() const { return FEngine->SourceBuffer(); }
+    const PixelBuffer& RotatedBuffer() const { return FEngine->RotatedBuffer(); }
+    const PixelBuffer& ScaledBuffer() const { return FEngine->ScaledBuffer(); }
+    const PixelBuffer& MappedBuffer() const { return FEngine->MappedBuffer(); }
+    const TRebuildCounters& RebuildCounters() const { return FEngine->RebuildCounters(); }
     // The buffer Paint composes and where; one rule for every face that shows the control's
     // pixels. At angle 0 it is the captured picture, which Paint itself draws through the
     // platform at whole device pixel ratios.
@@ -230,45 +205,13 @@ protected:
     void BuildMappedBuffer();
 
 private:
-    // The icon step: an icon decodes itself when its handle is fetched, and only then
-    // reports its real size, so this runs before any reading of the picture's size.
-    void DecodeIcon();
-    static void TakeIconHandle(uintptr_t handle);
-    int PictureWidth() const;
-    int PictureHeight() const;
+    // The engine, told the client size first: every call from the control goes through here,
+    // so the engine always works with the size the control has now.
+    TurnEngine& Engine();
 
-    double FNormalizedAngle = 0;
-    double FAngleRadians = 0;
-    double FRotationAngle = 0;
-    // Shared so that a mapping run keeps reading the pixels it started with even when its
-    // handler makes the control capture its picture again.
-    std::shared_ptr<const Vorlane::PixelBuffer> FSourceBuffer;
-    // Everything the capture in FSourceBuffer was drawn from (see BuildSourceBuffer).
-    struct TCaptureKey {
-        uint64_t ContentStamp = 0;
-        int Width = 0;
-        int Height = 0;
-        Vorlane::PixelWord BlendPixel = 0;
-        bool operator==(const TCaptureKey& other) const
-        {
-            return ContentStamp == other.ContentStamp && Width == other.Width && Height == other.Height
-                && BlendPixel == other.BlendPixel;
-        }
-    };
-    TCaptureKey FSourceKey;
-    Vorlane::PixelBuffer FRotatedBuffer;
-    Vorlane::PixelBuffer FScaledBuffer;
-    Vorlane::PixelBuffer FMappedBuffer;
-    std::unique_ptr<TPicture> FPicture;
-    bool FStretch = false;
-    bool FCenter = false;
+    std::unique_ptr<TurnEngine> FEngine;
     bool FIncrementalDisplay = false;
-    bool FTransparent = false;
     bool FPainting = false;
-    bool FProportional = false;
-    bool FCustomMapping = false;
-    TColor FBlendColor = 0;
-    Vorlane::PixelWord FBlendPixel = 0;
 
     void LoadPictureSource(const QString& path);
     void WritePictureSource(const QString& path);
@@ -289,9 +232,6 @@ private:
     bool FChangingPicture = false;
     // In a form designer: the path could not be read when it was written.
     bool FPictureSourceUnread = false;
-    bool FMappingRunning = false;
-    bool FMappingStale = false;
-    TRebuildCounters FRebuildCounters;
 };
 
 } // namespace Vorlane

@@ -1,0 +1,401 @@
+#include "TurnEngine.h"
+
+#include "Bitmap.h"
+#include "Canvas.h"
+#include "Icon.h"
+#include "Metafile.h"
+#include "ScopedFlag.h"
+
+#include "AlphaRecovery.h"
+#include "Geometry.h"
+#include "Mapping.h"
+#include "Rotation.h"
+#include "Scaling.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace Vorlane {
+
+namespace {
+
+// A mapping rebuild whose mapping keeps changing the owner is given up after this many passes;
+// the mapped buffer then stays empty.
+constexpr int kMaxMappingPasses = 8;
+
+// Sizes are 16-bit: a client side beyond this leaves nothing to map.
+constexpr int kMaxSide = std::numeric_limits<uint16_t>::max();
+
+// The graphic drawn at its natural size over a solid colour, as 24-bit blue, green, red.
+// It is drawn while the bitmap has the display's format and converted afterwards.
+void Capture(TBitmap& bitmap, TColor background, int width, int height, TGraphic* graphic)
+{
+    bitmap.Canvas()->Pen()->SetColor(background);
+    bitmap.Canvas()->Brush()->SetColor(background);
+    bitmap.SetWidth(width);
+    bitmap.SetHeight(height);
+    bitmap.Canvas()->FillRect(bitmap.Canvas()->ClipRect());
+    bitmap.Canvas()->Draw(0, 0, graphic);
+    bitmap.SetPixelFormat(TBitmap::pf24bit);
+}
+
+const PixelBuffer& EmptyBuffer()
+{
+    static const PixelBuffer empty;
+    return empty;
+}
+
+// Fetching an icon's handle is what decodes it; the handle itself is not needed.
+void TakeIconHandle(uintptr_t) {}
+
+} // namespace
+
+TurnEngine::TurnEngine() : FPicture(std::make_unique<TPicture>()) {}
+
+TurnEngine::~TurnEngine()
+{
+    FSourceBuffer.reset();
+    FRotatedBuffer.Release();
+    FScaledBuffer.Release();
+    FMappedBuffer.Release();
+    // What the buffers left for reuse goes with them.
+    ReleasePooledBlocks();
+    FPicture->OnChange = nullptr;
+    FPicture->OnProgress = nullptr;
+}
+
+// ---- Settings --------------------------------------------------------------------------------
+
+bool TurnEngine::SetRotationAngle(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return false;
+    FRotationAngle = degrees;
+    const NormalizedAngles angles = NormalizeAngle(degrees);
+    FNormalizedAngle = angles.NormalizedAngle;
+    FAngleRadians = angles.AngleRadians;
+    return true;
+}
+
+void TurnEngine::SetBlendColor(TColor value)
+{
+    FBlendColor = value;
+    FBlendPixel = BlendPixelOf(static_cast<uint32_t>(ColorToRGB(value)));
+}
+
+void TurnEngine::SetMapping(Mapping mapping)
+{
+    if (!mapping) {
+        FMappingSource = nullptr;
+        return;
+    }
+    FMappingSource = [mapping = std::move(mapping)] { return mapping; };
+}
+
+void TurnEngine::SetClientSize(int width, int height)
+{
+    FClientWidth = width;
+    FClientHeight = height;
+}
+
+// ---- Geometry --------------------------------------------------------------------------------
+
+void TurnEngine::DecodeIcon()
+{
+    if (auto* icon = dynamic_cast<TIcon*>(FPicture->Graphic()))
+        TakeIconHandle(icon->Handle());
+}
+
+int TurnEngine::PictureWidth()
+{
+    DecodeIcon();
+    return FPicture->Graphic() ? FPicture->Width() : 0;
+}
+
+int TurnEngine::PictureHeight()
+{
+    DecodeIcon();
+    return FPicture->Graphic() ? FPicture->Height() : 0;
+}
+
+uint16_t TurnEngine::RotatedWidth()
+{
+    return Vorlane::RotatedWidth(PictureWidth(), PictureHeight(), FAngleRadians);
+}
+
+uint16_t TurnEngine::RotatedHeight()
+{
+    return Vorlane::RotatedHeight(PictureWidth(), PictureHeight(), FAngleRadians);
+}
+
+uint16_t TurnEngine::DisplayWidth()
+{
+    return Vorlane::DisplayWidth(RotatedWidth(), RotatedHeight(), FClientWidth, FClientHeight, FStretch,
+                                 FProportional);
+}
+
+uint16_t TurnEngine::DisplayHeight()
+{
+    return Vorlane::DisplayHeight(RotatedWidth(), RotatedHeight(), FClientWidth, FClientHeight, FStretch,
+                                  FProportional);
+}
+
+// Every turned box side is the ceiling of a float-held sum no greater than the diagonal, so the
+// ceiling of the diagonal held in float bounds them all.
+int TurnEngine::HoldingSide()
+{
+    const int w = PictureWidth();
+    const int h = PictureHeight();
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+        return 0;
+    const float diagonal = static_cast<float>(std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h));
+    const double side = std::ceil(double(diagonal));
+    return side > kMaxSide ? 0 : int(side);
+}
+
+bool TurnEngine::ScaledBufferWanted(int rotatedWidth, int rotatedHeight) const
+{
+    return FStretch || (FProportional && (rotatedWidth > FClientWidth || rotatedHeight > FClientHeight));
+}
+
+// ---- The pipeline ----------------------------------------------------------------------------
+
+void TurnEngine::Rebuild()
+{
+    PassTransparency();
+    BuildSourceBuffer();
+}
+
+bool TurnEngine::PassTransparency()
+{
+    TGraphic* graphic = FPicture->Graphic();
+    if (!graphic || dynamic_cast<TMetafile*>(graphic) || dynamic_cast<TIcon*>(graphic))
+        return false;
+    graphic->SetTransparent(FTransparent);
+    return true;
+}
+
+// Drawing the picture twice and working out its alpha is the dearest step of a rebuild, and most
+// rebuilds (a new angle, a switch, a size) cannot change what it gives. So the capture is used
+// again when everything it is drawn from is still the same (TCaptureKey):
+//  - the graphic's ContentStamp(): every change of what the graphic draws moves it (loading, its
+//    canvas, scan lines handed out, the transparent flag and colour, the palette, a new size or
+//    pixel format), no other graphic ever has it (a copy assigned into the picture gets its own),
+//    and it never holds while pixels are lent out or the picture changes by itself;
+//  - the picture's width and height, read after the icon step, which runs as always;
+//  - BlendPixel, the blend colour as it was resolved to RGB (undrawn pixels get it).
+// The backgrounds are fixed pure red and blue, so nothing else reaches the capture. The steps,
+// their order and their guards are unchanged, and the buffers come out the same: the old source
+// is let go at the start like the others and kept only through the guards of this very call, so
+// no capture outlives its buffer.
+void TurnEngine::BuildSourceBuffer()
+{
+    ++FRebuildCounters.Source;
+    // A recapture from inside a mapping outdates the running mapping even when it stops before
+    // rebuilding the mapped buffer itself (the picture was emptied, say).
+    if (FMappingRunning)
+        FMappingStale = true;
+    std::shared_ptr<const PixelBuffer> previous = std::move(FSourceBuffer);
+    FRotatedBuffer.Release();
+    FScaledBuffer.Release();
+    // The mapping reads the source: a run that stops below leaves nothing of the old picture.
+    FMappedBuffer.Release();
+    FRotatedStamp = FScaledStamp = FMappedStamp = NextStamp();
+    const uint64_t previousStamp = FSourceStamp;
+    FSourceStamp = NextStamp();
+
+    TGraphic* graphic = FPicture->Graphic();
+    // The turned size decides, not the picture's own.
+    if (!graphic || RotatedWidth() == 0 || RotatedHeight() == 0)
+        return;
+    const int w = PictureWidth();
+    const int h = PictureHeight();
+    // A picture with a zero side but a turned box (zero height at 30 degrees) has no pixels.
+    if (w <= 0 || h <= 0)
+        return;
+
+    const TCaptureKey key{graphic->ContentStamp(), w, h, FBlendPixel};
+    if (previous && key == FSourceKey) {
+        FSourceBuffer = std::move(previous);
+        FSourceStamp = previousStamp;
+    } else {
+        // Gone before the new capture takes its memory, and so are the blocks kept for reuse:
+        // the captures are the platform's images, which those blocks cannot serve.
+        previous.reset();
+        ReleasePooledBlocks();
+        ++FRebuildCounters.Captures;
+        TBitmap red;
+        Capture(red, clRed, w, h, graphic);
+        TBitmap blue;
+        Capture(blue, clBlue, w, h, graphic);
+        PixelBuffer source = UnmixCaptures(red.ScanLine(0), red.ScanLineStride(), blue.ScanLine(0),
+                                           blue.ScanLineStride(), w, h, FBlendPixel);
+        // Out of memory: the source stays empty and the run stops here.
+        if (source.IsEmpty())
+            return;
+        FSourceBuffer = std::make_shared<const PixelBuffer>(std::move(source));
+        FSourceKey = key;
+    }
+
+    BuildRotatedBuffer();
+    BuildMappedBuffer();
+}
+
+void TurnEngine::BuildRotatedBuffer()
+{
+    ++FRebuildCounters.Rotated;
+    FRotatedBuffer.Release();
+    FScaledBuffer.Release();
+    FRotatedStamp = FScaledStamp = NextStamp();
+
+    if (!FSourceBuffer)
+        return;
+    // At angle 0 the source stands in for the turned picture.
+    if (FNormalizedAngle == 0) {
+        BuildScaledBuffer();
+        return;
+    }
+    if (!FPicture->Graphic())
+        return;
+    const uint16_t rw = RotatedWidth();
+    const uint16_t rh = RotatedHeight();
+    if (rw == 0 || rh == 0)
+        return;
+    FRotatedBuffer = RotateBuffer(*FSourceBuffer, FAngleRadians, rw, rh, FBlendPixel);
+    FRotatedStamp = NextStamp();
+    // Out of memory: the run stops without a scaled buffer.
+    if (FRotatedBuffer.IsEmpty())
+        return;
+    BuildScaledBuffer();
+}
+
+void TurnEngine::BuildScaledBuffer()
+{
+    ++FRebuildCounters.Scaled;
+    FScaledBuffer.Release();
+    FScaledStamp = NextStamp();
+
+    const uint16_t rw = RotatedWidth();
+    const uint16_t rh = RotatedHeight();
+    if (!ScaledBufferWanted(rw, rh))
+        return;
+    if (!FPicture->Graphic() || rw == 0 || rh == 0)
+        return;
+
+    const PixelBuffer* source = nullptr;
+    if (!FRotatedBuffer.IsEmpty())
+        source = &FRotatedBuffer;
+    else if (FNormalizedAngle == 0 && FSourceBuffer)
+        source = FSourceBuffer.get();
+    if (!source || source->IsEmpty())
+        return;
+    // The automatic size step resizes the owner before the rest of its run rebuilds the turned
+    // picture; a source from the previous angle or picture is replaced moments later, so scaling
+    // it would only give a picture of the wrong size.
+    if (source->Width() != rw || source->Height() != rh)
+        return;
+
+    FScaledBuffer = ScaleBuffer(*source, DisplayWidth(), DisplayHeight(), FBlendPixel);
+    FScaledStamp = NextStamp();
+}
+
+// The mapping may change the owner while this runs: its settings, size or picture. So
+//  - the source is held through a local shared pointer, so a recapture by the mapping cannot
+//    free the pixels that are still being read;
+//  - the mapping is asked for afresh (a copy) at every pass, so replacing it inside is harmless;
+//  - a rebuild asked for while a mapping runs (of the mapping, or a recapture) does not recurse:
+//    it only marks the running pass stale. That pass then throws its result away and maps again
+//    with the settings as they are now, at most kMaxMappingPasses times; a mapping that never
+//    lets it settle leaves the mapped buffer empty.
+void TurnEngine::BuildMappedBuffer()
+{
+    ++FRebuildCounters.Mapped;
+    FMappedBuffer.Release();
+    FMappedStamp = NextStamp();
+    if (FMappingRunning) {
+        FMappingStale = true;
+        return;
+    }
+    TScopedFlag running(FMappingRunning);
+
+    for (int pass = 0; pass < kMaxMappingPasses; ++pass) {
+        FMappingStale = false;
+        const Mapping mapping = FMappingSource ? FMappingSource() : Mapping();
+        if (!FSourceBuffer || !FCustomMapping || !mapping || !FPicture->Graphic())
+            return;
+        const int w = PictureWidth();
+        const int h = PictureHeight();
+        if (w <= 0 || h <= 0)
+            return;
+        const std::shared_ptr<const PixelBuffer> source = FSourceBuffer;
+        // A source captured from an earlier picture (the automatic size step resizes before the
+        // recapture) is about to be replaced; map only the one that matches.
+        if (source->Width() != w || source->Height() != h)
+            return;
+        const int cw = FClientWidth;
+        const int ch = FClientHeight;
+        if (cw <= 0 || ch <= 0 || cw > kMaxSide || ch > kMaxSide)
+            return;
+
+        PixelBuffer mapped = MapBuffer(*source, static_cast<uint16_t>(cw), static_cast<uint16_t>(ch),
+                                       FBlendPixel, mapping);
+        if (!FMappingStale) {
+            FMappedBuffer = std::move(mapped);
+            FMappedStamp = NextStamp();
+            return;
+        }
+    }
+}
+
+// ---- What is shown ---------------------------------------------------------------------------
+
+const PixelBuffer& TurnEngine::SourceBuffer() const
+{
+    return FSourceBuffer ? *FSourceBuffer : EmptyBuffer();
+}
+
+const PixelBuffer& TurnEngine::TurnedBuffer() const
+{
+    return FRotatedBuffer.IsEmpty() && FNormalizedAngle == 0 ? SourceBuffer() : FRotatedBuffer;
+}
+
+TShownBuffer TurnEngine::ShownBuffer()
+{
+    TShownBuffer shown;
+    if (!FPicture->Graphic())
+        return shown;
+    int w = RotatedWidth();
+    int h = RotatedHeight();
+    if (w == 0 || h == 0)
+        return shown;
+    if (FCustomMapping) {
+        // The mapped buffer covers the client area one to one.
+        shown.Kind = TShownBuffer::Mapped;
+        shown.Buffer = &FMappedBuffer;
+        shown.Stamp = FMappedStamp;
+        return shown;
+    }
+    if (ScaledBufferWanted(w, h)) {
+        shown.Kind = TShownBuffer::Scaled;
+        shown.Buffer = &FScaledBuffer;
+        shown.Stamp = FScaledStamp;
+        w = DisplayWidth();
+        h = DisplayHeight();
+    } else if (FNormalizedAngle == 0) {
+        shown.Kind = TShownBuffer::Source;
+        shown.Buffer = &SourceBuffer();
+        shown.Stamp = FSourceStamp;
+    } else {
+        shown.Kind = TShownBuffer::Rotated;
+        shown.Buffer = &FRotatedBuffer;
+        shown.Stamp = FRotatedStamp;
+    }
+    if (FCenter) {
+        shown.X = (FClientWidth - w) / 2;
+        shown.Y = (FClientHeight - h) / 2;
+    }
+    return shown;
+}
+
+} // namespace Vorlane

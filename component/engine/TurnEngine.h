@@ -1,0 +1,191 @@
+#pragma once
+
+// TurnEngine: a picture, the settings that shape its pixels and the four buffers built from them,
+// with no widget. Every face that shows turned pixels drives one: TVorlane, Vorlane::Widget, the
+// QML item and the command line.
+//
+// The four buffers, kept in step with the picture, the settings and the client size:
+//   source  - the picture captured at its own size, alpha recovered from two captures;
+//   rotated - the source turned by the angle (empty at angle 0: the source stands in);
+//   scaled  - the turned picture at the displayed size, for Stretch and Proportional;
+//   mapped  - the client area filled point by point through the mapping.
+// The setters only store: the owner runs the pipeline (Rebuild, or the Build steps one by one)
+// when it chooses, so several changes may cost one build. BuildSourceBuffer rebuilds all four in
+// order; a new client size needs only BuildScaledBuffer and BuildMappedBuffer.
+//
+// Threads: an engine belongs to the thread that uses it; every call, the mapping included, runs
+// there, and none may overlap. Engines on different threads are independent (the kernel threads
+// and the pool of reusable blocks behind the buffers are shared safely). A picture drawn into the
+// captures needs a QGuiApplication (fonts, vector pictures), never a QApplication; the buffers and
+// ShownBuffer may be handed to another thread once the engine is left alone.
+
+#include "Color.h"
+#include "Picture.h"
+
+#include "PixelBuffer.h"
+#include "PixelWord.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace Vorlane {
+
+// How often each rebuild has run since construction; read by tests and tools to see which
+// buffers an event touched, never to time anything.
+struct TRebuildCounters {
+    int Source = 0;
+    int Captures = 0; // source rebuilds that drew the picture (the others reused the last capture)
+    int Rotated = 0;
+    int Scaled = 0;
+    int Mapped = 0;
+    int Invalidated = 0; // invalidations the owner's change pipeline asked for (CountInvalidation)
+};
+
+// What a face shows for the current settings: which buffer, and where its top-left corner lands
+// in the client area. Kind None: nothing to show. Stamp names the build of that buffer: it moves
+// whenever the buffer is built again, so a face keys what it uploaded on Kind and Stamp.
+struct TShownBuffer {
+    enum TKind { None, Source, Rotated, Scaled, Mapped };
+    TKind Kind = None;
+    const PixelBuffer* Buffer = nullptr;
+    int X = 0;
+    int Y = 0;
+    uint64_t Stamp = 0;
+};
+
+class TurnEngine
+{
+public:
+    // For every client pixel (AU, AV): AX and AY arrive holding the point a plain stretch of the
+    // picture over the client area would show, and leave holding the point to show.
+    using Mapping = std::function<void(uint16_t AU, uint16_t AV, float& AX, float& AY)>;
+    // Asked at the start of every mapping pass for the mapping to run (a copy, so the owner may
+    // replace its own while the pass runs); an empty one maps nothing.
+    using MappingSource = std::function<Mapping()>;
+
+    // No picture, angle 0, blend pixel 0, every switch off, client size 0 x 0.
+    TurnEngine();
+    ~TurnEngine();
+    TurnEngine(const TurnEngine&) = delete;
+    TurnEngine& operator=(const TurnEngine&) = delete;
+
+    // The owned container. Its OnChange and OnProgress belong to the owner, which reacts to a
+    // change of the picture by running the pipeline.
+    TPicture* Picture() const { return FPicture.get(); }
+
+    // The settings; each only stores. SetRotationAngle ignores a value that is not finite and
+    // says whether it stored.
+    bool SetRotationAngle(double degrees);
+    double RotationAngle() const { return FRotationAngle; }
+    double NormalizedAngle() const { return FNormalizedAngle; }
+    double AngleRadians() const { return FAngleRadians; }
+    void SetCenter(bool value) { FCenter = value; }
+    bool Center() const { return FCenter; }
+    void SetStretch(bool value) { FStretch = value; }
+    bool Stretch() const { return FStretch; }
+    void SetProportional(bool value) { FProportional = value; }
+    bool Proportional() const { return FProportional; }
+    void SetTransparent(bool value) { FTransparent = value; }
+    bool Transparent() const { return FTransparent; }
+    void SetCustomMapping(bool value) { FCustomMapping = value; }
+    bool CustomMapping() const { return FCustomMapping; }
+    // A system colour is resolved to RGB now; BlendPixel is that colour with alpha 0.
+    void SetBlendColor(TColor value);
+    TColor BlendColor() const { return FBlendColor; }
+    PixelWord BlendPixel() const { return FBlendPixel; }
+    void SetMapping(Mapping mapping);
+    void SetMappingSource(MappingSource source) { FMappingSource = std::move(source); }
+    // The area the picture is shown in; a side outside 0..65535 leaves nothing to map.
+    void SetClientSize(int width, int height);
+    int ClientWidth() const { return FClientWidth; }
+    int ClientHeight() const { return FClientHeight; }
+
+    // The turned picture's box; 0 when there is nothing to show. Decodes an icon first.
+    uint16_t RotatedWidth();
+    uint16_t RotatedHeight();
+    // The size the turned picture is shown at under Stretch and Proportional.
+    uint16_t DisplayWidth();
+    uint16_t DisplayHeight();
+    // The side of the square that holds the turned picture at every angle (a layout that gives it
+    // this room need not move as the picture turns); 0 without a picture of 1..65535 a side, or
+    // when that square would be larger than a 16-bit side.
+    int HoldingSide();
+    // The picture's own size after the icon step; 0 without a graphic.
+    int PictureWidth();
+    int PictureHeight();
+
+    // The pipeline. Rebuild: the transparency passed on, then every buffer. The steps in order:
+    // a bitmap takes the Transparent switch (icons and vector pictures carry their own
+    // transparency; true when the graphic is one that takes it); then the source is captured and
+    // the rotated, scaled and mapped buffers follow it.
+    void Rebuild();
+    bool PassTransparency();
+    void BuildSourceBuffer();
+    void BuildRotatedBuffer();
+    void BuildScaledBuffer();
+    void BuildMappedBuffer();
+    // Whether Stretch or Proportional shows the scaled buffer for this turned box and client size.
+    bool ScaledBufferWanted(int rotatedWidth, int rotatedHeight) const;
+
+    // The buffers; empty when their mode does not need them.
+    const PixelBuffer& SourceBuffer() const;
+    const PixelBuffer& RotatedBuffer() const { return FRotatedBuffer; }
+    const PixelBuffer& ScaledBuffer() const { return FScaledBuffer; }
+    const PixelBuffer& MappedBuffer() const { return FMappedBuffer; }
+    // The turned picture at its own turned size: the rotated buffer, or at angle 0 the source.
+    const PixelBuffer& TurnedBuffer() const;
+    const TRebuildCounters& RebuildCounters() const { return FRebuildCounters; }
+    void CountInvalidation() { ++FRebuildCounters.Invalidated; }
+    // The buffer to show and where; one rule for every face.
+    TShownBuffer ShownBuffer();
+
+private:
+    void DecodeIcon();
+    uint64_t NextStamp() { return ++FLastStamp; }
+
+    std::unique_ptr<TPicture> FPicture;
+    double FRotationAngle = 0;
+    double FNormalizedAngle = 0;
+    double FAngleRadians = 0;
+    bool FCenter = false;
+    bool FStretch = false;
+    bool FProportional = false;
+    bool FTransparent = false;
+    bool FCustomMapping = false;
+    TColor FBlendColor = 0;
+    PixelWord FBlendPixel = 0;
+    MappingSource FMappingSource;
+    int FClientWidth = 0;
+    int FClientHeight = 0;
+
+    // Shared so that a mapping run keeps reading the pixels it started with even when its
+    // mapping makes the owner capture the picture again.
+    std::shared_ptr<const PixelBuffer> FSourceBuffer;
+    // Everything the capture in FSourceBuffer was drawn from (see BuildSourceBuffer).
+    struct TCaptureKey {
+        uint64_t ContentStamp = 0;
+        int Width = 0;
+        int Height = 0;
+        PixelWord BlendPixel = 0;
+        bool operator==(const TCaptureKey& other) const
+        {
+            return ContentStamp == other.ContentStamp && Width == other.Width && Height == other.Height
+                && BlendPixel == other.BlendPixel;
+        }
+    };
+    TCaptureKey FSourceKey;
+    PixelBuffer FRotatedBuffer;
+    PixelBuffer FScaledBuffer;
+    PixelBuffer FMappedBuffer;
+    uint64_t FLastStamp = 0;
+    uint64_t FSourceStamp = 0;
+    uint64_t FRotatedStamp = 0;
+    uint64_t FScaledStamp = 0;
+    uint64_t FMappedStamp = 0;
+    bool FMappingRunning = false;
+    bool FMappingStale = false;
+    TRebuildCounters FRebuildCounters;
+};
+
+} // namespace Vorlane
