@@ -1,24 +1,17 @@
 #include "PelkVorlane2.h"
 
 #include "Application.h"
-#include "Bitmap.h"
 #include "Canvas.h"
 #include "Color.h"
 #include "Form.h"
 
 #include "ScopedFlag.h"
 
-#include "Compositing.h"
-#include "DeviceGrid.h"
-#include "Geometry.h"
 
-#include <QPainter>
 #include <QShowEvent>
 
-#include <algorithm>
 #include <cmath>
 #include <exception>
-#include <utility>
 
 namespace Vorlane {
 
@@ -26,30 +19,6 @@ namespace {
 
 // The maker's address; the project has no home of its own yet.
 const char* const kHomepage = "https://vorlane.example.org/";
-
-// Turns a render hint off for a scope and gives it back after.
-class TRenderHintOff
-{
-public:
-    TRenderHintOff(QPainter* painter, QPainter::RenderHint hint)
-        : FPainter(painter), FHint(hint), FWasOn(painter && painter->testRenderHint(hint))
-    {
-        if (FPainter)
-            FPainter->setRenderHint(FHint, false);
-    }
-    ~TRenderHintOff()
-    {
-        if (FPainter)
-            FPainter->setRenderHint(FHint, FWasOn);
-    }
-    TRenderHintOff(const TRenderHintOff&) = delete;
-    TRenderHintOff& operator=(const TRenderHintOff&) = delete;
-
-private:
-    QPainter* FPainter;
-    QPainter::RenderHint FHint;
-    bool FWasOn;
-};
 
 } // namespace
 
@@ -487,35 +456,7 @@ void TVorlane::Paint()
         return;
 
     TScopedFlag painting(FPainting);
-
-    if (shown.Kind == TShownBuffer::Source) {
-        const double ratio = canvas->DeviceRatio();
-        if (ratio == std::floor(ratio)) {
-            // Enlarged by a whole ratio, a raster picture keeps its pixels sharp, as it does
-            // when turned; at a ratio of 1 nothing is scaled and the hint is moot.
-            TRenderHintOff sharp(canvas->Painter(), QPainter::SmoothPixmapTransform);
-            canvas->Draw(shown.X, shown.Y, Picture()->Graphic());
-            return;
-        }
-        // At a fractional ratio the platform would share device pixels out among picture pixels
-        // by a rule of its own; the captured picture is placed as a turned one is, so a turn
-        // away from 0 moves no pixel.
-    }
-    if (shown.Buffer->IsEmpty())
-        return;
-
-    // What lies beneath, at the device's resolution; the buffer composed over it by the one
-    // placement rule, then drawn back opaquely onto the very pixels it came from.
-    const int cw = ClientWidth();
-    const int ch = ClientHeight();
-    TDevicePixels beneath = canvas->ReadDevicePixels(ClientRect().ToQRect());
-    if (beneath.Pixels.isNull())
-        return;
-    const Surface surface{beneath.Pixels.bits(), beneath.Pixels.bytesPerLine(), beneath.Pixels.width(),
-                                   beneath.Pixels.height(), 4};
-    const DeviceGrid grid{beneath.Ratio, beneath.Origin.x(), beneath.Origin.y(), cw, ch};
-    ComposeOnDevice(*shown.Buffer, shown.X, shown.Y, surface, grid);
-    canvas->DrawDevicePixels(beneath);
+    FEngine->PaintShown(*canvas, shown);
 }
 
 // ---- Form descriptions -----------------------------------------------------------------------

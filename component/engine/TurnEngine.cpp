@@ -7,10 +7,14 @@
 #include "ScopedFlag.h"
 
 #include "AlphaRecovery.h"
+#include "Compositing.h"
+#include "DeviceGrid.h"
 #include "Geometry.h"
 #include "Mapping.h"
 #include "Rotation.h"
 #include "Scaling.h"
+
+#include <QPainter>
 
 #include <cmath>
 #include <limits>
@@ -45,6 +49,30 @@ const PixelBuffer& EmptyBuffer()
     static const PixelBuffer empty;
     return empty;
 }
+
+// Turns a render hint off for a scope and gives it back after.
+class TRenderHintOff
+{
+public:
+    TRenderHintOff(QPainter* painter, QPainter::RenderHint hint)
+        : FPainter(painter), FHint(hint), FWasOn(painter && painter->testRenderHint(hint))
+    {
+        if (FPainter)
+            FPainter->setRenderHint(FHint, false);
+    }
+    ~TRenderHintOff()
+    {
+        if (FPainter)
+            FPainter->setRenderHint(FHint, FWasOn);
+    }
+    TRenderHintOff(const TRenderHintOff&) = delete;
+    TRenderHintOff& operator=(const TRenderHintOff&) = delete;
+
+private:
+    QPainter* FPainter;
+    QPainter::RenderHint FHint;
+    bool FWasOn;
+};
 
 // Fetching an icon's handle is what decodes it; the handle itself is not needed.
 void TakeIconHandle(uintptr_t) {}
@@ -396,6 +424,36 @@ TShownBuffer TurnEngine::ShownBuffer()
         shown.Y = (FClientHeight - h) / 2;
     }
     return shown;
+}
+
+void TurnEngine::PaintShown(TCanvas& canvas, const TShownBuffer& shown)
+{
+    if (shown.Kind == TShownBuffer::Source) {
+        const double ratio = canvas.DeviceRatio();
+        if (ratio == std::floor(ratio)) {
+            // Enlarged by a whole ratio, a raster picture keeps its pixels sharp, as it does
+            // when turned; at a ratio of 1 nothing is scaled and the hint is moot.
+            TRenderHintOff sharp(canvas.Painter(), QPainter::SmoothPixmapTransform);
+            canvas.Draw(shown.X, shown.Y, FPicture->Graphic());
+            return;
+        }
+        // At a fractional ratio the platform would share device pixels out among picture pixels
+        // by a rule of its own; the captured picture is placed as a turned one is, so a turn
+        // away from 0 moves no pixel.
+    }
+    if (!shown.Buffer || shown.Buffer->IsEmpty())
+        return;
+
+    // What lies beneath, at the device's resolution; the buffer composed over it by the one
+    // placement rule, then drawn back opaquely onto the very pixels it came from.
+    TDevicePixels beneath = canvas.ReadDevicePixels(QRect(0, 0, FClientWidth, FClientHeight));
+    if (beneath.Pixels.isNull())
+        return;
+    const Surface surface{beneath.Pixels.bits(), beneath.Pixels.bytesPerLine(), beneath.Pixels.width(),
+                          beneath.Pixels.height(), 4};
+    const DeviceGrid grid{beneath.Ratio, beneath.Origin.x(), beneath.Origin.y(), FClientWidth, FClientHeight};
+    ComposeOnDevice(*shown.Buffer, shown.X, shown.Y, surface, grid);
+    canvas.DrawDevicePixels(beneath);
 }
 
 } // namespace Vorlane

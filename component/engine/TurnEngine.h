@@ -29,7 +29,11 @@
 #include <functional>
 #include <memory>
 
+class QPainter;
+
 namespace Vorlane {
+
+class TCanvas;
 
 // How often each rebuild has run since construction; read by tests and tools to see which
 // buffers an event touched, never to time anything.
@@ -139,6 +143,11 @@ public:
     void CountInvalidation() { ++FRebuildCounters.Invalidated; }
     // The buffer to show and where; one rule for every face.
     TShownBuffer ShownBuffer();
+    // Paints shown (from ShownBuffer, not None) onto canvas, whose client area is the engine's:
+    // composed over what lies beneath at the device's resolution by the one placement rule, then
+    // drawn back opaquely. Never resamples. At angle 0 and a whole device pixel ratio the graphic
+    // draws itself, so a vector picture is as sharp as the screen.
+    void PaintShown(TCanvas& canvas, const TShownBuffer& shown);
 
 private:
     void DecodeIcon();

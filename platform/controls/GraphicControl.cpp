@@ -73,13 +73,18 @@ void PaintBeneath(const QWidget* w, const QRect& rect, QImage& image, QPoint ori
 
 } // namespace
 
-QImage TGraphicControl::RenderBeneath(const QRect& rect) const
+QImage RenderBeneath(const QWidget& widget, const QRect& rect)
 {
     QImage image(rect.size(), QImage::Format_RGB32);
     image.fill(Qt::black);
     if (!rect.isEmpty())
-        PaintBeneath(this, rect, image, rect.topLeft());
+        PaintBeneath(&widget, rect, image, rect.topLeft());
     return image;
+}
+
+QImage TGraphicControl::RenderBeneath(const QRect& rect) const
+{
+    return Vorlane::RenderBeneath(*this, rect);
 }
 
 } // namespace Vorlane

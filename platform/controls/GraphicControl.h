@@ -14,6 +14,11 @@ class TCanvas;
 
 // A control without a window of its own: it paints onto its parent's surface, over what the parent
 // and the controls beneath it have drawn.
+// What lies beneath widget within rect (widget coordinates), without the widget itself: the
+// parent's background and drawing and every lower sibling, as an opaque image. For paint devices
+// that cannot be read back (see TCanvas::BackgroundReader).
+QImage RenderBeneath(const QWidget& widget, const QRect& rect);
+
 class TGraphicControl : public TControl
 {
     Q_OBJECT
