@@ -1,9 +1,12 @@
 #include "Widget.h"
 
 #include "BufferImage.h"
-#include "PelkVorlane2.h"
+#include "Canvas.h"
+#include "Color.h"
+#include "GraphicControl.h"
 #include "PictureFilePrivate.h"
 #include "RasterImage.h"
+#include "TurnEngine.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -18,9 +21,9 @@ namespace Vorlane {
 class WidgetPrivate
 {
 public:
-    explicit WidgetPrivate(Widget* widget) : q(widget), control(new TVorlane(widget)) {}
+    explicit WidgetPrivate(Widget* widget) : q(widget) {}
 
-    // Every call into the control goes through here: the widget's callers are Qt code, so an
+    // Every call into the engine goes through here: the widget's callers are Qt code, so an
     // error becomes a warning and a return value, never an exception through Qt's frames.
     template <typename Step>
     bool Guarded(const char* what, Step&& step) noexcept
@@ -44,27 +47,80 @@ public:
     }
     QColor EffectiveBlendColor() const { return blendColor.isValid() ? blendColor : PaletteBlendColor(); }
 
-    // Gives the control the colour in use; true when it changed.
+    // Gives the engine the colour in use and rebuilds; true when it changed.
     bool ApplyBlendColor()
     {
-        const QColor color = EffectiveBlendColor();
-        const TColor value = FromQColor(color.toRgb());
-        if (control->BlendColor() == value)
+        const TColor value = FromQColor(EffectiveBlendColor().toRgb());
+        if (engine.BlendColor() == value)
             return false;
-        Guarded("setting the blend colour", [&] { control->SetBlendColor(value); });
+        engine.SetBlendColor(value);
+        Rebuild("setting the blend colour");
         return true;
+    }
+
+    bool HasPicture() const
+    {
+        const TGraphic* graphic = engine.Picture()->Graphic();
+        return graphic && !graphic->Empty();
+    }
+
+    // The one pipeline of every change: with autoSize the widget first takes the turned size
+    // (a mapping fills whatever size the widget has), then every buffer is built again for the
+    // settings as they are now.
+    void Rebuild(const char* what)
+    {
+        Guarded(what, [&] { RebuildOrThrow(); });
+    }
+    void RebuildOrThrow()
+    {
+        {
+            if (autoSize && !engine.CustomMapping()) {
+                const int rw = engine.RotatedWidth();
+                const int rh = engine.RotatedHeight();
+                if (rw != 0 && rh != 0 && q->size() != QSize(rw, rh)) {
+                    q->updateGeometry();
+                    q->resize(rw, rh);
+                }
+            }
+            engine.SetClientSize(q->width(), q->height());
+            engine.Rebuild();
+        }
+        q->updateGeometry();
+        q->update();
+    }
+
+    // A new size needs only the scaled and mapped buffers again.
+    void Resized()
+    {
+        if (engine.ClientWidth() == q->width() && engine.ClientHeight() == q->height())
+            return;
+        Guarded("sizing the picture", [&] {
+            engine.SetClientSize(q->width(), q->height());
+            engine.BuildScaledBuffer();
+            engine.BuildMappedBuffer();
+        });
+    }
+
+    // Puts a graphic into the engine's picture; the picture's change report rebuilds.
+    template <typename Put>
+    void PutPicture(Put&& put)
+    {
+        put(*engine.Picture());
+        RebuildOrThrow();
     }
 
     void ShowImage(const QImage& image)
     {
         Guarded("setting the picture", [&] {
-            if (image.isNull()) {
-                control->SetPicture(nullptr);
-                return;
-            }
-            TRasterImage raster;
-            raster.SetImage(image);
-            control->Picture()->SetGraphic(&raster);
+            PutPicture([&](TPicture& picture) {
+                if (image.isNull()) {
+                    picture.Assign(nullptr);
+                    return;
+                }
+                TRasterImage raster;
+                raster.SetImage(image);
+                picture.SetGraphic(&raster);
+            });
         });
     }
 
@@ -87,7 +143,7 @@ public:
         return ok;
     }
 
-    // Shows what a read gave; on failure the control shows nothing and error says why. Taken
+    // Shows what a read gave; on failure the widget shows nothing and error says why. Taken
     // over, the picture is not copied: a copy of a vector picture would parse it again.
     bool Show(const PictureFile& file, bool take, QString& error)
     {
@@ -97,10 +153,12 @@ public:
             // Building the turned picture may fail too (memory, the budget): that is a failed
             // load, in the words a load gives.
             try {
-                if (take)
-                    control->Picture()->TakeGraphic(*read->picture);
-                else
-                    control->Picture()->Assign(read->picture.get());
+                PutPicture([&](TPicture& picture) {
+                    if (take)
+                        picture.TakeGraphic(*read->picture);
+                    else
+                        picture.Assign(read->picture.get());
+                });
                 return true;
             } catch (const std::exception& e) {
                 error = QStringLiteral("%1: %2").arg(read->fileName, QString::fromUtf8(e.what()));
@@ -112,23 +170,21 @@ public:
         return error.isEmpty();
     }
 
-    // The control fills the widget unless it sizes itself.
-    void PlaceControl()
-    {
-        Guarded("placing the picture", [&] { control->SetBounds(0, 0, q->width(), q->height()); });
-    }
-
     Widget* q;
-    TVorlane* control;  // a child, so Qt deletes it with the widget
+    TurnEngine engine;
     QImage image;       // as given through setImage or setPixmap
     QString source;
     QColor blendColor;  // invalid: follow the palette
     Widget::FitMode fitMode = Widget::FitMode::None;
     Widget::Mapping mapping;
     QString errorString;
+    bool autoSize = false;
 };
 
 namespace {
+
+// A new widget's side, as a new control's.
+constexpr int kDefaultSide = 105;
 
 // What a graphic of another kind than a raster image looks like at its own size.
 QImage DrawnGraphic(TGraphic& graphic)
@@ -147,29 +203,22 @@ QImage DrawnGraphic(TGraphic& graphic)
 
 Widget::Widget(QWidget* parent) : QWidget(parent), d(std::make_unique<WidgetPrivate>(this))
 {
-    // The widget itself draws nothing: the control paints the picture over what lies beneath.
-    d->control->setAttribute(Qt::WA_TransparentForMouseEvents);
-    d->control->installEventFilter(this);
+    resize(kDefaultSide, kDefaultSide);
     d->ApplyBlendColor();
-    resize(d->control->size());
 }
 
-Widget::~Widget()
-{
-    // The control's mapping handler reaches into d, so the control goes first.
-    delete d->control;
-}
+Widget::~Widget() = default;
 
 double Widget::angle() const
 {
-    return d->control->RotationAngle();
+    return d->engine.RotationAngle();
 }
 
 QImage Widget::image() const
 {
     if (!d->image.isNull() || d->source.isEmpty())
         return d->image;
-    TGraphic* graphic = d->control->Picture()->Graphic();
+    TGraphic* graphic = d->engine.Picture()->Graphic();
     if (!graphic || graphic->Empty())
         return QImage();
     if (auto* raster = dynamic_cast<TRasterImage*>(graphic))
@@ -196,7 +245,7 @@ QColor Widget::blendColor() const
 
 bool Widget::isCentered() const
 {
-    return d->control->Center();
+    return d->engine.Center();
 }
 
 Widget::FitMode Widget::fitMode() const
@@ -206,12 +255,12 @@ Widget::FitMode Widget::fitMode() const
 
 bool Widget::isColorKeyed() const
 {
-    return d->control->Transparent();
+    return d->engine.Transparent();
 }
 
 bool Widget::autoSize() const
 {
-    return d->control->AutoSize();
+    return d->autoSize;
 }
 
 QString Widget::errorString() const
@@ -228,9 +277,8 @@ void Widget::setAngle(double degrees)
 {
     if (!std::isfinite(degrees) || degrees == angle())
         return;
-    d->Guarded("turning the picture", [&] { d->control->SetRotationAngle(degrees); });
-    if (autoSize())
-        updateGeometry();  // only the turned size follows the angle
+    d->engine.SetRotationAngle(degrees);
+    d->Rebuild("turning the picture");
     Q_EMIT angleChanged(angle());
 }
 
@@ -304,7 +352,8 @@ void Widget::setCentered(bool centered)
 {
     if (centered == isCentered())
         return;
-    d->Guarded("centring the picture", [&] { d->control->SetCenter(centered); });
+    d->engine.SetCenter(centered);
+    d->Rebuild("centring the picture");
     Q_EMIT centeredChanged(centered);
 }
 
@@ -313,10 +362,9 @@ void Widget::setFitMode(FitMode mode)
     if (mode == d->fitMode)
         return;
     d->fitMode = mode;
-    d->Guarded("fitting the picture", [&] {
-        d->control->SetStretch(mode == FitMode::Stretch);
-        d->control->SetProportional(mode == FitMode::ShrinkToFit);
-    });
+    d->engine.SetStretch(mode == FitMode::Stretch);
+    d->engine.SetProportional(mode == FitMode::ShrinkToFit);
+    d->Rebuild("fitting the picture");
     Q_EMIT fitModeChanged(mode);
 }
 
@@ -324,53 +372,44 @@ void Widget::setColorKeyed(bool keyed)
 {
     if (keyed == isColorKeyed())
         return;
-    d->Guarded("keying the picture", [&] { d->control->SetTransparent(keyed); });
+    d->engine.SetTransparent(keyed);
+    d->Rebuild("keying the picture");
     Q_EMIT colorKeyedChanged(keyed);
 }
 
 void Widget::setAutoSize(bool autoSize)
 {
-    if (autoSize == this->autoSize())
+    if (autoSize == d->autoSize)
         return;
     setSizePolicy(autoSize ? QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed)
                            : QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
-    d->Guarded("sizing the picture", [&] { d->control->SetAutoSize(autoSize); });
-    if (!autoSize)
-        d->PlaceControl();
-    updateGeometry();
+    d->autoSize = autoSize;
+    d->Rebuild("sizing the picture");
     Q_EMIT autoSizeChanged(autoSize);
 }
 
 void Widget::setMapping(Mapping mapping)
 {
     d->mapping = std::move(mapping);
-    d->Guarded("mapping the picture", [&] {
-        if (!d->mapping) {
-            d->control->OnCustomMapping = nullptr;
-            d->control->SetCustomMapping(false);
-            return;
-        }
-        d->control->OnCustomMapping = [this](TObject*, uint16_t u, uint16_t v, float& x, float& y) {
+    if (!d->mapping) {
+        d->engine.SetMapping(nullptr);
+        d->engine.SetCustomMapping(false);
+    } else {
+        d->engine.SetMapping([this](uint16_t u, uint16_t v, float& x, float& y) {
             try {
                 d->mapping(u, v, x, y);
             } catch (...) {
                 x = y = std::numeric_limits<float>::quiet_NaN();
             }
-        };
-        // A new handler maps nothing until the next change, so a mapping already on rebuilds.
-        if (d->control->CustomMapping())
-            d->control->ApplyChange(d->control);
-        else
-            d->control->SetCustomMapping(true);
-    });
+        });
+        d->engine.SetCustomMapping(true);
+    }
+    d->Rebuild("mapping the picture");
 }
 
 QImage Widget::turnedImage() const
 {
-    const PixelBuffer& rotated = d->control->RotatedBuffer();
-    // At angle 0 there is no rotated buffer: the source is the turned picture.
-    return BufferToImage(rotated.IsEmpty() ? d->control->SourceBuffer() : rotated)
-        .convertToFormat(QImage::Format_ARGB32);
+    return BufferToImage(d->engine.TurnedBuffer()).convertToFormat(QImage::Format_ARGB32);
 }
 
 void Widget::renderOver(QImage& target, const QPoint& offset)
@@ -379,23 +418,56 @@ void Widget::renderOver(QImage& target, const QPoint& offset)
         return;
     if (target.format() != QImage::Format_RGB32)
         target = target.convertToFormat(QImage::Format_RGB32);
-    // The control reads what lies beneath from the image it is drawn into.
+    // The widget reads what lies beneath from the image it is drawn into.
     d->Guarded("rendering the picture", [&] { render(&target, offset, QRegion(), DrawChildren); });
 }
 
 QSize Widget::sizeHint() const
 {
-    const TGraphic* graphic = d->control->Picture()->Graphic();
-    QSize hint(105, 105);  // the size of a new control
-    if (graphic && !graphic->Empty())
-        d->Guarded("sizing the picture", [&] { hint = d->control->sizeHint(); });
+    QSize hint(kDefaultSide, kDefaultSide);  // the size of a new widget
+    if (!d->HasPicture())
+        return hint;
+    d->Guarded("sizing the picture", [&] {
+        TurnEngine& engine = d->engine;
+        if (d->autoSize) {
+            const int w = engine.RotatedWidth();
+            const int h = engine.RotatedHeight();
+            hint = w == 0 || h == 0 ? size() : QSize(w, h);
+            return;
+        }
+        // The square that holds the turned picture at every angle, so a layout does not move
+        // as the picture turns; a picture too large for one keeps its own size.
+        if (const int side = engine.HoldingSide())
+            hint = QSize(side, side);
+        else if (engine.PictureWidth() > 0 && engine.PictureHeight() > 0)
+            hint = QSize(engine.PictureWidth(), engine.PictureHeight());
+        else
+            hint = size();
+    });
     return hint;
+}
+
+void Widget::paintEvent(QPaintEvent*)
+{
+    d->Guarded("painting the picture", [&] {
+        TurnEngine& engine = d->engine;
+        engine.SetClientSize(width(), height());
+        const TShownBuffer shown = engine.ShownBuffer();
+        if (shown.Kind == TShownBuffer::None)
+            return;
+        QPainter painter(this);
+        TCanvas canvas;
+        canvas.Attach(&painter, rect());
+        canvas.BackgroundReader = [this](const QRect& r) { return RenderBeneath(*this, r); };
+        engine.PaintShown(canvas, shown);
+        canvas.Detach();
+    });
 }
 
 void Widget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    d->PlaceControl();
+    d->Resized();
 }
 
 void Widget::changeEvent(QEvent* event)
@@ -405,16 +477,6 @@ void Widget::changeEvent(QEvent* event)
         if (!d->blendColor.isValid() && d->ApplyBlendColor())
             Q_EMIT blendColorChanged(blendColor());
     }
-}
-
-bool Widget::eventFilter(QObject* watched, QEvent* event)
-{
-    // With autoSize the control takes the turned size, and the widget follows it.
-    if (watched == d->control && event->type() == QEvent::Resize && autoSize() && d->control->size() != size()) {
-        updateGeometry();
-        resize(d->control->size());
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace Vorlane

@@ -2,7 +2,7 @@
 
 // Vorlane::Widget: a picture turned by any angle, for Qt programs.
 //
-// It shows exactly the pixels TVorlane shows for the same settings (it is a TVorlane inside),
+// It shows exactly the pixels TVorlane shows for the same settings (both drive the same engine),
 // and speaks Qt: camelCase properties with change signals and slot setters, QImage, QPixmap and
 // QColor at its surface, and errors as return values and signals. Nothing it does throws.
 //
@@ -148,9 +148,9 @@ Q_SIGNALS:
     void loadFailed(const QString& errorString);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Q_DISABLE_COPY(Widget)
