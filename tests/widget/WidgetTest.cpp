@@ -10,6 +10,7 @@
 #include "Geometry.h"  // the control's own box rule, for the bound on the hint
 #include "ui_MissingPicture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
@@ -123,6 +124,22 @@ TEST(WidgetSurface, SliderDrivesTheAngleByNameAndTheAngleAnnouncesItself)
     EXPECT_EQ(spy.at(1).at(0).toDouble(), 42.5);
     EXPECT_TRUE(view.setProperty("angle", 405.0));
     EXPECT_EQ(view.angle(), 405);          // kept as written
+}
+
+// A program that walks its widgets, or a screen reader, sees the widget alone: nothing internal.
+TEST(WidgetSurface, HasNoChildOfItsOwn)
+{
+    QWidget parent;
+    auto* view = new Widget(&parent);
+    view->setImage(Solid(20, 10, qRgb(200, 30, 30)));
+    view->setAngle(30);
+    view->setMapping([](int, int, float&, float&) {});
+    parent.show();
+    EXPECT_TRUE(view->children().isEmpty());
+    EXPECT_EQ(parent.findChildren<QWidget*>(), QList<QWidget*>{view});
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->childCount(), 0);
 }
 
 TEST(WidgetLoad, FailureIsAValueASignalAndAnEmptyPicture)

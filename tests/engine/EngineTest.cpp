@@ -1,0 +1,171 @@
+// The engine without a widget: it needs no QApplication, it builds on a worker thread exactly what
+// it builds on the GUI thread, and the stamp of what is shown moves with every build of it.
+
+#include "RasterImage.h"
+#include "TurnEngine.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+using namespace Vorlane;
+
+namespace {
+
+// A picture with straight and soft alpha, so the capture, the alpha recovery and the turn all
+// have work to do.
+QImage Picture()
+{
+    QImage image(37, 23, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(200, 40, 90, 180));
+    painter.drawEllipse(QRectF(2.5, 1.5, 30, 19));
+    painter.fillRect(QRect(0, 0, 9, 6), QColor(10, 160, 220));
+    return image;
+}
+
+struct Settings {
+    const char* name;
+    double angle;
+    bool stretch;
+    bool proportional;
+    bool center;
+    bool mapping;
+    int clientWidth;
+    int clientHeight;
+};
+
+const Settings kSettings[] = {
+    {"at rest", 0, false, false, false, false, 60, 40},
+    {"turned", 30, false, false, true, false, 60, 60},
+    {"stretched", -125.5, true, false, false, false, 31, 47},
+    {"shrunk", 200, false, true, true, false, 20, 25},
+    {"mapped", 45, false, false, false, true, 19, 13},
+};
+
+struct Built {
+    std::vector<uint32_t> source, rotated, scaled, mapped;
+    TShownBuffer::TKind shown = TShownBuffer::None;
+};
+
+std::vector<uint32_t> Words(const PixelBuffer& buffer)
+{
+    std::vector<uint32_t> words(size_t(buffer.Width()) * buffer.Height());
+    for (int row = 0; row < buffer.Height(); ++row)
+        for (int col = 0; col < buffer.Width(); ++col)
+            words[size_t(row) * buffer.Width() + col] = PixelAt(buffer, col, row);
+    return words;
+}
+
+Built Build(const Settings& s)
+{
+    TurnEngine engine;
+    TRasterImage raster;
+    raster.SetImage(Picture());
+    engine.Picture()->SetGraphic(&raster);
+    engine.SetBlendColor(0x336699);
+    engine.SetRotationAngle(s.angle);
+    engine.SetStretch(s.stretch);
+    engine.SetProportional(s.proportional);
+    engine.SetCenter(s.center);
+    engine.SetCustomMapping(s.mapping);
+    engine.SetMapping([](uint16_t u, uint16_t v, float& x, float& y) {
+        x = x * 0.5f + float(v);
+        y = y + float(u) * 0.25f;
+    });
+    engine.SetClientSize(s.clientWidth, s.clientHeight);
+    engine.Rebuild();
+    return {Words(engine.SourceBuffer()), Words(engine.RotatedBuffer()), Words(engine.ScaledBuffer()),
+            Words(engine.MappedBuffer()), engine.ShownBuffer().Kind};
+}
+
+TEST(Engine, NeedsNoApplicationOfWidgets)
+{
+    EXPECT_EQ(QApplication::instance()->metaObject()->className(), QStringLiteral("QGuiApplication"));
+    const Built built = Build(kSettings[1]);
+    EXPECT_FALSE(built.source.empty());
+    EXPECT_FALSE(built.rotated.empty());
+    EXPECT_EQ(built.shown, TShownBuffer::Rotated);
+}
+
+TEST(Engine, BuildsOnAWorkerThreadWhatItBuildsOnTheGuiThread)
+{
+    for (const Settings& s : kSettings) {
+        SCOPED_TRACE(s.name);
+        const Built here = Build(s);
+        Built there;
+        std::thread worker([&] { there = Build(s); });
+        worker.join();
+        EXPECT_FALSE(here.source.empty());
+        EXPECT_EQ(here.source, there.source);
+        EXPECT_EQ(here.rotated, there.rotated);
+        EXPECT_EQ(here.scaled, there.scaled);
+        EXPECT_EQ(here.mapped, there.mapped);
+        EXPECT_EQ(here.shown, there.shown);
+    }
+}
+
+TEST(Engine, EnginesOnSeveralThreadsAtOnceStayApart)
+{
+    std::vector<Built> expected;
+    for (const Settings& s : kSettings)
+        expected.push_back(Build(s));
+    std::vector<Built> got(std::size(kSettings) * 3);
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < got.size(); ++i)
+        workers.emplace_back([&, i] { got[i] = Build(kSettings[i % std::size(kSettings)]); });
+    for (std::thread& worker : workers)
+        worker.join();
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(kSettings[i % std::size(kSettings)].name);
+        EXPECT_EQ(got[i].rotated, expected[i % std::size(kSettings)].rotated);
+        EXPECT_EQ(got[i].scaled, expected[i % std::size(kSettings)].scaled);
+        EXPECT_EQ(got[i].mapped, expected[i % std::size(kSettings)].mapped);
+    }
+}
+
+TEST(Engine, TheShownStampMovesWithEveryBuildOfTheShownBufferOnly)
+{
+    TurnEngine engine;
+    TRasterImage raster;
+    raster.SetImage(Picture());
+    engine.Picture()->SetGraphic(&raster);
+    engine.SetClientSize(80, 80);
+    engine.SetRotationAngle(30);
+    engine.Rebuild();
+    const TShownBuffer first = engine.ShownBuffer();
+    ASSERT_EQ(first.Kind, TShownBuffer::Rotated);
+    // A new client size rebuilds the scaled buffer only, which is not shown.
+    engine.SetClientSize(90, 70);
+    engine.BuildScaledBuffer();
+    EXPECT_EQ(engine.ShownBuffer().Stamp, first.Stamp);
+    engine.SetRotationAngle(31);
+    engine.Rebuild();
+    EXPECT_NE(engine.ShownBuffer().Stamp, first.Stamp);
+    // Back at angle 0 the captured source is shown; a rebuild that reuses the capture keeps it.
+    engine.SetRotationAngle(0);
+    engine.Rebuild();
+    const TShownBuffer rest = engine.ShownBuffer();
+    ASSERT_EQ(rest.Kind, TShownBuffer::Source);
+    engine.Rebuild();
+    EXPECT_EQ(engine.ShownBuffer().Stamp, rest.Stamp);
+    EXPECT_EQ(engine.RebuildCounters().Captures, 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
