@@ -4,6 +4,7 @@
 
 #include "Icon.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -24,8 +25,11 @@ PictureFile PictureFile::read(const QString& fileName)
     read->fileName = fileName;
     PictureFile file;
     file.d = read;
-    if (fileName.isEmpty())
+    // Nothing named is nothing read: a failure, not a success that shows nothing.
+    if (fileName.isEmpty()) {
+        read->error = QCoreApplication::translate("Vorlane::PictureFile", "no file name was given");
         return file;
+    }
     QString& error = read->error;
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     if (TPicture::Extensions().contains(suffix)) {

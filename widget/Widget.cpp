@@ -179,6 +179,7 @@ public:
     Widget::Mapping mapping;
     QString errorString;
     bool autoSize = false;
+    QSizePolicy policyBeforeAutoSize;
 };
 
 namespace {
@@ -323,6 +324,11 @@ bool Widget::load(PictureFile&& file)
 
 void Widget::setSource(const QString& source)
 {
+    // An empty source, as a form or a binding writes it, clears the picture.
+    if (source.isEmpty()) {
+        clear();
+        return;
+    }
     if (!load(source))
         qWarning("Vorlane::Widget: %s", qPrintable(d->errorString));
 }
@@ -381,8 +387,13 @@ void Widget::setAutoSize(bool autoSize)
 {
     if (autoSize == d->autoSize)
         return;
-    setSizePolicy(autoSize ? QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed)
-                           : QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
+    // The program's own policy comes back when the widget stops sizing itself.
+    if (autoSize) {
+        d->policyBeforeAutoSize = sizePolicy();
+        setSizePolicy(QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
+    } else {
+        setSizePolicy(d->policyBeforeAutoSize);
+    }
     d->autoSize = autoSize;
     d->Rebuild("sizing the picture");
     Q_EMIT autoSizeChanged(autoSize);

@@ -80,12 +80,13 @@ public:
     // Pixels of the colour of the picture's bottom-left pixel let the background through (a
     // picture with an alpha channel, an icon or a vector picture keeps its own transparency).
     bool isColorKeyed() const;
-    // The widget takes the turned picture's size; off, it takes what its layout gives it.
+    // The widget takes the turned picture's size (and a fixed size policy); off, it takes what
+    // its layout gives it, with the size policy it had before.
     bool autoSize() const;
 
     // Loads a picture file or resource; the format is told from the content where the name does
-    // not tell it. On failure: false, errorString() says why, loadFailed() is emitted and the
-    // widget shows no picture.
+    // not tell it. On failure (an empty name among them): false, errorString() says why,
+    // loadFailed() is emitted and the widget shows no picture.
     bool load(const QString& fileName);
     // Shows a picture read beforehand, on any thread, by PictureFile::read (see PictureFile.h):
     // what load(file.fileName()) does, without reading the file again.
@@ -102,7 +103,8 @@ public:
     bool hasMapping() const;
 
     // The turned picture at its own turned size: straight (not premultiplied) alpha, top row
-    // first, Format_ARGB32. A null image when there is nothing to show.
+    // first, Format_ARGB32. A null image when there is nothing to show, or when the turned
+    // picture could not be had (over the memory budget).
     QImage turnedImage() const;
     // Composes what the widget shows over target, with the widget's top-left at offset: what
     // target holds there is what lies beneath. target becomes Format_RGB32 if it is not.
@@ -122,7 +124,7 @@ public Q_SLOTS:
     void setImage(const QImage& image);
     void setPixmap(const QPixmap& pixmap);
     // Loads like load(); a failure also goes to qWarning, since a form or a binding that sets a
-    // path has no return value to read.
+    // path has no return value to read. An empty source clears the picture.
     void setSource(const QString& source);
     // An invalid colour does the same as resetBlendColor().
     void setBlendColor(const QColor& color);

@@ -172,6 +172,13 @@ TEST(WidgetLoad, FailureIsAValueASignalAndAnEmptyPicture)
         ASSERT_FALSE(failed.isEmpty());
         EXPECT_EQ(failed.takeLast().at(0).toString(), view.errorString());
     }
+    // No name at all is a failure too, not a success that shows nothing.
+    ASSERT_TRUE(view.load(bare));
+    EXPECT_FALSE(view.load(QString()));
+    EXPECT_FALSE(view.errorString().isEmpty());
+    EXPECT_TRUE(view.turnedImage().isNull());
+    ASSERT_FALSE(failed.isEmpty());
+    EXPECT_EQ(failed.takeLast().at(0).toString(), view.errorString());
 
     // Through the property, as a form or a binding sets it: a warning too.
     WarningLog log;
@@ -223,7 +230,7 @@ TEST(WidgetLoad, PictureReadOnOtherThreadsShowsWhatLoadShows)
         EXPECT_EQ(shown.source(), path);
         EXPECT_EQ(shown.turnedImage(), direct.turnedImage());
         EXPECT_EQ(file.size(), direct.image().size());
-        const QStringList failing = {"broken.png", "missing.gif"};
+        const QStringList failing = {"broken.png", "missing.gif", ""};
         EXPECT_EQ(loaded, !failing.contains(names[i]));
     }
     EXPECT_TRUE(Widget().load(PictureFile()));  // no file: nothing shown, no error
@@ -382,12 +389,30 @@ TEST(WidgetSize, LayoutStaysPutWhileThePictureTurns)
         EXPECT_EQ(label->geometry(), labelPlace);
     }
 
-    // With autoSize the widget takes the turned size.
+    // With autoSize the widget takes the turned size; off again, the program's own policy is back.
+    const QSizePolicy own(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    view->setSizePolicy(own);
     view->setAutoSize(true);
     view->setAngle(90);
     QApplication::processEvents();
     EXPECT_EQ(view->size(), QSize(50, 100));
     EXPECT_EQ(view->sizeHint(), QSize(50, 100));
+    EXPECT_EQ(view->sizePolicy(), QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
+    view->setAutoSize(false);
+    EXPECT_EQ(view->sizePolicy(), own);
+}
+
+// When the turned picture cannot be had (here over the memory budget), there is no turned image:
+// not the unturned picture in its place.
+TEST(WidgetOutput, TurnedImageIsNullWhenTheTurnCouldNotBeHad)
+{
+    Widget view;
+    view.setImage(Solid(65535, 1, qRgb(9, 99, 199)));
+    EXPECT_EQ(view.turnedImage().size(), QSize(65535, 1));
+    view.setAngle(45);
+    EXPECT_TRUE(view.turnedImage().isNull());
+    view.setAngle(90);
+    EXPECT_EQ(view.turnedImage().size(), QSize(1, 65535));
 }
 
 TEST(ControlSizeHint, HoldsTheTurnedBoxAtEveryAngle)
