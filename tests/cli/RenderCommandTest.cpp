@@ -4,6 +4,10 @@
 
 #include "TestFiles.h"
 
+#include "BufferImage.h"
+#include "MappingHandlers.h"
+#include "PelkVorlane2.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -481,6 +485,73 @@ TEST_F(RenderCommand, DemoMappingNarrowsEachLowerRow)
     EXPECT_PIXEL(mapped, 3, 2, p(1, 2));                  // 3 / 3
     EXPECT_PIXEL(mapped, 2, 3, Mix(p(0, 3), p(1, 3), 2)); // 2 / 4
     EXPECT_PIXEL(mapped, 0, 4, p(0, 4));                  // 0 / 5
+}
+
+// --buffer gives the very buffer a control holds with the same settings, set as a program sets
+// them: the settings, then the picture, then the size (the turned picture's unless given).
+TEST_F(RenderCommand, EachBufferIsTheControlsForTheSameSettings)
+{
+    using Vorlane::TVorlane;
+    const QString in = Picture("in.bmp", DistinctPicture(7, 5));
+    enum Mapping { None, Stretch, Demo };
+    const struct {
+        QStringList Options;
+        double Angle;
+        QSize Size; // empty: the turned picture's
+        bool Stretch, Proportional, Transparent;
+        Mapping Mapped;
+    } rows[] = {
+        {{"--angle", "30"}, 30, {}, false, false, false, None},
+        {{"--angle", "45", "--stretch"}, 45, {}, true, false, false, None},
+        {{"--angle", "30", "--stretch", "--size", "11x4"}, 30, {11, 4}, true, false, false, None},
+        {{"--angle", "200", "--proportional", "--size", "6x9"}, 200, {6, 9}, false, true, false, None},
+        // The demo mapping reads the height, here the turned picture's.
+        {{"--angle", "30", "--mapping", "demo"}, 30, {}, false, false, false, Demo},
+        {{"--angle", "12.5", "--transparent", "--mapping", "stretch", "--size", "9x6"}, 12.5, {9, 6}, false, false,
+         true, Stretch},
+    };
+    for (const auto& row : rows) {
+        QWidget parent;
+        auto* control = new TVorlane(&parent);
+        control->SetBlendColor(0x996633);
+        control->SetStretch(row.Stretch);
+        control->SetProportional(row.Proportional);
+        control->SetTransparent(row.Transparent);
+        if (row.Mapped == Stretch)
+            control->OnCustomMapping = [](Vorlane::TObject*, uint16_t AU, uint16_t AV, float& AX, float& AY) {
+                VorlaneCli::StretchMapping(AU, AV, AX, AY);
+            };
+        if (row.Mapped == Demo)
+            control->OnCustomMapping = [control](Vorlane::TObject*, uint16_t AU, uint16_t AV, float& AX, float&) {
+                VorlaneCli::DemoMapping(AU, AV, control->Height(), AX);
+            };
+        control->SetCustomMapping(row.Mapped != None);
+        control->SetRotationAngle(row.Angle);
+        if (!row.Size.isEmpty())
+            control->SetBounds(0, 0, row.Size.width(), row.Size.height());
+        control->Picture()->LoadFromFile(in);
+        if (row.Size.isEmpty())
+            control->SetBounds(0, 0, control->RotatedWidth(), control->RotatedHeight());
+
+        const struct {
+            const char* Name;
+            const Vorlane::PixelBuffer& Buffer;
+        } buffers[] = {{"source", control->SourceBuffer()},
+                       {"rotated", control->RotatedBuffer()},
+                       {"scaled", control->ScaledBuffer()},
+                       {"mapped", control->MappedBuffer()}};
+        for (const auto& buffer : buffers) {
+            SCOPED_TRACE((row.Options.join(' ') + " --buffer " + buffer.Name).toStdString());
+            const QStringList options =
+                row.Options + QStringList{"--blend-color", "#336699", "--buffer", buffer.Name};
+            if (buffer.Buffer.IsEmpty()) {
+                EXPECT_EQ(RunVorlane(QStringList{"render", in, "-o", Path("out.png")} + options).ExitCode, 3);
+                continue;
+            }
+            const QImage written = Buffer(in, options).convertToFormat(QImage::Format_RGBA8888);
+            EXPECT_TRUE(written == Vorlane::BufferToImage(buffer.Buffer));
+        }
+    }
 }
 
 } // namespace
