@@ -22,7 +22,7 @@ using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage,
 
 // Limits for decoding a picture, checked against its header before any pixel memory is taken.
 inline constexpr int MaxPictureSide = 65535;
-inline constexpr int64_t MaxDecodedBytes = Vorlane::MemoryBudgetBytes;  // decoded pixels, 4 bytes each
+inline constexpr int64_t MaxDecodedBytes = MemoryBudgetBytes;  // decoded pixels, 4 bytes each
 
 // A picture of some kind. Subclasses decide how they load and draw.
 class TGraphic : public TObject
