@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "PixelBuffer.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
@@ -139,7 +141,7 @@ std::optional<int> ParseSide(const std::string& text)
             return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (value < 1 || value > 65535)
+    if (value < 1 || value > Vorlane::MaxPictureSide)
         return std::nullopt;
     return value;
 }
@@ -225,7 +227,8 @@ bool Parser::Option(const std::string& argument)
     } else if (name == "--size") {
         o.Size = ParseClientSize(value);
         if (!o.Size)
-            return Fail("bad size '" + value + "': expected WxH, W and H whole numbers from 1 to 65535");
+            return Fail("bad size '" + value + "': expected WxH, W and H whole numbers from 1 to " +
+                        std::to_string(Vorlane::MaxPictureSide));
         if (int64_t(o.Size->Width) * o.Size->Height > MaxClientPixels)
             return Fail("bad size '" + value + "': larger than " + std::to_string(MaxClientPixels) +
                         " pixels in all (1 GiB at 4 bytes a pixel)");
