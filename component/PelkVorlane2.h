@@ -65,6 +65,9 @@ struct TShownBuffer {
     int Y = 0;
 };
 
+// A new control is this many pixels wide and high, made in code or dropped on a form in Designer.
+inline constexpr int NewControlSide = 105;
+
 // Published, in this order: Align, Anchors, AutoSize, BlendColor, Center, Constraints,
 // CustomMapping, DragCursor, DragKind, DragMode, Enabled, Homepage, IncrementalDisplay,
 // ParentShowHint, Picture, PopupMenu, Proportional, RotationAngle, ShowHint, Stretch,
