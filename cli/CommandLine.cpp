@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "PixelBuffer.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
@@ -139,10 +141,79 @@ std::optional<int> ParseSide(const std::string& text)
             return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (value < 1 || value > 65535)
+    if (value < 1 || value > Vorlane::MaxPictureSide)
         return std::nullopt;
     return value;
 }
+
+// The entry of table called name, or nullptr.
+template <class Entry, size_t Count>
+const Entry* EntryNamed(const Entry (&table)[Count], const std::string& name)
+{
+    for (const Entry& entry : table)
+        if (name == entry.Name)
+            return &entry;
+    return nullptr;
+}
+
+// The words --mapping and --buffer take, one table each: the parser reads them, its messages
+// list them and the renderer names a buffer by them.
+template <class T>
+struct NamedValue {
+    const char* Name;
+    T Value;
+};
+constexpr NamedValue<MappingName> MappingNames[] = {
+    {"identity", MappingName::Identity}, {"stretch", MappingName::Stretch}, {"demo", MappingName::Demo}};
+constexpr NamedValue<BufferName> BufferNames[] = {{"source", BufferName::Source},
+                                                  {"rotated", BufferName::Rotated},
+                                                  {"scaled", BufferName::Scaled},
+                                                  {"mapped", BufferName::Mapped}};
+
+template <class T, size_t Count>
+std::optional<T> ValueNamed(const NamedValue<T> (&table)[Count], const std::string& name)
+{
+    if (const NamedValue<T>* entry = EntryNamed(table, name))
+        return entry->Value;
+    return std::nullopt;
+}
+
+template <class T, size_t Count>
+const char* NameOfValue(const NamedValue<T> (&table)[Count], T value)
+{
+    for (const NamedValue<T>& entry : table)
+        if (entry.Value == value)
+            return entry.Name;
+    return "";
+}
+
+// "a, b or c", for a message that says what a value may be.
+template <class T, size_t Count>
+std::string NamesListed(const NamedValue<T> (&table)[Count])
+{
+    std::string list;
+    for (size_t i = 0; i < Count; ++i)
+        list += (i == 0 ? "" : i + 1 == Count ? " or " : ", ") + std::string(table[i].Name);
+    return list;
+}
+
+struct Parser;
+
+// The switches, each turning on one setting.
+struct FlagOption {
+    const char* Name;
+    bool RenderOptions::*Setting;
+};
+constexpr FlagOption FlagOptions[] = {{"--center", &RenderOptions::Center},
+                                      {"--stretch", &RenderOptions::Stretch},
+                                      {"--proportional", &RenderOptions::Proportional},
+                                      {"--transparent", &RenderOptions::Transparent}};
+
+// The options that take a value, each with the step that reads it.
+struct ValueOption {
+    const char* Name;
+    bool (Parser::*Read)(const std::string& value);
+};
 
 struct Parser {
     const std::vector<std::string>& Arguments;
@@ -171,93 +242,120 @@ struct Parser {
         return true;
     }
 
+    // One argument that starts with '-', with its value when it takes one.
     bool Option(const std::string& argument);
+    // One step for each option that takes a value: it stores the value or records why not.
+    bool Output(const std::string& value);
+    bool Angle(const std::string& value);
+    bool Size(const std::string& value);
+    bool BlendColor(const std::string& value);
+    bool Background(const std::string& value);
+    bool Mapping(const std::string& value);
+    bool Buffer(const std::string& value);
+    // The colour given to the option name; nothing, with the failure recorded, for a bad one.
+    std::optional<uint32_t> Color(const std::string& name, const std::string& value);
     bool Run();
 };
 
+constexpr ValueOption ValueOptions[] = {{"-o", &Parser::Output},
+                                        {"--angle", &Parser::Angle},
+                                        {"--size", &Parser::Size},
+                                        {"--blend-color", &Parser::BlendColor},
+                                        {"--background", &Parser::Background},
+                                        {"--mapping", &Parser::Mapping},
+                                        {"--buffer", &Parser::Buffer}};
+
 bool Parser::Option(const std::string& argument)
 {
-    RenderOptions& o = Result.Options;
     std::string name = argument;
     std::optional<std::string> inlineValue;
     if (const size_t eq = argument.find('='); argument.rfind("--", 0) == 0 && eq != std::string::npos) {
         name = argument.substr(0, eq);
         inlineValue = argument.substr(eq + 1);
     }
-    static const std::set<std::string> flags = {"--center", "--stretch", "--proportional", "--transparent"};
-    static const std::set<std::string> valued = {"-o",           "--angle",      "--size",    "--blend-color",
-                                                 "--background", "--mapping",    "--buffer"};
-    const bool isFlag = flags.count(name) != 0;
-    if (!isFlag && valued.count(name) == 0)
+    const FlagOption* flag = EntryNamed(FlagOptions, name);
+    const ValueOption* valued = EntryNamed(ValueOptions, name);
+    if (!flag && !valued)
         return Fail("unknown option '" + name + "'");
     if (!Seen.insert(name).second)
         return Fail(name + " is given more than once");
-
-    if (isFlag) {
+    if (flag) {
         if (inlineValue)
             return Fail(name + " takes no value");
-        if (name == "--center")
-            o.Center = true;
-        else if (name == "--stretch")
-            o.Stretch = true;
-        else if (name == "--proportional")
-            o.Proportional = true;
-        else
-            o.Transparent = true;
+        Result.Options.*flag->Setting = true;
         return true;
     }
-
     std::string value;
-    if (!TakeValue(name, inlineValue, value))
-        return false;
+    return TakeValue(name, inlineValue, value) && (this->*valued->Read)(value);
+}
 
-    if (name == "-o") {
-        if (value.empty())
-            return Fail("-o needs a file name");
-        if (!IsValidUtf8(value))
-            return Fail("the OUTPUT name '" + EscapedBytes(value) + "' is not valid UTF-8");
-        o.Output = value;
-    } else if (name == "--angle") {
-        const std::optional<double> angle = ParseAngle(value);
-        if (!angle)
-            return Fail("bad angle '" + value + "': expected a finite decimal number with '.' as decimal point");
-        o.Angle = *angle;
-    } else if (name == "--size") {
-        o.Size = ParseClientSize(value);
-        if (!o.Size)
-            return Fail("bad size '" + value + "': expected WxH, W and H whole numbers from 1 to 65535");
-        if (int64_t(o.Size->Width) * o.Size->Height > MaxClientPixels)
-            return Fail("bad size '" + value + "': larger than " + std::to_string(MaxClientPixels) +
-                        " pixels in all (1 GiB at 4 bytes a pixel)");
-    } else if (name == "--blend-color" || name == "--background") {
-        const std::optional<uint32_t> color = ParseColor(value);
-        if (!color)
-            return Fail("bad colour '" + value + "' for " + name + ": expected #RRGGBB");
-        if (name == "--blend-color")
-            o.BlendColor = color;
-        else
-            o.Background = *color;
-    } else if (name == "--mapping") {
-        if (value == "identity")
-            o.Mapping = MappingName::Identity;
-        else if (value == "stretch")
-            o.Mapping = MappingName::Stretch;
-        else if (value == "demo")
-            o.Mapping = MappingName::Demo;
-        else
-            return Fail("unknown mapping '" + value + "': expected identity, stretch or demo");
-    } else { // --buffer
-        if (value == "source")
-            o.Buffer = BufferName::Source;
-        else if (value == "rotated")
-            o.Buffer = BufferName::Rotated;
-        else if (value == "scaled")
-            o.Buffer = BufferName::Scaled;
-        else if (value == "mapped")
-            o.Buffer = BufferName::Mapped;
-        else
-            return Fail("unknown buffer '" + value + "': expected source, rotated, scaled or mapped");
-    }
+bool Parser::Output(const std::string& value)
+{
+    if (value.empty())
+        return Fail("-o needs a file name");
+    if (!IsValidUtf8(value))
+        return Fail("the OUTPUT name '" + EscapedBytes(value) + "' is not valid UTF-8");
+    Result.Options.Output = value;
+    return true;
+}
+
+bool Parser::Angle(const std::string& value)
+{
+    const std::optional<double> angle = ParseAngle(value);
+    if (!angle)
+        return Fail("bad angle '" + value + "': expected a finite decimal number with '.' as decimal point");
+    Result.Options.Angle = *angle;
+    return true;
+}
+
+bool Parser::Size(const std::string& value)
+{
+    std::optional<ClientSize>& size = Result.Options.Size;
+    size = ParseClientSize(value);
+    if (!size)
+        return Fail("bad size '" + value + "': expected WxH, W and H whole numbers from 1 to " +
+                    std::to_string(Vorlane::MaxPictureSide));
+    if (int64_t(size->Width) * size->Height > MaxClientPixels)
+        return Fail("bad size '" + value + "': larger than " + std::to_string(MaxClientPixels) +
+                    " pixels in all (1 GiB at 4 bytes a pixel)");
+    return true;
+}
+
+bool Parser::BlendColor(const std::string& value)
+{
+    Result.Options.BlendColor = Color("--blend-color", value);
+    return Result.Options.BlendColor.has_value();
+}
+
+bool Parser::Background(const std::string& value)
+{
+    const std::optional<uint32_t> color = Color("--background", value);
+    if (color)
+        Result.Options.Background = *color;
+    return color.has_value();
+}
+
+std::optional<uint32_t> Parser::Color(const std::string& name, const std::string& value)
+{
+    const std::optional<uint32_t> color = ParseColor(value);
+    if (!color)
+        Fail("bad colour '" + value + "' for " + name + ": expected #RRGGBB");
+    return color;
+}
+
+bool Parser::Mapping(const std::string& value)
+{
+    Result.Options.Mapping = ValueNamed(MappingNames, value);
+    if (!Result.Options.Mapping)
+        return Fail("unknown mapping '" + value + "': expected " + NamesListed(MappingNames));
+    return true;
+}
+
+bool Parser::Buffer(const std::string& value)
+{
+    Result.Options.Buffer = ValueNamed(BufferNames, value);
+    if (!Result.Options.Buffer)
+        return Fail("unknown buffer '" + value + "': expected " + NamesListed(BufferNames));
     return true;
 }
 
@@ -351,6 +449,16 @@ std::optional<uint32_t> ParseColor(const std::string& text)
         rgb[channel] = uint32_t(high * 16 + low);
     }
     return rgb[0] | (rgb[1] << 8) | (rgb[2] << 16);
+}
+
+const char* NameOf(BufferName buffer)
+{
+    return NameOfValue(BufferNames, buffer);
+}
+
+const char* NameOf(MappingName mapping)
+{
+    return NameOfValue(MappingNames, mapping);
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments)

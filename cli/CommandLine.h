@@ -19,6 +19,10 @@ enum class BufferName { Source, Rotated, Scaled, Mapped };
 // The built-in OnCustomMapping handlers of --mapping.
 enum class MappingName { Identity, Stretch, Demo };
 
+// The word that names a buffer to --buffer, or a handler to --mapping.
+const char* NameOf(BufferName buffer);
+const char* NameOf(MappingName mapping);
+
 // The largest client area the command renders, in pixels: the memory budget at 4 bytes a pixel,
 // the same bound as for a decoded picture and each of the control's buffers. Composing needs
 // several images of this size at once, and a larger request would not fail cleanly but exhaust

@@ -33,17 +33,6 @@ QColor ToColor(uint32_t rgb)
     return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
 }
 
-const char* NameOf(BufferName buffer)
-{
-    switch (buffer) {
-    case BufferName::Source: return "source";
-    case BufferName::Rotated: return "rotated";
-    case BufferName::Scaled: return "scaled";
-    case BufferName::Mapped: return "mapped";
-    }
-    return "";
-}
-
 // Why a buffer the user asked for can be empty, as a hint after the message.
 const char* WhyEmpty(BufferName buffer, const TurnEngine& engine)
 {

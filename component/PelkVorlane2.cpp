@@ -42,8 +42,8 @@ TVorlane::TVorlane(QWidget* parent)
         };
     });
     // Through the base's writes, so Resize runs; with no picture it builds nothing.
-    SetHeight(105);
-    SetWidth(105);
+    SetHeight(NewControlSide);
+    SetWidth(NewControlSide);
     OnProgress = nullptr;
     OnCustomMapping = nullptr;
     // The blend colour starts at 0, so this write takes effect and works out BlendPixel.
@@ -304,7 +304,7 @@ QSize TVorlane::sizeHint() const
         return QSize(side, side);
     const int w = engine.PictureWidth();
     const int h = engine.PictureHeight();
-    if (w <= 0 || h <= 0 || w > 65535 || h > 65535)
+    if (w <= 0 || h <= 0 || w > MaxPictureSide || h > MaxPictureSide)
         return TGraphicControl::sizeHint();
     // Larger than any 16-bit square: the picture's own size.
     return QSize(w, h);

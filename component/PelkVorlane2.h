@@ -40,6 +40,9 @@ namespace Vorlane {
 // would show, and leave holding the point to show.
 using TMappingEvent = std::function<void(TObject* Sender, uint16_t AU, uint16_t AV, float& AX, float& AY)>;
 
+// A new control is this many pixels wide and high, made in code or dropped on a form in Designer.
+inline constexpr int NewControlSide = 105;
+
 // Published, in this order: Align, Anchors, AutoSize, BlendColor, Center, Constraints,
 // CustomMapping, DragCursor, DragKind, DragMode, Enabled, Homepage, IncrementalDisplay,
 // ParentShowHint, Picture, PopupMenu, Proportional, RotationAngle, ShowHint, Stretch,

@@ -65,15 +65,15 @@ void TDesignerEntry::initialize(QDesignerFormEditorInterface*)
 
 QString TDesignerEntry::domXml() const
 {
-    // A new one is 105 x 105, as one made in code.
+    // A new one has the size of one made in code.
     return QStringLiteral("<ui language=\"c++\">\n"
                           " <widget class=\"%1\" name=\"%2\">\n"
                           "  <property name=\"geometry\">\n"
-                          "   <rect><x>0</x><y>0</y><width>105</width><height>105</height></rect>\n"
+                          "   <rect><x>0</x><y>0</y><width>%3</width><height>%3</height></rect>\n"
                           "  </property>\n"
                           " </widget>\n"
                           "</ui>\n")
-        .arg(FInfo.Name, FInfo.ObjectName);
+        .arg(FInfo.Name, FInfo.ObjectName, QString::number(NewControlSide));
 }
 
 VorlaneDesignerPlugins::VorlaneDesignerPlugins(QObject* parent) : QObject(parent)

@@ -3,6 +3,7 @@
 
 #include "ByteReader.h"
 #include "SeedFiles.h"
+#include "TestBmp.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <zlib.h>
 
 using namespace VorlaneFuzz;
+using VorlaneTestSupport::BmpFile;
 
 namespace {
 
@@ -74,22 +76,6 @@ std::string PngHeader(uint32_t w, uint32_t h)
     return s;
 }
 
-std::string BmpHeader(int32_t w, int32_t h)
-{
-    std::string s = "BM";
-    PutWord32(s, 54);
-    PutWord32(s, 0);
-    PutWord32(s, 54);
-    PutWord32(s, 40);
-    PutWord32(s, uint32_t(w));
-    PutWord32(s, uint32_t(h));
-    PutWord16(s, 1);
-    PutWord16(s, 24);
-    for (int i = 0; i < 6; ++i)
-        PutWord32(s, 0);
-    return s;
-}
-
 // One transparent pixel, the smallest GIF there is.
 const std::string kGif1x1("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
                           "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;",
@@ -133,8 +119,8 @@ int main(int argc, char** argv)
         Seed(Png, 1, 0, PngHeader(70000, 10)),
         Seed(Png, 1, 0, PngHeader(40000, 40000)),
         Seed(Png, 1, 0, PngHeader(0, 5)),
-        Seed(Bmp, 1, 0, BmpHeader(70000, 10)),
-        Seed(Bmp, 1, 0, BmpHeader(20, -3)),
+        Seed(Bmp, 1, 0, BmpFile(70000, 10).toStdString()),
+        Seed(Bmp, 1, 0, BmpFile(20, -3).toStdString()),
         Seed(Svg, 9, 0, "<svg xmlns='http://www.w3.org/2000/svg' width='70000' height='2'/>"),
         Seed(Svg, 11, 0, "<svg xmlns='http://www.w3.org/2000/svg' width='0' height='5'/>"),
     };

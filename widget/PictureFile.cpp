@@ -2,6 +2,7 @@
 
 #include "PictureFilePrivate.h"
 
+#include "Exception.h"
 #include "Icon.h"
 
 #include <QCoreApplication>
@@ -39,10 +40,8 @@ PictureFile PictureFile::read(const QString& fileName)
             picture->LoadFromFile(fileName);
             read->picture = std::move(picture);
             return file;
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
         } catch (...) {
-            error = QStringLiteral("the picture could not be read");
+            error = ExceptionMessage(std::current_exception());
         }
     } else {
         QImageReader reader(fileName);

@@ -3,7 +3,9 @@
 #include "BufferImage.h"
 #include "Canvas.h"
 #include "Color.h"
+#include "Exception.h"
 #include "GraphicControl.h"
+#include "PelkVorlane2.h"
 #include "PictureFilePrivate.h"
 #include "RasterImage.h"
 #include "TurnEngine.h"
@@ -31,10 +33,8 @@ public:
         try {
             step();
             return true;
-        } catch (const std::exception& e) {
-            qWarning("Vorlane::Widget: %s failed: %s", what, e.what());
         } catch (...) {
-            qWarning("Vorlane::Widget: %s failed", what);
+            qWarning("Vorlane::Widget: %s failed: %s", what, qPrintable(ExceptionMessage(std::current_exception())));
         }
         return false;
     }
@@ -160,10 +160,8 @@ public:
                         picture.Assign(read->picture.get());
                 });
                 return true;
-            } catch (const std::exception& e) {
-                error = QStringLiteral("%1: %2").arg(read->fileName, QString::fromUtf8(e.what()));
             } catch (...) {
-                error = QStringLiteral("%1: the picture could not be read").arg(read->fileName);
+                error = QStringLiteral("%1: %2").arg(read->fileName, ExceptionMessage(std::current_exception()));
             }
         }
         ShowImage(error.isEmpty() && read ? read->image : QImage());
@@ -184,9 +182,6 @@ public:
 
 namespace {
 
-// A new widget's side, as a new control's.
-constexpr int kDefaultSide = 105;
-
 // What a graphic of another kind than a raster image looks like at its own size.
 QImage DrawnGraphic(TGraphic& graphic)
 {
@@ -204,7 +199,7 @@ QImage DrawnGraphic(TGraphic& graphic)
 
 Widget::Widget(QWidget* parent) : QWidget(parent), d(std::make_unique<WidgetPrivate>(this))
 {
-    resize(kDefaultSide, kDefaultSide);
+    resize(NewControlSide, NewControlSide);
     d->ApplyBlendColor();
 }
 
@@ -435,7 +430,7 @@ void Widget::renderOver(QImage& target, const QPoint& offset)
 
 QSize Widget::sizeHint() const
 {
-    QSize hint(kDefaultSide, kDefaultSide);  // the size of a new widget
+    QSize hint(NewControlSide, NewControlSide);  // the size of a new widget
     if (!d->HasPicture())
         return hint;
     d->Guarded("sizing the picture", [&] {

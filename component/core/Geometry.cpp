@@ -1,6 +1,7 @@
 #include "Geometry.h"
 
 #include "Extended.h"
+#include "PixelBuffer.h"
 
 #include <cmath>
 #include <numbers>
@@ -9,11 +10,9 @@ namespace Vorlane {
 
 namespace {
 
-constexpr int kMaxSide = 65535;
-
 int ClientSide(int side)
 {
-    return side < 0 ? 0 : (side > kMaxSide ? kMaxSide : side);
+    return side < 0 ? 0 : (side > MaxPictureSide ? MaxPictureSide : side);
 }
 
 // Ceiling of the box side after the sum has been held in float: the float rounding
@@ -24,12 +23,12 @@ uint16_t BoxSide(int a, int b, Extended factorA, Extended factorB)
     const float whole = std::trunc(s);
     const double side = double(whole) + (s != whole ? 1.0 : 0.0);
     // Written so that a NaN (from an angle that is not a number) also gives 0.
-    return side <= kMaxSide ? static_cast<uint16_t>(side) : 0;
+    return side <= MaxPictureSide ? static_cast<uint16_t>(side) : 0;
 }
 
 bool OutOfRange(int side)
 {
-    return side < 0 || side > kMaxSide;
+    return side < 0 || side > MaxPictureSide;
 }
 
 struct Factors {

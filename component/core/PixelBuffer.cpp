@@ -185,7 +185,7 @@ PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept
 
 PixelBuffer PixelBuffer::Allocate(int width, int height, bool clear)
 {
-    if (width <= 0 || height <= 0 || width > 65535 || height > 65535)
+    if (width <= 0 || height <= 0 || width > MaxPictureSide || height > MaxPictureSide)
         return Empty();
     const size_t count = size_t(width) * size_t(height);
     if (int64_t(count) * int64_t(sizeof(PixelWord)) > MemoryBudgetBytes)

@@ -5,7 +5,7 @@
 //    row in memory is the picture's bottom row. Everywhere outside the buffer rows are
 //    counted from the top; RowWords() is the only place that flips, and Row(), PixelAt()
 //    and RowStep() (for the vector gathers) build on it.
-//  - Sizes are 16-bit: a side is 1..65535, or the buffer is empty.
+//  - Sizes are 16-bit: a side is 1..MaxPictureSide (65535), or the buffer is empty.
 //  - Every reader takes the size from the buffer itself, never from geometry worked
 //    out elsewhere, so nothing can run past the pixels a buffer was built with.
 //  - "Extended" arithmetic is Extended (Extended.h: a 64-bit significand). Values a kernel keeps
@@ -24,6 +24,9 @@
 #include <memory>
 
 namespace Vorlane {
+
+// The largest side of a picture, a buffer or a client area (sizes are 16-bit).
+inline constexpr int MaxPictureSide = 65535;
 
 // One row of a buffer, counted from the top, with its bounds asserted on every use: the
 // kernels read and write through it, so a wrong index is caught where it is made. Only a

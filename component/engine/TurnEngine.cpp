@@ -17,7 +17,6 @@
 #include <QPainter>
 
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace Vorlane {
@@ -27,9 +26,6 @@ namespace {
 // A mapping rebuild whose mapping keeps changing the owner is given up after this many passes;
 // the mapped buffer then stays empty.
 constexpr int kMaxMappingPasses = 8;
-
-// Sizes are 16-bit: a client side beyond this leaves nothing to map.
-constexpr int kMaxSide = std::numeric_limits<uint16_t>::max();
 
 // The graphic drawn at its natural size over a solid colour, as 24-bit blue, green, red.
 // It is drawn while the bitmap has the display's format and converted afterwards.
@@ -175,11 +171,11 @@ int TurnEngine::HoldingSide()
 {
     const int w = PictureWidth();
     const int h = PictureHeight();
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+    if (w <= 0 || h <= 0 || w > MaxPictureSide || h > MaxPictureSide)
         return 0;
     const float diagonal = static_cast<float>(std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h));
     const double side = std::ceil(double(diagonal));
-    return side > kMaxSide ? 0 : int(side);
+    return side > MaxPictureSide ? 0 : int(side);
 }
 
 bool TurnEngine::ScaledBufferWanted(int rotatedWidth, int rotatedHeight) const
@@ -363,7 +359,7 @@ void TurnEngine::BuildMappedBuffer()
             return;
         const int cw = FClientWidth;
         const int ch = FClientHeight;
-        if (cw <= 0 || ch <= 0 || cw > kMaxSide || ch > kMaxSide)
+        if (cw <= 0 || ch <= 0 || cw > MaxPictureSide || ch > MaxPictureSide)
             return;
 
         PixelBuffer mapped = MapBuffer(*source, static_cast<uint16_t>(cw), static_cast<uint16_t>(ch),

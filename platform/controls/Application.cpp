@@ -80,19 +80,6 @@ void ReportCaughtException(QObject* receiver, const std::exception_ptr& error, b
     qWarning("%s%s%s", qPrintable(name), name.isEmpty() ? "" : ": ", qPrintable(ExceptionMessage(error)));
 }
 
-QString ExceptionMessage(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 void TApplication::Report(TObject* Sender, const std::exception_ptr& error)
 {
     try {
@@ -100,7 +87,7 @@ void TApplication::Report(TObject* Sender, const std::exception_ptr& error)
     } catch (const std::exception& e) {
         HandleException(Sender, e);
     } catch (...) {
-        HandleException(Sender, Exception(QStringLiteral("Unknown error")));
+        HandleException(Sender, Exception(ExceptionMessage(error)));
     }
 }
 
@@ -122,15 +109,10 @@ void TApplication::HandleException(TObject* Sender, const std::exception& e)
 
 void TApplication::ShowException(const std::exception& e)
 {
-    QString message;
-    if (auto* own = dynamic_cast<const Exception*>(&e))
-        message = own->Message();
-    else
-        message = QString::fromUtf8(e.what());
     QWidget* parent = activeWindow();
     if (!parent)
         parent = FMainForm;
-    QMessageBox::critical(parent, applicationDisplayName(), message);
+    QMessageBox::critical(parent, applicationDisplayName(), ExceptionMessage(e));
 }
 
 } // namespace Vorlane

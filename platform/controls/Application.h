@@ -92,9 +92,6 @@ bool DispatchReportingFailures(QObject* receiver, QEvent* e, Dispatch&& dispatch
     return true;
 }
 
-// The message of a caught exception, as the report shows it.
-QString ExceptionMessage(const std::exception_ptr& error);
-
 template <class F>
 void TApplication::CreateForm(F*& ref)
 {

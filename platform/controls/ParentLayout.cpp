@@ -1,71 +1,89 @@
 #include "ParentLayout.h"
 
 #include <QEvent>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <vector>
 
 namespace Vorlane {
 
+namespace {
+
+// The visible controls aligned to kind, in their order along the side they stick to.
+std::vector<TControl*> AlignedTo(TAlign kind, const std::vector<TControl*>& controls)
+{
+    std::vector<TControl*> group;
+    for (TControl* c : controls)
+        if (c->Align() == kind && c->Visible())
+            group.push_back(c);
+    std::stable_sort(group.begin(), group.end(), [kind](TControl* a, TControl* b) {
+        switch (kind) {
+        case alTop: return a->Top() < b->Top();
+        case alBottom: return a->Top() + a->Height() > b->Top() + b->Height();
+        case alLeft: return a->Left() < b->Left();
+        case alRight: return a->Left() + a->Width() > b->Left() + b->Width();
+        default: return false;
+        }
+    });
+    return group;
+}
+
+} // namespace
+
 void TParentLayout::Run()
 {
     if (FRunning)
         return;
-    FRunning = true;
-    struct TReset
-    {
-        bool& Flag;
-        ~TReset() { Flag = false; }
-    } reset{FRunning};
+    const QScopedValueRollback<bool> running(FRunning, true);
+    const std::vector<TControl*> controls = Controls();
+    AlignAll(controls, FParent->rect());
+    AnchorAll(controls);
+}
 
+std::vector<TControl*> TParentLayout::Controls() const
+{
     std::vector<TControl*> controls;
     for (QObject* o : FParent->children())
         if (auto* c = dynamic_cast<TControl*>(o); c && !c->isWindow())
             controls.push_back(c);
+    return controls;
+}
 
-    QRect rest = FParent->rect();
-    const TAlign order[] = {alTop, alBottom, alLeft, alRight, alClient};
-    for (TAlign kind : order) {
-        std::vector<TControl*> group;
-        for (TControl* c : controls)
-            if (c->Align() == kind && c->Visible())
-                group.push_back(c);
-        // Within one kind the controls keep their order on the side they stick to.
-        std::stable_sort(group.begin(), group.end(), [kind](TControl* a, TControl* b) {
-            switch (kind) {
-            case alTop: return a->Top() < b->Top();
-            case alBottom: return a->Top() + a->Height() > b->Top() + b->Height();
-            case alLeft: return a->Left() < b->Left();
-            case alRight: return a->Left() + a->Width() > b->Left() + b->Width();
-            default: return false;
-            }
-        });
-        for (TControl* c : group) {
-            switch (kind) {
-            case alTop:
-                c->ApplyBounds(rest.left(), rest.top(), rest.width(), c->Height(), true);
-                rest.setTop(rest.top() + c->Height());
-                break;
-            case alBottom:
-                c->ApplyBounds(rest.left(), rest.bottom() + 1 - c->Height(), rest.width(), c->Height(), true);
-                rest.setBottom(rest.bottom() - c->Height());
-                break;
-            case alLeft:
-                c->ApplyBounds(rest.left(), rest.top(), c->Width(), rest.height(), true);
-                rest.setLeft(rest.left() + c->Width());
-                break;
-            case alRight:
-                c->ApplyBounds(rest.right() + 1 - c->Width(), rest.top(), c->Width(), rest.height(), true);
-                rest.setRight(rest.right() - c->Width());
-                break;
-            default:
-                c->ApplyBounds(rest.left(), rest.top(), std::max(0, rest.width()), std::max(0, rest.height()),
-                               true);
-                break;
-            }
-        }
+void TParentLayout::AlignAll(const std::vector<TControl*>& controls, QRect rest)
+{
+    for (TAlign kind : {alTop, alBottom, alLeft, alRight, alClient})
+        for (TControl* c : AlignedTo(kind, controls))
+            PlaceAligned(c, kind, rest);
+}
+
+void TParentLayout::PlaceAligned(TControl* c, TAlign kind, QRect& rest)
+{
+    switch (kind) {
+    case alTop:
+        c->ApplyBounds(rest.left(), rest.top(), rest.width(), c->Height(), true);
+        rest.setTop(rest.top() + c->Height());
+        break;
+    case alBottom:
+        c->ApplyBounds(rest.left(), rest.bottom() + 1 - c->Height(), rest.width(), c->Height(), true);
+        rest.setBottom(rest.bottom() - c->Height());
+        break;
+    case alLeft:
+        c->ApplyBounds(rest.left(), rest.top(), c->Width(), rest.height(), true);
+        rest.setLeft(rest.left() + c->Width());
+        break;
+    case alRight:
+        c->ApplyBounds(rest.right() + 1 - c->Width(), rest.top(), c->Width(), rest.height(), true);
+        rest.setRight(rest.right() - c->Width());
+        break;
+    default:
+        c->ApplyBounds(rest.left(), rest.top(), std::max(0, rest.width()), std::max(0, rest.height()), true);
+        break;
     }
+}
 
+void TParentLayout::AnchorAll(const std::vector<TControl*>& controls)
+{
     for (TControl* c : controls) {
         if (c->Align() != alNone)
             continue;

@@ -5,6 +5,9 @@
 #include "Control.h"
 
 #include <QObject>
+#include <QRect>
+
+#include <vector>
 
 namespace Vorlane {
 
@@ -34,6 +37,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The parent's children that it lays out: its controls that are not windows of their own.
+    std::vector<TControl*> Controls() const;
+    // Gives each visible aligned control its strip of rest, the part of the parent not taken
+    // yet: the top ones first, then bottom, left, right, and the client ones in what is left.
+    static void AlignAll(const std::vector<TControl*>& controls, QRect rest);
+    // Puts c, aligned to kind, on that side of rest and takes its strip from rest (a client
+    // control takes all of rest).
+    static void PlaceAligned(TControl* c, TAlign kind, QRect& rest);
+    // Moves and sizes each control that is not aligned as its anchors say for the parent's size.
+    void AnchorAll(const std::vector<TControl*>& controls);
+
     QWidget* FParent;
     bool FRunning = false;
 };

@@ -25,7 +25,7 @@ int Grain(int width, int height)
 {
     if (!Enabled.load() || height < 2 || static_cast<long long>(width) * height < MinPixels.load())
         return 0;
-    const int threads = std::max(1, Vorlane::KernelThreadCount());
+    const int threads = std::max(1, KernelThreadCount());
     if (threads == 1)
         return 0;
     // A few pieces a thread evens out threads that start late.
@@ -50,7 +50,7 @@ void PaintInBands(QImage& target, const std::function<void(QPainter& painter, in
     const qsizetype stride = target.bytesPerLine();
     const int width = target.width();
     const QImage::Format format = target.format();
-    Vorlane::RunInPieces(target.height(), grain, [&](int begin, int end) {
+    RunInPieces(target.height(), grain, [&](int begin, int end) {
         QImage band(bits + begin * stride, width, end - begin, stride, format);
         QPainter painter(&band);
         paint(painter, begin);
@@ -63,7 +63,7 @@ void ForEachBand(int width, int height, const std::function<void(int begin, int 
     if (grain == 0)
         body(0, height);
     else
-        Vorlane::RunInPieces(height, grain, body);
+        RunInPieces(height, grain, body);
 }
 
 void SetBanding(bool on, int rows, long long pixels)

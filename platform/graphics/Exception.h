@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 namespace Vorlane {
@@ -44,5 +45,10 @@ public:
     using Exception::Exception;
     ~EOutOfResources() override;
 };
+
+// The text of a caught exception, the one way every part of the project words it: an
+// Exception's Message(), another exception's what() read as UTF-8, or "Unknown error".
+QString ExceptionMessage(const std::exception& error);
+QString ExceptionMessage(const std::exception_ptr& error);
 
 } // namespace Vorlane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MemoryBudget.h"
+#include "PixelBuffer.h"
 #include "Types.h"
 
 #include <QImage>
@@ -20,9 +21,9 @@ enum TProgressStage { psStarting, psRunning, psEnding };
 using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage, uint8_t PercentDone,
                                           bool RedrawNow, const TRect& R, const QString& Msg)>;
 
-// Limits for decoding a picture, checked against its header before any pixel memory is taken.
-inline constexpr int MaxPictureSide = 65535;
-inline constexpr int64_t MaxDecodedBytes = Vorlane::MemoryBudgetBytes;  // decoded pixels, 4 bytes each
+// Limits for decoding a picture, checked against its header before any pixel memory is taken:
+// MaxPictureSide (PixelBuffer.h) and this.
+inline constexpr int64_t MaxDecodedBytes = MemoryBudgetBytes;  // decoded pixels, 4 bytes each
 
 // A picture of some kind. Subclasses decide how they load and draw.
 class TGraphic : public TObject

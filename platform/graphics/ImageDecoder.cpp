@@ -188,7 +188,7 @@ void CheckPictureSize(const QString& fileName, int64_t width, int64_t height)
                                   .arg(fileName)
                                   .arg(width)
                                   .arg(height)
-                                  .arg(Vorlane::MebibytesRoundedUp(width * height * 4))
+                                  .arg(MebibytesRoundedUp(width * height * 4))
                                   .arg(MaxDecodedBytes >> 20));
 }
 

@@ -573,11 +573,12 @@ RunResult RunVorlaneBytes(const std::vector<std::string>& arguments, const char*
             dup2(out, STDOUT_FILENO);
         }
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::vector<char*> argv{const_cast<char*>(VORLANE_EXE)};
+        const char* command = VorlaneTestSupport::VorlaneCommand();
+        std::vector<char*> argv{const_cast<char*>(command)};
         for (const std::string& a : arguments)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(VORLANE_EXE, argv.data());
+        execv(command, argv.data());
         _exit(127);
     }
     close(errors[1]);

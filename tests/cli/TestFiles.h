@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VorlaneCommand.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -27,17 +29,11 @@ struct TestPicture {
 // A picture whose every pixel differs from the others, so a misplaced pixel shows.
 TestPicture DistinctPicture(int width, int height);
 
-// A 24-bit BMP, written byte by byte (bottom-up rows, blue-green-red, rows padded to 4 bytes).
+// The picture as a 24-bit BMP file.
 void WriteBmp(const QString& path, const TestPicture& picture);
 
-struct RunResult {
-    int ExitCode = -1;
-    QString Stdout;
-    QString Stderr;
-};
-
-// Runs the vorlane binary with these arguments on the offscreen platform.
-RunResult RunVorlane(const QStringList& arguments);
+using VorlaneTestSupport::RunResult;
+using VorlaneTestSupport::RunVorlane;
 
 // The PNG's bit depth and colour type from its header (2: RGB, 6: RGBA); -1 when not a PNG.
 struct PngHeader {

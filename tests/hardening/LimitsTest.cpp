@@ -7,6 +7,7 @@
 #include "Metafile.h"
 #include "MemoryBudget.h"
 #include "PixelBuffer.h"
+#include "TestBmp.h"
 
 #include <QTemporaryDir>
 #include <sys/resource.h>
@@ -17,6 +18,7 @@
 
 using namespace Vorlane;
 using namespace VorlaneHardeningTest;
+using VorlaneTestSupport::BmpFile;
 
 namespace {
 
@@ -37,22 +39,6 @@ QByteArray PngHeader(uint32_t width, uint32_t height)
     // An empty IDAT, so the header is read to its end, then IEND.
     return png.append(QByteArray("\x00\x00\x00\x00IDAT\x35\xaf\x06\x1e", 12))
         .append(QByteArray("\x00\x00\x00\x00IEND\xae\x42\x60\x82", 12));
-}
-
-QByteArray BmpHeader(int32_t width, int32_t height)
-{
-    QByteArray bmp(54, '\0');
-    auto* p = reinterpret_cast<uchar*>(bmp.data());
-    p[0] = 'B';
-    p[1] = 'M';
-    qToLittleEndian(uint32_t(54), p + 2);
-    qToLittleEndian(uint32_t(54), p + 10);
-    qToLittleEndian(uint32_t(40), p + 14);
-    qToLittleEndian(width, p + 18);
-    qToLittleEndian(height, p + 22);
-    qToLittleEndian(uint16_t(1), p + 26);
-    qToLittleEndian(uint16_t(24), p + 28);
-    return bmp;
 }
 
 // A real JPEG whose frame header is made to claim width x height.
@@ -120,8 +106,8 @@ TEST(TVorlaneLimits, APictureTooLargeIsRefusedWithAClearErrorAndTheShownPictureS
     const TCase cases[] = {
         {"wide.png", PngHeader(70000, 10), {"too large", "70000 x 10"}},
         {"huge.png", PngHeader(40000, 40000), {"too large", "40000 x 40000"}},
-        {"wide.bmp", BmpHeader(70000, 10), {"too large", "70000 x 10"}},
-        {"huge.bmp", BmpHeader(40000, -40000), {"too large", "40000 x 40000"}},
+        {"wide.bmp", BmpFile(70000, 10), {"too large", "70000 x 10"}},
+        {"huge.bmp", BmpFile(40000, -40000), {"too large", "40000 x 40000"}},
         {"huge.jpg", JpegClaiming(65000, 65000), {"too large", "65000 x 65000"}},
         {"huge.gif", GifClaiming(60000, 60000), {"too large", "60000 x 60000"}},
         {"wide.svg", SvgOfSize(70000, 10), {"too large", "70000 x 10"}},

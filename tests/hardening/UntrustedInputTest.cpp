@@ -8,11 +8,11 @@
 #include "Exception.h"
 #include "MemoryBudget.h"
 #include "Parallel.h"
+#include "VorlaneCommand.h"
 
 #include <QDir>
 #include <QImageWriter>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -186,29 +186,8 @@ protected:
     QString Path(const QString& name) const { return Dir.filePath(name); }
 
     // Runs the command in the folder, as a web form's back end would.
-    struct TRun {
-        int ExitCode = -1;
-        QString Stderr;
-    };
-    TRun RunVorlane(const QStringList& arguments)
-    {
-        QProcess process;
-        process.setWorkingDirectory(Dir.path());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(VORLANE_EXE), arguments);
-        TRun run;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "vorlane did not finish: " << arguments.join(' ').toStdString();
-            return run;
-        }
-        run.ExitCode = process.exitCode();
-        run.Stderr = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
+    using TRun = VorlaneTestSupport::RunResult;
+    TRun RunVorlane(const QStringList& arguments) { return VorlaneTestSupport::RunVorlane(arguments, Dir.path()); }
 
     QTemporaryDir Dir;
     QString OldCurrent;
@@ -225,6 +204,7 @@ void ExpectPeakUnderBudget(int who)
 
 TEST_F(UntrustedInput, ARefusedFileEndsWithOneClearMessageAndLeavesWhatWasShown)
 {
+    VORLANE_SKIP_WITHOUT_COMMAND();
     const auto write = [](const QByteArray& bytes) { return [bytes](const QString& p) { return WriteFile(p, bytes); }; };
     const auto link = [](const char* target) { return [target](const QString& p) { return QFile::link(target, p); }; };
     const auto sparse = [](const QString& p) {
@@ -287,6 +267,7 @@ TEST_F(UntrustedInput, ARefusedFileEndsWithOneClearMessageAndLeavesWhatWasShown)
 
 TEST_F(UntrustedInput, AnSvgIsDrawnFromItselfAloneWhateverItsImagesName)
 {
+    VORLANE_SKIP_WITHOUT_COMMAND();
     const QString secret = Path("secret.png");
     const struct {
         const char* Name;
@@ -328,6 +309,7 @@ TEST_F(UntrustedInput, AnSvgIsDrawnFromItselfAloneWhateverItsImagesName)
 // A TIFF with a tag libtiff does not know: libtiff warns, the picture is fine, the run quiet.
 TEST_F(UntrustedInput, ATiffThatDrawsLibtiffWarningsLoadsQuietly)
 {
+    VORLANE_SKIP_WITHOUT_COMMAND();
     QByteArray tiff = Encode(Solid(8, 8, Blue), "tiff");
     ASSERT_TRUE(tiff.startsWith("II"));
     auto* p = reinterpret_cast<uchar*>(tiff.data());
@@ -387,6 +369,7 @@ namespace {
 // included).
 TEST(UntrustedLimits, A4000x3000PictureRendersUnderEveryThreadLimit)
 {
+    VORLANE_SKIP_WITHOUT_COMMAND();
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run the command as another user under a process limit";
     QTemporaryDir dir;
@@ -406,7 +389,8 @@ TEST(UntrustedLimits, A4000x3000PictureRendersUnderEveryThreadLimit)
                 _exit(126);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             const QByteArray input = QFile::encodeName(in), output = QFile::encodeName(out);
-            execl(VORLANE_EXE, VORLANE_EXE, "render", input.constData(), "-o", output.constData(), "--angle", "30",
+            const char* command = VorlaneTestSupport::VorlaneCommand();
+            execl(command, command, "render", input.constData(), "-o", output.constData(), "--angle", "30",
                   static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -24,8 +24,7 @@ foreach(expected
         include/Vorlane/Widget.h
         include/Vorlane/PictureFile.h
         include/Vorlane/Version.h
-        share/doc/Vorlane/LICENSE
-        bin/vorlane)
+        share/doc/Vorlane/LICENSE)
     if(NOT EXISTS ${prefix}/${expected})
         message(FATAL_ERROR "the install lacks ${expected}")
     endif()
@@ -53,7 +52,10 @@ run("configure the outside project" ${CMAKE_COMMAND} -S ${OUTSIDE_SOURCE_DIR} -B
     "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
     -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
 run("build the outside project" ${CMAKE_COMMAND} --build ${outside})
-run("the installed command" ${prefix}/bin/vorlane --version)
+# bin/vorlane, in a build with the command.
+if(WITH_COMMAND)
+    run("the installed command" ${prefix}/bin/vorlane --version)
+endif()
 # With the Designer plugin built, it lies in the prefix's Qt plugin folder, laid out as Qt's own,
 # and the program loads it.
 file(GLOB_RECURSE plugins ${prefix}/libvorlane_designer.so)

@@ -106,8 +106,8 @@ void PictureLoadTest::failedLoadThrowsAndKeepsThePicture_data()
     QTest::newRow("not svg") << "junk.svg" << QByteArray("<svg") << "junk.svg|damaged";
     QTest::newRow("png 70000 wide") << "wide.png" << PngHeaderOnly(70000, 10) << "wide.png|70000 x 10|too large";
     QTest::newRow("png 40000 square") << "big.png" << PngHeaderOnly(40000, 40000) << "big.png|40000 x 40000|MiB";
-    QTest::newRow("bmp 70000 wide") << "wide.bmp" << BmpHeaderOnly(70000, 10) << "wide.bmp|70000 x 10|too large";
-    QTest::newRow("bmp 40000 square") << "big.bmp" << BmpHeaderOnly(40000, 40000) << "big.bmp|40000 x 40000|MiB";
+    QTest::newRow("bmp 70000 wide") << "wide.bmp" << BmpFile(70000, 10) << "wide.bmp|70000 x 10|too large";
+    QTest::newRow("bmp 40000 square") << "big.bmp" << BmpFile(40000, 40000) << "big.bmp|40000 x 40000|MiB";
 }
 
 void PictureLoadTest::failedLoadThrowsAndKeepsThePicture()

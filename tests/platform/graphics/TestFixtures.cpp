@@ -114,27 +114,6 @@ QByteArray PngHeaderOnly(uint32_t width, uint32_t height)
     return out;
 }
 
-QByteArray BmpHeaderOnly(int32_t width, int32_t height)
-{
-    QByteArray out("BM");
-    const uint32_t rowBytes = (uint32_t(width) * 3 + 3) & ~3u;
-    Put32(out, uint32_t(54 + rowBytes * uint32_t(height)));
-    Put32(out, 0);
-    Put32(out, 54);
-    Put32(out, 40);
-    Put32(out, uint32_t(width));
-    Put32(out, uint32_t(height));
-    Put16(out, 1);
-    Put16(out, 24);
-    Put32(out, 0);
-    Put32(out, rowBytes * uint32_t(height));
-    Put32(out, 2835);
-    Put32(out, 2835);
-    Put32(out, 0);
-    Put32(out, 0);
-    return out;
-}
-
 QByteArray Encode(const QImage& image, const char* format, int quality)
 {
     QByteArray data;

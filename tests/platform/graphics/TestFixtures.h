@@ -2,6 +2,7 @@
 
 #include "Bitmap.h"
 #include "Graphic.h"
+#include "TestBmp.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <QString>
 
 using namespace Vorlane;
+using VorlaneTestSupport::BmpFile;
 
 // Small pictures made in code for the graphics tests.
 
@@ -17,8 +19,6 @@ QByteArray MakeIco(const QList<QImage>& images);
 
 // A PNG of a valid IHDR (8-bit RGBA), an empty IDAT and IEND: a header claiming the size.
 QByteArray PngHeaderOnly(uint32_t width, uint32_t height);
-// A BMP file header and info header claiming a 24-bit picture of the size, with no pixels.
-QByteArray BmpHeaderOnly(int32_t width, int32_t height);
 
 // The file's bytes in an image format Qt writes ("png", "jpg", "bmp", "gif" ...).
 QByteArray Encode(const QImage& image, const char* format, int quality = -1);
