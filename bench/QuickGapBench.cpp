@@ -1,7 +1,8 @@
 // How long an asynchronous TurnedImage keeps the GUI thread from its event loop while it shows a
 // 24 MP picture (6000 x 4000 PNG) in an 800 x 600 window: the longest gap between the ticks of a
-// 1 ms timer while it loads (source set until the first frame with the picture), then while it
-// turns to a new angle (set until the first frame at the new turned size). Gaps include the frames
+// 1 ms timer while it loads (source set until the first frame with the picture), while it turns
+// to a new angle (set until the first frame at the new turned size), and while another file of the
+// same picture replaces it (set until Ready). Gaps include the frames
 // Qt Quick's software renderer draws on that thread, the texture upload among them.
 //
 //     vorlane_quick_gap_bench [runs] [picture.png]
@@ -96,8 +97,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    double worst[2][2] = {};
+    // The same picture under another name, so setting it loads again.
+    const QString again = dir.filePath(QStringLiteral("again.png"));
+    if (!QFile::copy(picture, again)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(again));
+        return 1;
+    }
+
     const char* const modes[] = {"Image.Pad", "Image.PreserveAspectFit"};
+    const char* const phases[] = {"load", "turn", "replace"};
+    double worst[2][3] = {};
     for (int run = 0; run < runs; ++run) {
         for (int mode = 0; mode < 2; ++mode) {
             const QString qmlPath = dir.filePath(QStringLiteral("gap.qml"));
@@ -124,31 +133,34 @@ int main(int argc, char** argv)
             }
             // A few frames first, so the window's own start is not counted.
             Measure(view, [] {}, [] { return true; });
+            auto ready = [item] { return item->property("status").toInt() == 1; };
 
-            const Gap load = Measure(
-                view, [&] { item->setProperty("source", QUrl::fromLocalFile(picture)); },
-                [&] { return item->property("status").toInt() != 2 && item->implicitWidth() > 0; });
-            if (!load.done || item->property("status").toInt() != 1) {
-                std::fprintf(stderr, "the picture did not load: %s\n",
-                             qPrintable(item->property("errorString").toString()));
-                return 1;
-            }
+            Gap gaps[3];
+            gaps[0] = Measure(view, [&] { item->setProperty("source", QUrl::fromLocalFile(picture)); }, ready);
             // 6000 x 4000 turned by 45 degrees: 7072 wide.
-            const Gap turn = Measure(view, [&] { item->setProperty("angle", 45.0); },
-                                     [&] { return item->implicitWidth() == 7072; });
-            if (!turn.done) {
-                std::fprintf(stderr, "the picture did not turn\n");
-                return 1;
+            gaps[1] = Measure(view, [&] { item->setProperty("angle", 45.0); },
+                              [item] { return item->implicitWidth() == 7072; });
+            gaps[2] = Measure(view, [&] { item->setProperty("source", QUrl::fromLocalFile(again)); }, ready);
+            std::printf("run %d  %-24s", run + 1, modes[mode]);
+            for (int phase = 0; phase < 3; ++phase) {
+                if (!gaps[phase].done || !ready()) {
+                    std::fprintf(stderr, "\n%s did not finish: %s\n", phases[phase],
+                                 qPrintable(item->property("errorString").toString()));
+                    return 1;
+                }
+                std::printf("  %s: longest gap %6.1f ms (done in %4.0f ms)", phases[phase], gaps[phase].longestMs,
+                            gaps[phase].totalMs);
+                worst[mode][phase] = std::max(worst[mode][phase], gaps[phase].longestMs);
             }
-            std::printf("run %d  %-24s load: longest gap %7.1f ms (done in %6.0f ms)   turn: longest gap %7.1f ms "
-                        "(done in %6.0f ms)\n",
-                        run + 1, modes[mode], load.longestMs, load.totalMs, turn.longestMs, turn.totalMs);
+            std::printf("\n");
             std::fflush(stdout);
-            worst[mode][0] = std::max(worst[mode][0], load.longestMs);
-            worst[mode][1] = std::max(worst[mode][1], turn.longestMs);
         }
     }
-    for (int mode = 0; mode < 2; ++mode)
-        std::printf("worst %-24s load %7.1f ms   turn %7.1f ms\n", modes[mode], worst[mode][0], worst[mode][1]);
+    for (int mode = 0; mode < 2; ++mode) {
+        std::printf("worst %-24s", modes[mode]);
+        for (int phase = 0; phase < 3; ++phase)
+            std::printf("  %s %6.1f ms", phases[phase], worst[mode][phase]);
+        std::printf("\n");
+    }
     return 0;
 }

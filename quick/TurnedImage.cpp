@@ -18,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 namespace Vorlane {
 
@@ -128,6 +129,15 @@ QString LocalName(const QUrl& url, QString& error)
         return url.path();
     error = QStringLiteral("%1: only file: and qrc: sources can be shown").arg(url.toString());
     return QString();
+}
+
+// Freeing a frame of a large picture takes a while (its pages go back to the system): the last
+// reference goes on a pool thread, not on the thread that shows frames.
+void ReleaseElsewhere(QImage&& image)
+{
+    if (image.isNull())
+        return;
+    QThreadPool::globalInstance()->start([image = std::move(image)]() mutable { image = QImage(); });
 }
 
 QString WhatFailed(const std::exception_ptr& failure)
@@ -323,8 +333,11 @@ void TurnedImage::replaceBuilder(std::shared_ptr<TurnedImageBuilder> builder)
         m_builder->Receiver = nullptr;
         m_builder->Abandoned = true;
     }
-    // A pool thread still at work holds the old builder, which goes with the thread's last step.
-    m_builder = std::move(builder);
+    // A pool thread still at work holds the old builder, which goes with the thread's last step;
+    // the buffers of an asynchronous item's picture are freed off the GUI thread even when none is.
+    std::shared_ptr<TurnedImageBuilder> old = std::exchange(m_builder, std::move(builder));
+    if (old && m_buildsAsync)
+        QThreadPool::globalInstance()->start([old = std::move(old)] {});
     if (m_builder)
         m_builder->Receiver = this;
 }
@@ -536,6 +549,12 @@ void TurnedImage::showFrame(const TTurnedFrame& frame)
         qWarning("TurnedImage: turning the picture failed: %s", qPrintable(frame.Warning));
     if (frame.Key != m_frameKey) {
         m_frameKey = frame.Key;
+        // The frame a texture may still show is kept until that texture has gone too (see
+        // updatePaintNode); one never uploaded can go at once.
+        if (window() && m_retiredFrame.isNull())
+            m_retiredFrame = std::move(m_frame);
+        else
+            ReleaseElsewhere(std::move(m_frame));
         m_frame = frame.Image;
         m_uploadPending = true;
     }
@@ -563,6 +582,7 @@ QSGNode* TurnedImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
     auto* node = static_cast<QSGSimpleTextureNode*>(oldNode);
     if (m_frame.isNull()) {
         delete node;
+        ReleaseElsewhere(std::move(m_retiredFrame));
         m_uploadPending = true;  // a node made later needs the frame again
         return nullptr;
     }
@@ -577,6 +597,7 @@ QSGNode* TurnedImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         m_uploadPending = false;
     }
     node->setRect(QRectF(m_framePos, m_frame.size()));
+    ReleaseElsewhere(std::move(m_retiredFrame));
     return node;
 }
 
@@ -592,8 +613,10 @@ void TurnedImage::itemChange(ItemChange change, const ItemChangeData& value)
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange && value.window && m_rebuildPending)
         polish();
-    if (change == ItemSceneChange && !value.window)
+    if (change == ItemSceneChange && !value.window) {
         m_uploadPending = true;  // a new window needs a texture of its own
+        ReleaseElsewhere(std::move(m_retiredFrame));
+    }
 }
 
 } // namespace Vorlane

@@ -160,6 +160,7 @@ private:
     bool m_rebuildPending = false;
     bool m_rebuilding = false;
     QImage m_frame;
+    QImage m_retiredFrame;  // the frame before, until its texture is replaced
     QPoint m_framePos;
     // Which engine, buffer and build of it m_frame was made from: the same one is not uploaded again.
     std::array<uint64_t, 3> m_frameKey{};
