@@ -131,13 +131,23 @@ QString LocalName(const QUrl& url, QString& error)
     return QString();
 }
 
+// Runs work on a thread of Qt's global pool; false when there is none any more (the application
+// is closing down).
+bool RunOnPool(std::function<void()> work)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool)
+        return false;
+    pool->start(std::move(work));
+    return true;
+}
+
 // Freeing a frame of a large picture takes a while (its pages go back to the system): the last
 // reference goes on a pool thread, not on the thread that shows frames.
 void ReleaseElsewhere(QImage&& image)
 {
-    if (image.isNull())
-        return;
-    QThreadPool::globalInstance()->start([image = std::move(image)]() mutable { image = QImage(); });
+    if (!image.isNull())
+        RunOnPool([image = std::move(image)]() mutable { image = QImage(); });
 }
 
 QString WhatFailed(const std::exception_ptr& failure)
@@ -324,6 +334,8 @@ TurnedImage::TurnedImage(QQuickItem* parent) : QQuickItem(parent)
 TurnedImage::~TurnedImage()
 {
     replaceBuilder(nullptr);
+    ReleaseElsewhere(std::move(m_frame));
+    ReleaseElsewhere(std::move(m_retiredFrame));
 }
 
 void TurnedImage::replaceBuilder(std::shared_ptr<TurnedImageBuilder> builder)
@@ -337,16 +349,19 @@ void TurnedImage::replaceBuilder(std::shared_ptr<TurnedImageBuilder> builder)
     // the buffers of an asynchronous item's picture are freed off the GUI thread even when none is.
     std::shared_ptr<TurnedImageBuilder> old = std::exchange(m_builder, std::move(builder));
     if (old && m_buildsAsync)
-        QThreadPool::globalInstance()->start([old = std::move(old)] {});
+        RunOnPool([old = std::move(old)] {});
     if (m_builder)
         m_builder->Receiver = this;
 }
 
 QVariantMap TurnedImage::rebuildCounters() const
 {
-    return {{QStringLiteral("Source"), m_counters.Source},     {QStringLiteral("Captures"), m_counters.Captures},
-            {QStringLiteral("Rotated"), m_counters.Rotated},   {QStringLiteral("Scaled"), m_counters.Scaled},
-            {QStringLiteral("Mapped"), m_counters.Mapped},     {QStringLiteral("Invalidated"), m_counters.Invalidated}};
+    return {{QStringLiteral("Source"), m_counters.Source},
+            {QStringLiteral("Captures"), m_counters.Captures},
+            {QStringLiteral("Rotated"), m_counters.Rotated},
+            {QStringLiteral("Scaled"), m_counters.Scaled},
+            {QStringLiteral("Mapped"), m_counters.Mapped},
+            {QStringLiteral("Invalidated"), m_counters.Invalidated}};
 }
 
 void TurnedImage::setSource(const QUrl& source)
@@ -530,8 +545,10 @@ void TurnedImage::requestFrame()
         start = !m_builder->Running;
         m_builder->Running = true;
     }
-    if (start)
-        QThreadPool::globalInstance()->start([builder = m_builder] { TurnedImageBuilder::Run(builder); });
+    if (start && !RunOnPool([builder = m_builder] { TurnedImageBuilder::Run(builder); })) {
+        std::lock_guard<std::mutex> lock(m_builder->Lock);
+        m_builder->Running = false;
+    }
 }
 
 void TurnedImage::receiveFrame(const TTurnedFrame& frame)
