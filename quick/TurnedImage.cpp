@@ -142,14 +142,6 @@ bool RunOnPool(std::function<void()> work)
     return true;
 }
 
-// Freeing a frame of a large picture takes a while (its pages go back to the system): the last
-// reference goes on a pool thread, not on the thread that shows frames.
-void ReleaseElsewhere(QImage&& image)
-{
-    if (!image.isNull())
-        RunOnPool([image = std::move(image)]() mutable { image = QImage(); });
-}
-
 QString WhatFailed(const std::exception_ptr& failure)
 {
     try {
@@ -334,8 +326,8 @@ TurnedImage::TurnedImage(QQuickItem* parent) : QQuickItem(parent)
 TurnedImage::~TurnedImage()
 {
     replaceBuilder(nullptr);
-    ReleaseElsewhere(std::move(m_frame));
-    ReleaseElsewhere(std::move(m_retiredFrame));
+    letGo(m_frame);
+    letGo(m_retiredFrame);
 }
 
 void TurnedImage::replaceBuilder(std::shared_ptr<TurnedImageBuilder> builder)
@@ -352,6 +344,16 @@ void TurnedImage::replaceBuilder(std::shared_ptr<TurnedImageBuilder> builder)
         RunOnPool([old = std::move(old)] {});
     if (m_builder)
         m_builder->Receiver = this;
+}
+
+// Freeing a frame of a large picture takes a while (its pages go back to the system). An
+// asynchronous item keeps that off the GUI thread too; a synchronous one frees at once, which slows
+// its next build less than a free running beside it (the two contend for the process's memory map).
+void TurnedImage::letGo(QImage& frame)
+{
+    if (m_buildsAsync && !frame.isNull())
+        RunOnPool([frame = std::move(frame)]() mutable { frame = QImage(); });
+    frame = QImage();
 }
 
 QVariantMap TurnedImage::rebuildCounters() const
@@ -568,10 +570,10 @@ void TurnedImage::showFrame(const TTurnedFrame& frame)
         m_frameKey = frame.Key;
         // The frame a texture may still show is kept until that texture has gone too (see
         // updatePaintNode); one never uploaded can go at once.
-        if (window() && m_retiredFrame.isNull())
+        if (m_buildsAsync && window() && m_retiredFrame.isNull())
             m_retiredFrame = std::move(m_frame);
         else
-            ReleaseElsewhere(std::move(m_frame));
+            letGo(m_frame);
         m_frame = frame.Image;
         m_uploadPending = true;
     }
@@ -599,7 +601,7 @@ QSGNode* TurnedImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
     auto* node = static_cast<QSGSimpleTextureNode*>(oldNode);
     if (m_frame.isNull()) {
         delete node;
-        ReleaseElsewhere(std::move(m_retiredFrame));
+        letGo(m_retiredFrame);
         m_uploadPending = true;  // a node made later needs the frame again
         return nullptr;
     }
@@ -614,7 +616,7 @@ QSGNode* TurnedImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         m_uploadPending = false;
     }
     node->setRect(QRectF(m_framePos, m_frame.size()));
-    ReleaseElsewhere(std::move(m_retiredFrame));
+    letGo(m_retiredFrame);
     return node;
 }
 
@@ -632,7 +634,7 @@ void TurnedImage::itemChange(ItemChange change, const ItemChangeData& value)
         polish();
     if (change == ItemSceneChange && !value.window) {
         m_uploadPending = true;  // a new window needs a texture of its own
-        ReleaseElsewhere(std::move(m_retiredFrame));
+        letGo(m_retiredFrame);
     }
 }
 

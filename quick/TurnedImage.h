@@ -138,6 +138,7 @@ private:
     // A frame built for this item, on this thread or another one.
     void showFrame(const TTurnedFrame& frame);
     void receiveFrame(const TTurnedFrame& frame);
+    void letGo(QImage& frame);
 
     QUrl m_source;
     double m_angle = 0;
@@ -160,7 +161,7 @@ private:
     bool m_rebuildPending = false;
     bool m_rebuilding = false;
     QImage m_frame;
-    QImage m_retiredFrame;  // the frame before, until its texture is replaced
+    QImage m_retiredFrame;  // an asynchronous item's frame before, until its texture is replaced
     QPoint m_framePos;
     // Which engine, buffer and build of it m_frame was made from: the same one is not uploaded again.
     std::array<uint64_t, 3> m_frameKey{};
