@@ -88,6 +88,9 @@ public:
     bool Running = false;
     TurnedImage* Receiver = nullptr;
 
+    // The item's picture before, for the pool thread to free before it reads this one.
+    std::shared_ptr<TurnedImageBuilder> Previous;
+
 private:
     // Reads the file and takes its picture into the engine; false when given up meanwhile.
     bool TakePicture();
@@ -288,6 +291,7 @@ bool TurnedImageBuilder::Build(const TFrameRequest& request, const std::function
 
 void TurnedImageBuilder::Run(const std::shared_ptr<TurnedImageBuilder>& self)
 {
+    self->Previous.reset();
     for (;;) {
         TFrameRequest request;
         uint64_t serial = 0;
@@ -320,28 +324,37 @@ void TurnedImageBuilder::Run(const std::shared_ptr<TurnedImageBuilder>& self)
 TurnedImage::TurnedImage(QQuickItem* parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
-    replaceBuilder(std::make_shared<TurnedImageBuilder>(QString(), QString()));  // nothing to show
+    replaceBuilder(std::make_shared<TurnedImageBuilder>(QString(), QString()), false);  // nothing to show
 }
 
 TurnedImage::~TurnedImage()
 {
-    replaceBuilder(nullptr);
+    const bool async = m_buildsAsync;
+    replaceBuilder(nullptr, false);
+    m_buildsAsync = async;  // so the frames go as the picture's buffers did
     letGo(m_frame);
     letGo(m_retiredFrame);
 }
 
-void TurnedImage::replaceBuilder(std::shared_ptr<TurnedImageBuilder> builder)
+void TurnedImage::replaceBuilder(std::shared_ptr<TurnedImageBuilder> builder, bool async)
 {
     if (m_builder) {
         std::lock_guard<std::mutex> lock(m_builder->Lock);
         m_builder->Receiver = nullptr;
         m_builder->Abandoned = true;
     }
-    // A pool thread still at work holds the old builder, which goes with the thread's last step;
-    // the buffers of an asynchronous item's picture are freed off the GUI thread even when none is.
+    // A pool thread still at work holds the old builder, which goes with the thread's last step.
+    // The buffers of an asynchronous item's picture are freed off the GUI thread even when none
+    // is: by the next picture's pool thread before it reads (so the two are not held together),
+    // or by a thread of their own.
     std::shared_ptr<TurnedImageBuilder> old = std::exchange(m_builder, std::move(builder));
-    if (old && m_buildsAsync)
-        RunOnPool([old = std::move(old)] {});
+    if (old && m_buildsAsync) {
+        if (m_builder && async)
+            m_builder->Previous = std::move(old);
+        else
+            RunOnPool([old = std::move(old)] {});
+    }
+    m_buildsAsync = async;
     if (m_builder)
         m_builder->Receiver = this;
 }
@@ -467,9 +480,9 @@ void TurnedImage::load()
         name = LocalName(url, error);
     }
     // A new engine for the new picture: the work still under way for the old one is of no use now.
-    replaceBuilder(std::make_shared<TurnedImageBuilder>(name, error));
+    replaceBuilder(std::make_shared<TurnedImageBuilder>(name, error),
+                   m_asynchronous && !name.isEmpty() && error.isEmpty());
     m_loading = true;
-    m_buildsAsync = m_asynchronous && !name.isEmpty() && error.isEmpty();
     if (!m_buildsAsync) {
         m_rebuildPending = false;
         rebuild();

@@ -125,8 +125,9 @@ private:
     friend class TurnedImageBuilder;
 
     void load();
-    // The builder of a new picture replaces the one before, which stops at its next step.
-    void replaceBuilder(std::shared_ptr<TurnedImageBuilder> builder);
+    // The builder of a new picture replaces the one before, which stops at its next step; async:
+    // the new one builds on a pool thread.
+    void replaceBuilder(std::shared_ptr<TurnedImageBuilder> builder, bool async);
     void setStatus(Status status, const QString& error);
     void setProgress(double progress);
     // Asks for a rebuild: at the next frame in a window (so many changes cost one), at once without.
