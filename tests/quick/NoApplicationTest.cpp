@@ -26,8 +26,8 @@ namespace {
 
 const QColor kBackground(51, 102, 204);
 
-// Shows the two items, waits until both are Ready and the window has drawn them, and saves the
-// grab to out. Returns the process's exit status.
+// Shows the two items, waits until both are Ready, and saves a grab of the window (the grab
+// renders the frame) to out. Returns the process's exit status.
 int Grab(const QString& out)
 {
     const QString picture = QUrl::fromLocalFile(QStringLiteral(VORLANE_QUICK_TEST_DIR "/data/bands.png")).toString();
