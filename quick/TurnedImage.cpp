@@ -329,11 +329,9 @@ TurnedImage::TurnedImage(QQuickItem* parent) : QQuickItem(parent)
 
 TurnedImage::~TurnedImage()
 {
-    const bool async = m_buildsAsync;
-    replaceBuilder(nullptr, false);
-    m_buildsAsync = async;  // so the frames go as the picture's buffers did
     letGo(m_frame);
     letGo(m_retiredFrame);
+    replaceBuilder(nullptr, false);
 }
 
 void TurnedImage::replaceBuilder(std::shared_ptr<TurnedImageBuilder> builder, bool async)
