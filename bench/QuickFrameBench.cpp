@@ -2,8 +2,8 @@
 // converted, and the frame rendered by Qt Quick's software renderer into an 800 x 600 window
 // (the grab renders it), for pictures 1024, 2048 and 4000 pixels wide.
 
-#include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -68,7 +68,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QApplication application(argc, argv); // the item's engine is a QWidget
+    QGuiApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

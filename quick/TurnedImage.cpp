@@ -1,37 +1,125 @@
 #include "TurnedImage.h"
 
 #include "BufferImage.h"
-#include "PelkVorlane2.h"
-#include "Widget.h"
+#include "Color.h"
+#include "PictureFile.h"
+#include "PictureFilePrivate.h"
+#include "RasterImage.h"
 
-#include <QApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
+#include <atomic>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <mutex>
+#include <utility>
 
 namespace Vorlane {
 
-namespace {
+// What shapes an item's frame: its settings and its size.
+struct TFrameRequest {
+    double Angle = 0;
+    TurnedImage::FillMode Fill = TurnedImage::Pad;
+    TColor Blend = 0;
+    bool Keyed = false;
+    int Width = 0;
+    int Height = 0;
+    // The side has not been set, so the item takes the turned picture's: the engine is given that
+    // at once, and the frame is placed right before the item has grown to it.
+    bool FollowWidth = false;
+    bool FollowHeight = false;
+    bool operator==(const TFrameRequest&) const = default;
+};
 
-// How often the buffer of this kind was built: only a new build of the buffer shown is a new frame
-// (a resize rebuilds the scaled buffer, which a Pad item does not show).
-int BuildsOf(TShownBuffer::TKind kind, const TRebuildCounters& counters)
+// A finished build: what the item shows, and how the picture's load went.
+struct TTurnedFrame {
+    uint64_t Builder = 0;
+    uint64_t Request = 0;
+    // Why the picture could not be shown (read or built); empty when it could.
+    QString Error;
+    // Why a later rebuild failed; the picture stays, and the next change tries again.
+    QString Warning;
+    QSize SourceSize{0, 0};
+    QSize TurnedSize{0, 0};
+    // Engine, buffer kind and build stamp; all 0 when nothing is shown.
+    std::array<uint64_t, 3> Key{};
+    QImage Image;  // premultiplied; null when the buffer shown is empty
+    QPoint Place;
+    TRebuildCounters Counters;
+};
+
+// One picture in one engine, and the pipeline steps the item runs on it. Build runs on one thread
+// at a time: the GUI thread for a synchronous item, for an asynchronous one a pool thread that
+// Run keeps busy for as long as the item asks for new frames. The engine's capture and turn are
+// redone only when what they are made from changed.
+class TurnedImageBuilder
 {
-    switch (kind) {
-    case TShownBuffer::Source: return counters.Source;
-    case TShownBuffer::Rotated: return counters.Rotated;
-    case TShownBuffer::Scaled: return counters.Scaled;
-    case TShownBuffer::Mapped: return counters.Mapped;
-    case TShownBuffer::None: break;
+public:
+    // The file to read at the first build, or why there is none (error).
+    TurnedImageBuilder(QString fileName, QString error) : FFileName(std::move(fileName)), FError(std::move(error))
+    {
+        static std::atomic<uint64_t> lastSerial{0};
+        Serial = ++lastSerial;
     }
-    return -1;
-}
+
+    // Overtaken: asked between the steps; a build told so stops and gives no frame. The first
+    // build of a picture stops only when the picture is given up, so a load always lands.
+    bool Build(const TFrameRequest& request, const std::function<bool()>& overtaken, TTurnedFrame& frame);
+
+    // The pool thread's loop: builds the newest request until none is left or the item is gone.
+    static void Run(const std::shared_ptr<TurnedImageBuilder>& self);
+
+    uint64_t Serial = 0;
+    // Set once a newer picture or the item's end makes this one useless.
+    std::atomic<bool> Abandoned{false};
+    // The newest request's serial, for the builds to see they are overtaken.
+    std::atomic<uint64_t> Latest{0};
+
+    // Shared with the pool thread, under Lock.
+    std::mutex Lock;
+    TFrameRequest Wanted;
+    uint64_t Built = 0;  // serial of the last request built
+    bool Running = false;
+    TurnedImage* Receiver = nullptr;
+
+    // The item's picture before, for the pool thread to free before it reads this one.
+    std::shared_ptr<TurnedImageBuilder> Previous;
+
+private:
+    // Reads the file and takes its picture into the engine; false when given up meanwhile.
+    bool TakePicture();
+    // The steps for request; false when overtaken.
+    bool Turn(const TFrameRequest& request, const std::function<bool()>& overtaken);
+    void Forget() { FCaptured = FTurned = FScaled = false; }
+
+    TurnEngine FEngine;
+    QString FFileName;
+    QString FError;
+    bool FRead = false;
+    bool FShown = false;  // a frame of this picture has been built
+
+    // What the engine's buffers were last built from.
+    bool FCaptured = false;
+    bool FCapturedKeyed = false;
+    TColor FCapturedBlend = 0;
+    bool FTurned = false;
+    double FTurnedAngle = 0;
+    bool FScaled = false;
+    TurnedImage::FillMode FScaledFill = TurnedImage::Pad;
+    QSize FScaledClient;
+
+    // The last frame converted, given again while the buffer shown is the same build.
+    std::array<uint64_t, 3> FFrameKey{};
+    QImage FFrameImage;
+};
+
+namespace {
 
 // The file a source names, or why it names none.
 QString LocalName(const QUrl& url, QString& error)
@@ -46,35 +134,247 @@ QString LocalName(const QUrl& url, QString& error)
     return QString();
 }
 
+// Runs work on a thread of Qt's global pool; false when there is none any more (the application
+// is closing down).
+bool RunOnPool(std::function<void()> work)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool)
+        return false;
+    pool->start(std::move(work));
+    return true;
+}
+
+QString WhatFailed(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("the picture could not be turned");
+    }
+}
+
 } // namespace
+
+// ---- The builder -----------------------------------------------------------------------------
+
+bool TurnedImageBuilder::TakePicture()
+{
+    if (FRead)
+        return true;
+    try {
+        // Read unless the source already failed; the read runs to its end, then the file is let
+        // go at once if the picture was given up meanwhile.
+        PictureFile file = FFileName.isEmpty() || !FError.isEmpty() ? PictureFile() : PictureFile::read(FFileName);
+        if (Abandoned)
+            return false;
+        FRead = true;
+        if (FError.isEmpty())
+            FError = file.errorString();
+        PictureFilePrivate* read = PictureFilePrivate::Of(file);
+        if (!FError.isEmpty() || !read)
+            return true;
+        // Taken over, not copied: this is the only copy of what was read.
+        if (read->picture) {
+            FEngine.Picture()->TakeGraphic(*read->picture);
+        } else if (!read->image.isNull()) {
+            TRasterImage raster;
+            raster.SetImage(read->image);
+            FEngine.Picture()->SetGraphic(&raster);
+        }
+    } catch (...) {
+        // Out of memory, in the words a load gives.
+        FRead = true;
+        FError = QStringLiteral("%1: %2").arg(FFileName, WhatFailed(std::current_exception()));
+        FEngine.Picture()->Assign(nullptr);
+    }
+    return !Abandoned;
+}
+
+bool TurnedImageBuilder::Turn(const TFrameRequest& request, const std::function<bool()>& overtaken)
+{
+    TurnEngine& engine = FEngine;
+    engine.SetTransparent(request.Keyed);
+    engine.SetBlendColor(request.Blend);
+    engine.SetCenter(true);  // as Image's default alignment
+    const bool capture = !FCaptured || FCapturedKeyed != request.Keyed || FCapturedBlend != request.Blend;
+    if (capture) {
+        Forget();
+        // Captured and its alpha recovered on its own first, at angle 0 with nothing to scale, so
+        // a build overtaken here stops before the turn; the turn below reuses the capture.
+        engine.SetRotationAngle(0);
+        engine.SetStretch(false);
+        engine.SetProportional(false);
+        engine.Rebuild();
+        FCaptured = true;
+        FCapturedKeyed = request.Keyed;
+        FCapturedBlend = request.Blend;
+        if (overtaken())
+            return false;
+    }
+    engine.SetRotationAngle(request.Angle);
+    engine.SetStretch(request.Fill == TurnedImage::Stretch);
+    engine.SetProportional(request.Fill == TurnedImage::PreserveAspectFit);
+    const QSize client(request.FollowWidth ? engine.RotatedWidth() : request.Width,
+                       request.FollowHeight ? engine.RotatedHeight() : request.Height);
+    engine.SetClientSize(client.width(), client.height());
+    if (!FTurned || FTurnedAngle != request.Angle) {
+        FTurned = FScaled = false;
+        engine.BuildRotatedBuffer();  // and the scaled buffer after it
+        FTurned = true;
+        FTurnedAngle = request.Angle;
+    } else if (!FScaled || FScaledFill != request.Fill || FScaledClient != client) {
+        FScaled = false;
+        engine.BuildScaledBuffer();
+    }
+    FScaled = true;
+    FScaledFill = request.Fill;
+    FScaledClient = client;
+    return !overtaken();
+}
+
+bool TurnedImageBuilder::Build(const TFrameRequest& request, const std::function<bool()>& overtaken,
+                               TTurnedFrame& frame)
+{
+    if (!TakePicture())
+        return false;
+    const bool loading = !FShown;
+    auto stop = [&] { return Abandoned || (!loading && overtaken()); };
+    frame = TTurnedFrame();
+    frame.Builder = Serial;
+    try {
+        if (!Turn(request, stop))
+            return false;
+        frame.TurnedSize = QSize(FEngine.RotatedWidth(), FEngine.RotatedHeight());
+        frame.SourceSize = QSize(FEngine.PictureWidth(), FEngine.PictureHeight());
+        const TShownBuffer shown = FEngine.ShownBuffer();
+        if (shown.Kind == TShownBuffer::None) {
+            FFrameKey = {};
+            FFrameImage = QImage();
+        } else {
+            const std::array<uint64_t, 3> key{Serial, uint64_t(shown.Kind), shown.Stamp};
+            if (key != FFrameKey) {
+                FFrameImage = QImage();  // gone before the next takes its memory
+                FFrameImage = BufferToPremultipliedImage(*shown.Buffer);
+                FFrameKey = key;
+            }
+            frame.Place = QPoint(shown.X, shown.Y);
+        }
+        frame.Key = FFrameKey;
+        frame.Image = FFrameImage;
+    } catch (...) {
+        // What the buffers hold is unknown now: the next build starts over.
+        Forget();
+        FFrameKey = {};
+        FFrameImage = QImage();
+        frame = TTurnedFrame();
+        frame.Builder = Serial;
+        const QString why = WhatFailed(std::current_exception());
+        if (loading && FError.isEmpty()) {
+            // A picture that cannot be built is a failed load, in the words a load gives; it is let
+            // go, so nothing of it is shown.
+            FError = QStringLiteral("%1: %2").arg(FFileName, why);
+            FEngine.Picture()->Assign(nullptr);
+        } else {
+            frame.Warning = why;
+        }
+    }
+    frame.Error = FError;
+    if (!FError.isEmpty())
+        frame.SourceSize = QSize(0, 0);
+    frame.Counters = FEngine.RebuildCounters();
+    FShown = true;
+    return true;
+}
+
+void TurnedImageBuilder::Run(const std::shared_ptr<TurnedImageBuilder>& self)
+{
+    self->Previous.reset();
+    for (;;) {
+        TFrameRequest request;
+        uint64_t serial = 0;
+        {
+            std::lock_guard<std::mutex> lock(self->Lock);
+            if (self->Abandoned || self->Built == self->Latest) {
+                self->Running = false;
+                return;
+            }
+            request = self->Wanted;
+            serial = self->Latest;
+        }
+        TTurnedFrame frame;
+        if (!self->Build(request, [&] { return self->Latest != serial; }, frame))
+            continue;  // overtaken: round again for the newer request, or out when given up
+        frame.Request = serial;
+        std::lock_guard<std::mutex> lock(self->Lock);
+        self->Built = serial;
+        // Posted under the lock, so the item cannot go in between; a frame posted to an item that
+        // goes before it arrives is dropped with the item's events.
+        if (TurnedImage* receiver = self->Receiver) {
+            QMetaObject::invokeMethod(receiver, [receiver, frame = std::move(frame)] { receiver->receiveFrame(frame); },
+                                      Qt::QueuedConnection);
+        }
+    }
+}
+
+// ---- The item --------------------------------------------------------------------------------
 
 TurnedImage::TurnedImage(QQuickItem* parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
+    replaceBuilder(std::make_shared<TurnedImageBuilder>(QString(), QString()), false);  // nothing to show
 }
 
-TurnedImage::~TurnedImage() = default;
-
-bool TurnedImage::ensureEngine()
+TurnedImage::~TurnedImage()
 {
-    if (m_engine)
-        return m_control != nullptr;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
-    m_engine = std::make_unique<Widget>();
-    m_control = m_engine->findChild<TVorlane*>();
-    return m_control != nullptr;
+    letGo(m_frame);
+    letGo(m_retiredFrame);
+    replaceBuilder(nullptr, false);
 }
 
-void TurnedImage::applySettings()
+void TurnedImage::replaceBuilder(std::shared_ptr<TurnedImageBuilder> builder, bool async)
 {
-    m_engine->setAngle(m_angle);
-    m_engine->setColorKeyed(m_transparentKey);
-    m_engine->setBlendColor(m_blendColor);
-    m_engine->setCentered(true);  // as Image's default alignment
-    m_engine->setFitMode(m_fillMode == Stretch             ? Widget::FitMode::Stretch
-                         : m_fillMode == PreserveAspectFit ? Widget::FitMode::ShrinkToFit
-                                                           : Widget::FitMode::None);
+    if (m_builder) {
+        std::lock_guard<std::mutex> lock(m_builder->Lock);
+        m_builder->Receiver = nullptr;
+        m_builder->Abandoned = true;
+    }
+    // A pool thread still at work holds the old builder, which goes with the thread's last step.
+    // The buffers of an asynchronous item's picture are freed off the GUI thread even when none
+    // is: by the next picture's pool thread before it reads (so the two are not held together),
+    // or by a thread of their own.
+    std::shared_ptr<TurnedImageBuilder> old = std::exchange(m_builder, std::move(builder));
+    if (old && m_buildsAsync) {
+        if (m_builder && async)
+            m_builder->Previous = std::move(old);
+        else
+            RunOnPool([old = std::move(old)] {});
+    }
+    m_buildsAsync = async;
+    if (m_builder)
+        m_builder->Receiver = this;
+}
+
+// Freeing a frame of a large picture takes a while (its pages go back to the system). An
+// asynchronous item keeps that off the GUI thread too; a synchronous one frees at once, which slows
+// its next build less than a free running beside it (the two contend for the process's memory map).
+void TurnedImage::letGo(QImage& frame)
+{
+    if (m_buildsAsync && !frame.isNull())
+        RunOnPool([frame = std::move(frame)]() mutable { frame = QImage(); });
+    frame = QImage();
+}
+
+QVariantMap TurnedImage::rebuildCounters() const
+{
+    return {{QStringLiteral("Source"), m_counters.Source},
+            {QStringLiteral("Captures"), m_counters.Captures},
+            {QStringLiteral("Rotated"), m_counters.Rotated},
+            {QStringLiteral("Scaled"), m_counters.Scaled},
+            {QStringLiteral("Mapped"), m_counters.Mapped},
+            {QStringLiteral("Invalidated"), m_counters.Invalidated}};
 }
 
 void TurnedImage::setSource(const QUrl& source)
@@ -157,9 +457,16 @@ void TurnedImage::setStatus(Status status, const QString& error)
         Q_EMIT statusChanged(m_status);
 }
 
+void TurnedImage::setProgress(double progress)
+{
+    if (progress == m_progress)
+        return;
+    m_progress = progress;
+    Q_EMIT progressChanged(m_progress);
+}
+
 void TurnedImage::load()
 {
-    m_reading = nullptr;  // a read still under way is of no use now
     QString error;
     QString name;
     if (!m_source.isEmpty()) {
@@ -170,62 +477,19 @@ void TurnedImage::load()
         }
         name = LocalName(url, error);
     }
-    if (!m_source.isEmpty() && error.isEmpty() && !ensureEngine())
-        error = QStringLiteral("TurnedImage needs a QApplication (it builds its pictures with a "
-                               "QWidget); create one instead of a QGuiApplication");
-    if (!m_asynchronous || name.isEmpty() || !error.isEmpty()) {
-        showPicture(error.isEmpty() ? PictureFile::read(name) : PictureFile(), error);
+    // A new engine for the new picture: the work still under way for the old one is of no use now.
+    replaceBuilder(std::make_shared<TurnedImageBuilder>(name, error),
+                   m_asynchronous && !name.isEmpty() && error.isEmpty());
+    m_loading = true;
+    if (!m_buildsAsync) {
+        m_rebuildPending = false;
+        rebuild();
         return;
     }
-    // Read off the GUI thread; what is shown stays until the new picture is ready.
-    auto* reading = new QFutureWatcher<PictureFile>(this);
-    connect(reading, &QFutureWatcherBase::finished, this, [this, reading] {
-        reading->deleteLater();
-        if (reading != m_reading)
-            return;
-        m_reading = nullptr;
-        // The read reports its failures as text; only running out of memory can throw, here.
-        try {
-            showPicture(reading->future().takeResult(), QString());
-        } catch (const std::exception& e) {
-            showPicture(PictureFile(), QString::fromUtf8(e.what()));
-        }
-    });
-    m_reading = reading;
-    reading->setFuture(QtConcurrent::run(&PictureFile::read, name));
+    // Built off the GUI thread; what is shown stays until the new picture is ready.
     setProgress(0);
     setStatus(Loading, QString());
-}
-
-void TurnedImage::showPicture(PictureFile file, QString error)
-{
-    bool ok = error.isEmpty();
-    if (m_engine && m_control) {
-        applySettings();  // so the new picture is built once, with the settings it is shown with
-        // A source that names no file still clears what was shown.
-        ok = m_engine->load(ok ? std::move(file) : PictureFile()) && ok;
-        if (error.isEmpty())
-            error = m_engine->errorString();
-    }
-    const QSize size = ok && m_engine ? m_engine->image().size() : QSize(0, 0);
-    if (size != m_sourceSize) {
-        m_sourceSize = size;
-        Q_EMIT sourceSizeChanged(m_sourceSize);
-    }
-    rebuild();
-    const Status status = m_source.isEmpty() ? Null : ok ? Ready : Error;
-    setProgress(status == Ready ? 1 : 0);
-    setStatus(status, ok ? QString() : error);
-    if (!ok)
-        qWarning("TurnedImage: %s", qPrintable(error));
-}
-
-void TurnedImage::setProgress(double progress)
-{
-    if (progress == m_progress)
-        return;
-    m_progress = progress;
-    Q_EMIT progressChanged(m_progress);
+    requestFrame();
 }
 
 void TurnedImage::scheduleRebuild()
@@ -247,6 +511,11 @@ void TurnedImage::updatePolish()
 
 void TurnedImage::rebuild()
 {
+    if (m_buildsAsync) {
+        m_rebuildPending = false;
+        requestFrame();
+        return;
+    }
     // A new implicit size can resize the item, which asks for a rebuild from inside this one.
     if (m_rebuilding) {
         m_rebuildPending = true;
@@ -255,47 +524,87 @@ void TurnedImage::rebuild()
     m_rebuilding = true;
     do {
         m_rebuildPending = false;
-        rebuildOnce();
+        TTurnedFrame frame;
+        m_builder->Build(currentRequest(), [] { return false; }, frame);
+        showFrame(frame);
     } while (m_rebuildPending);
     m_rebuilding = false;
-    update();
 }
 
-void TurnedImage::rebuildOnce()
+TFrameRequest TurnedImage::currentRequest() const
 {
-    std::array<int, 2> key{-1, -1};
-    const PixelBuffer* buffer = nullptr;
-    QPoint place;
-    if (!m_engine || !m_control) {
-        setImplicitSize(0, 0);
-    } else {
-        applySettings();
-        try {
-            setImplicitSize(m_control->RotatedWidth(), m_control->RotatedHeight());
-            const int cw = qMax(0, qRound(width()));
-            const int ch = qMax(0, qRound(height()));
-            // The engine is never shown, so it gets no resize event: its control is placed here.
-            if (m_control->width() != cw || m_control->height() != ch)
-                m_control->SetBounds(0, 0, cw, ch);
-            // The buffer the control paints for these settings, where it paints it.
-            const TShownBuffer shown = m_control->ShownBuffer();
-            if (shown.Kind != TShownBuffer::None) {
-                buffer = shown.Buffer;
-                key = {int(shown.Kind), BuildsOf(shown.Kind, m_control->RebuildCounters())};
-                place = QPoint(shown.X, shown.Y);
-            }
-        } catch (const std::exception& e) {
-            qWarning("TurnedImage: turning the picture failed: %s", e.what());
-            buffer = nullptr;
-            key = {-1, -1};
-        }
+    TFrameRequest request;
+    request.Angle = m_angle;
+    request.Fill = m_fillMode;
+    request.Blend = FromQColor(m_blendColor);
+    request.Keyed = m_transparentKey;
+    request.Width = qMax(0, qRound(width()));
+    request.Height = qMax(0, qRound(height()));
+    request.FollowWidth = !widthValid();
+    request.FollowHeight = !heightValid();
+    return request;
+}
+
+void TurnedImage::requestFrame()
+{
+    const TFrameRequest request = currentRequest();
+    bool start = false;
+    {
+        std::lock_guard<std::mutex> lock(m_builder->Lock);
+        if (m_builder->Latest != 0 && request == m_builder->Wanted)
+            return;  // asked for already
+        m_builder->Wanted = request;
+        ++m_builder->Latest;
+        start = !m_builder->Running;
+        m_builder->Running = true;
     }
-    if (key != m_frameKey) {
-        m_frameKey = key;
-        m_frame = buffer ? BufferToPremultipliedImage(*buffer) : QImage();
+    if (start && !RunOnPool([builder = m_builder] { TurnedImageBuilder::Run(builder); })) {
+        std::lock_guard<std::mutex> lock(m_builder->Lock);
+        m_builder->Running = false;
+    }
+}
+
+void TurnedImage::receiveFrame(const TTurnedFrame& frame)
+{
+    // From a picture given up since, or for settings changed since (unless it ends a load).
+    if (frame.Builder != m_builder->Serial || (frame.Request != m_builder->Latest && !m_loading))
+        return;
+    showFrame(frame);
+}
+
+void TurnedImage::showFrame(const TTurnedFrame& frame)
+{
+    m_counters = frame.Counters;
+    if (!frame.Warning.isEmpty())
+        qWarning("TurnedImage: turning the picture failed: %s", qPrintable(frame.Warning));
+    if (frame.Key != m_frameKey) {
+        m_frameKey = frame.Key;
+        // The frame a texture may still show is kept until that texture has gone too (see
+        // updatePaintNode); one never uploaded can go at once.
+        if (m_buildsAsync && window() && m_retiredFrame.isNull())
+            m_retiredFrame = std::move(m_frame);
+        else
+            letGo(m_frame);
+        m_frame = frame.Image;
         m_uploadPending = true;
     }
-    m_framePos = place;
+    m_framePos = frame.Place;
+    update();
+    const bool loaded = m_loading;
+    m_loading = false;
+    if (loaded && frame.SourceSize != m_sourceSize) {
+        m_sourceSize = frame.SourceSize;
+        Q_EMIT sourceSizeChanged(m_sourceSize);
+    }
+    setImplicitSize(frame.TurnedSize.width(), frame.TurnedSize.height());
+    if (!loaded)
+        return;
+    const bool ok = frame.Error.isEmpty();
+    const Status status = m_source.isEmpty() ? Null : ok ? Ready : Error;
+    setProgress(status == Ready ? 1 : 0);
+    setStatus(status, ok ? QString() : frame.Error);
+    if (!ok)
+        qWarning("TurnedImage: %s", qPrintable(frame.Error));
 }
 
 QSGNode* TurnedImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
@@ -303,6 +612,7 @@ QSGNode* TurnedImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
     auto* node = static_cast<QSGSimpleTextureNode*>(oldNode);
     if (m_frame.isNull()) {
         delete node;
+        letGo(m_retiredFrame);
         m_uploadPending = true;  // a node made later needs the frame again
         return nullptr;
     }
@@ -317,6 +627,7 @@ QSGNode* TurnedImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         m_uploadPending = false;
     }
     node->setRect(QRectF(m_framePos, m_frame.size()));
+    letGo(m_retiredFrame);
     return node;
 }
 
@@ -332,8 +643,10 @@ void TurnedImage::itemChange(ItemChange change, const ItemChangeData& value)
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange && value.window && m_rebuildPending)
         polish();
-    if (change == ItemSceneChange && !value.window)
+    if (change == ItemSceneChange && !value.window) {
         m_uploadPending = true;  // a new window needs a texture of its own
+        letGo(m_retiredFrame);
+    }
 }
 
 } // namespace Vorlane

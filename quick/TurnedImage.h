@@ -2,29 +2,33 @@
 
 // Vorlane::TurnedImage: the QML face of Vorlane (import Vorlane; TurnedImage { ... }).
 //
-// It shows exactly the turned picture Vorlane::Widget builds for the same settings: inside it
-// there is a Vorlane::Widget that is never shown, whose control builds the turned buffer, and the
-// item hands that buffer to Qt Quick, converted to premultiplied alpha with rounding. Qt Quick
-// then blends it with what lies beneath by its own arithmetic.
+// It shows exactly the turned picture Vorlane::Widget builds for the same settings: it drives a
+// TurnEngine of its own and hands the buffer the engine shows to Qt Quick, converted to
+// premultiplied alpha with rounding. Qt Quick then blends it with what lies beneath by its own
+// arithmetic.
 //
-// The engine is a QWidget, so the application object must be a QApplication. Under a plain
-// QGuiApplication the item shows nothing and reports status Error with an errorString that says so.
+// No widget is involved, so a QGuiApplication is enough (Qt's qml runner, qmltestrunner, the main
+// of a Qt Quick application); a QApplication works as well.
 //
-// With asynchronous: true a picture is read and decoded on a thread of Qt's global pool: status is
-// Loading (progress 0) until it is ready, and meanwhile the item goes on showing what it showed.
-// Then the turned picture is built on the GUI thread and status becomes Ready (progress 1), or
-// Error with the widget's message, and the item shows nothing, as after a failed synchronous load.
+// With asynchronous: true the picture is read, captured, its alpha recovered, turned and converted
+// on a thread of Qt's global pool; the GUI thread only uploads the finished frame. Status is Loading
+// (progress 0) until the first frame of the new picture is ready, and meanwhile the item goes on
+// showing what it showed. Then status becomes Ready (progress 1), or Error with the reason, and the
+// item shows nothing, as after a failed synchronous load. Later changes of the settings are built
+// there too; the frame shown stays until the next is ready. Work overtaken by a newer source, or
+// (once the picture has been shown) by a newer setting, stops at its next step and lands nothing:
+// changes that come faster than a build show the last frame until they settle.
 
-#include "PictureFile.h"
+#include "TurnEngine.h"
 
 #include <QColor>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QPoint>
 #include <QQuickItem>
 #include <QSize>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
@@ -32,8 +36,9 @@
 
 namespace Vorlane {
 
-class Widget;
-class TVorlane;
+class TurnedImageBuilder;
+struct TFrameRequest;
+struct TTurnedFrame;
 
 class TurnedImage : public QQuickItem
 {
@@ -89,8 +94,13 @@ public:
     // An invalid colour resets to white, the colour of a Qt Quick window; alpha is ignored.
     void setBlendColor(const QColor& color);
     void setTransparentKey(bool keyed);
-    // Applies from the next source set; a load under way goes on as it started.
+    // Applies from the next source set; a load under way goes on as it started, and so do the
+    // rebuilds of its picture.
     void setAsynchronous(bool asynchronous);
+
+    // For the project's tests: how often the engine has built each buffer of the picture shown
+    // (the fields of TRebuildCounters by name), as of the frame shown. Not part of the module's API.
+    Q_INVOKABLE QVariantMap rebuildCounters() const;
 
 Q_SIGNALS:
     void sourceChanged(const QUrl& source);
@@ -112,21 +122,24 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
-    bool ensureEngine();
-    void applySettings();
+    friend class TurnedImageBuilder;
+
     void load();
-    // Shows what a read gave (or nothing, with error set) and reports how it went; the picture is
-    // handed over to the engine, not copied.
-    void showPicture(PictureFile file, QString error);
+    // The builder of a new picture replaces the one before, which stops at its next step; async:
+    // the new one builds on a pool thread.
+    void replaceBuilder(std::shared_ptr<TurnedImageBuilder> builder, bool async);
     void setStatus(Status status, const QString& error);
     void setProgress(double progress);
     // Asks for a rebuild: at the next frame in a window (so many changes cost one), at once without.
     void scheduleRebuild();
     void rebuild();
-    void rebuildOnce();
-
-    std::unique_ptr<Widget> m_engine;
-    TVorlane* m_control = nullptr;  // the engine's own control
+    TFrameRequest currentRequest() const;
+    // Hands the builder's pool thread the settings as they are now.
+    void requestFrame();
+    // A frame built for this item, on this thread or another one.
+    void showFrame(const TTurnedFrame& frame);
+    void receiveFrame(const TTurnedFrame& frame);
+    void letGo(QImage& frame);
 
     QUrl m_source;
     double m_angle = 0;
@@ -139,15 +152,20 @@ private:
     QString m_errorString;
     QSize m_sourceSize{0, 0};
 
-    // The read under way, if any; one that finishes after another load began is dropped.
-    QFutureWatcher<PictureFile>* m_reading = nullptr;
+    // The engine of the current picture and what it built; shared with the pool thread that builds
+    // for an asynchronous item.
+    std::shared_ptr<TurnedImageBuilder> m_builder;
+    bool m_buildsAsync = false;  // the current picture was loaded asynchronously
+    bool m_loading = false;      // its first frame has not come yet
+    TRebuildCounters m_counters;
 
     bool m_rebuildPending = false;
     bool m_rebuilding = false;
     QImage m_frame;
+    QImage m_retiredFrame;  // an asynchronous item's frame before, until its texture is replaced
     QPoint m_framePos;
-    // Which buffer, and which build of it, m_frame was made from: the same one is not uploaded again.
-    std::array<int, 2> m_frameKey{-1, -1};
+    // Which engine, buffer and build of it m_frame was made from: the same one is not uploaded again.
+    std::array<uint64_t, 3> m_frameKey{};
     bool m_uploadPending = false;
 };
 

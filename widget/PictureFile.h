@@ -50,6 +50,7 @@ public:
 
 private:
     friend class WidgetPrivate;
+    friend class PictureFilePrivate;
     // Shared by copies; only Widget::load(PictureFile&&) of the one copy left changes it.
     std::shared_ptr<PictureFilePrivate> d;
 };

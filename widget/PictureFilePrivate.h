@@ -13,6 +13,10 @@ namespace Vorlane {
 class PictureFilePrivate
 {
 public:
+    // What a read gave, for the other face that takes pictures over (the QML item); nullptr for a
+    // default-made PictureFile.
+    static PictureFilePrivate* Of(const PictureFile& file) { return file.d.get(); }
+
     QString fileName;
     std::unique_ptr<TPicture> picture;
     QImage image;

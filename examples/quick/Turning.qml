@@ -21,7 +21,7 @@ ApplicationWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
             source: "qrc:/VorlaneLogo.bmp"
-            asynchronous: true  // read off the GUI thread; the window shows at once
+            asynchronous: true  // read and built off the GUI thread; the window shows at once
             transparentKey: true
             blendColor: window.color  // the rim fades into the window, so no tint shows
             angle: slider.value

@@ -1,16 +1,16 @@
-// Loads Turning.qml. TurnedImage builds its pictures with a QWidget, so the application object is
-// a QApplication, not a QGuiApplication. Run from the build tree with
+// Loads Turning.qml under a plain QGuiApplication, as a Qt Quick application does. Run from the
+// build tree with
 //     QML_IMPORT_PATH=<build>/qml vorlane-example-quick
 // (installed under /usr the module is found without it). --smoke quits once the window has shown
 // a frame with the picture loaded, with status 1 when it did not load.
-#include <QApplication>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
     engine.load(QUrl(QStringLiteral("qrc:/Turning.qml")));
     if (engine.rootObjects().isEmpty())

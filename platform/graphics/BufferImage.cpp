@@ -1,5 +1,6 @@
 #include "BufferImage.h"
 
+#include "LargePages.h"
 #include "Parallel.h"
 
 namespace Vorlane {
@@ -49,6 +50,7 @@ QImage BufferToPremultipliedImage(const PixelBuffer& buffer)
     QImage image(buffer.Width(), buffer.Height(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return QImage(); // no memory for it
+    BandedDraw::PreferLargePages(image);
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const int width = buffer.Width();

@@ -14,7 +14,8 @@ QImage BufferToImage(const PixelBuffer& buffer);
 
 // The same pixels premultiplied (QImage::Format_ARGB32_Premultiplied), each channel
 // (c * alpha + 127) / 255, rounded to nearest: truncation would darken every soft edge. For a
-// picture shown every frame (the QML item), so the rows are shared out over the kernel threads.
+// picture shown every frame (the QML item), so the rows are shared out over the kernel threads,
+// and a large image asks for large pages: it is filled, and given back, in far fewer pages.
 QImage BufferToPremultipliedImage(const PixelBuffer& buffer);
 
 } // namespace Vorlane

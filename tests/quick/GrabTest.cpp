@@ -1,7 +1,6 @@
 // What a TurnedImage puts in a Qt Quick window is the widget's turned picture, premultiplied with
 // rounding and laid over what lies beneath by Qt Quick.
 
-#include <Vorlane/PelkVorlane2.h>
 #include <Vorlane/Widget.h>
 
 #include <QApplication>
@@ -212,17 +211,13 @@ TEST_P(GrabTest, WindowShowsTheTurnedPictureOverWhatLiesBeneath)
     ExpectShows(*view, *item, turnedOn);
 }
 
-// The control inside the item's engine, the one hidden Vorlane::Widget that exists.
-Vorlane::TVorlane* EngineControl()
+// How often the item's engine has turned the picture, as of the frame shown.
+int Rotations(QQuickItem& item)
 {
-    Vorlane::TVorlane* control = nullptr;
-    int engines = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* engine = qobject_cast<Vorlane::Widget*>(widget)) {
-            ++engines;
-            control = engine->findChild<Vorlane::TVorlane*>();
-        }
-    return engines == 1 ? control : nullptr;
+    QVariantMap counters;
+    if (!QMetaObject::invokeMethod(&item, "rebuildCounters", Q_RETURN_ARG(QVariantMap, counters)))
+        return -1;
+    return counters.value(QStringLiteral("Rotated"), -1).toInt();
 }
 
 // The texture the item's node shows; a new upload is a new texture, made while the old one lives.
@@ -240,9 +235,10 @@ TEST(GrabFrames, ChangesBetweenFramesRebuildOnceAndWhatDidNotChangeIsNotUploaded
     QQuickView* view = scene.view.get();
     QQuickItem* item = scene.item;
     view->grabWindow();
-    Vorlane::TVorlane* control = EngineControl();
-    ASSERT_TRUE(control);
-    const int rotated = control->RebuildCounters().Rotated;
+    // The item builds in an engine of its own, not in a hidden widget.
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+    const int rotated = Rotations(*item);
+    ASSERT_GE(rotated, 0);
 
     // Five angles before the next frame: nothing is built until it comes, then one rebuild, for
     // the last angle.
@@ -251,12 +247,12 @@ TEST(GrabFrames, ChangesBetweenFramesRebuildOnceAndWhatDidNotChangeIsNotUploaded
         ASSERT_TRUE(item->setProperty("angle", angle));
         last.angle = angle;
     }
-    EXPECT_EQ(control->RebuildCounters().Rotated, rotated);
+    EXPECT_EQ(Rotations(*item), rotated);
     {
         SCOPED_TRACE("after five angles");
         ExpectShows(*view, *item, last);
     }
-    EXPECT_EQ(control->RebuildCounters().Rotated, rotated + 1);
+    EXPECT_EQ(Rotations(*item), rotated + 1);
     const QSGTexture* shown = ShownTexture(*item);
     ASSERT_TRUE(shown);
 
@@ -268,7 +264,7 @@ TEST(GrabFrames, ChangesBetweenFramesRebuildOnceAndWhatDidNotChangeIsNotUploaded
     item->setY(9);
     view->grabWindow();
     EXPECT_EQ(ShownTexture(*item), shown);
-    EXPECT_EQ(control->RebuildCounters().Rotated, rotated + 1);
+    EXPECT_EQ(Rotations(*item), rotated + 1);
 
     // A new angle: a new texture, once.
     ASSERT_TRUE(item->setProperty("angle", 100.0));

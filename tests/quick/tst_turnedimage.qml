@@ -172,6 +172,25 @@ Item {
             compare(item.implicitWidth, 0)
         }
 
+        // Settings changed on an asynchronous item are built off the GUI thread, into the frame a
+        // synchronous item shows for them.
+        function test_asynchronousRebuildsMatchDirect() {
+            const direct = make({ source: Qt.resolvedUrl("data/bands.png") })
+            const turned = make({ source: Qt.resolvedUrl("data/bands.png"), asynchronous: true, x: 100 })
+            tryCompare(turned, "status", TurnedImage.Ready)
+            const steps = [{ angle: 30 }, { angle: 90, transparentKey: true }, { blendColor: "#204060" },
+                           { angle: -135, fillMode: Image.Stretch, width: 40, height: 30 }]
+            for (const step of steps) {
+                for (const name in step) {
+                    direct[name] = step[name]
+                    turned[name] = step[name]
+                }
+                tryVerify(() => turned.implicitWidth === direct.implicitWidth
+                                && grabImage(turned).equals(grabImage(direct)), 5000, JSON.stringify(step))
+            }
+            compare(turned.status, TurnedImage.Ready)
+        }
+
         function test_asynchronousItemGoneWhileReading() {
             const item = turnedComponent.createObject(root, { asynchronous: true })
             item.source = Qt.resolvedUrl("data/bands.png")
