@@ -13,8 +13,9 @@
 // when it chooses, so several changes may cost one build. BuildSourceBuffer rebuilds all four in
 // order; a new client size needs only BuildScaledBuffer and BuildMappedBuffer.
 //
-// Threads: an engine belongs to the thread that uses it; every call, the mapping included, runs
-// there, and none may overlap. Engines on different threads are independent (the kernel threads
+// Threads: one thread at a time uses an engine; every call, the mapping included, runs on that
+// thread, and none may overlap. An engine may pass to another thread between uses, through a
+// hand-off that orders memory (a mutex, a queued call, a thread pool's task). Engines on different threads are independent (the kernel threads
 // and the pool of reusable blocks behind the buffers are shared safely). A picture drawn into the
 // captures needs a QGuiApplication (fonts, vector pictures), never a QApplication; the buffers and
 // ShownBuffer may be handed to another thread once the engine is left alone.
