@@ -102,7 +102,8 @@ bool SumsAreExact(const Turn& t)
 }
 
 // The turn's constants and its per-column products for out's box.
-Turn TurnOf(const PixelBuffer& source, double angleRadians, const PixelBuffer& out, PixelWord blendPixel)
+Turn TurnOf(const PixelBuffer& source, double angleRadians, const PixelBuffer& out, PixelWord blendPixel,
+            TurnCentres centres)
 {
     Turn t;
     t.Picture = &source;
@@ -112,10 +113,10 @@ Turn TurnOf(const PixelBuffer& source, double angleRadians, const PixelBuffer& o
     const Extended angle = angleRadians;
     t.Sine = static_cast<float>(Sin(angle));
     t.Cosine = static_cast<float>(Cos(angle));
-    t.HalfW = t.W / 2.0f;
-    t.HalfH = t.H / 2.0f;
-    t.HalfBoxWidth = t.BoxWidth / 2.0f;
-    t.HalfBoxHeight = out.Height() / 2.0f;
+    t.HalfW = TurnCentre(t.W, centres);
+    t.HalfH = TurnCentre(t.H, centres);
+    t.HalfBoxWidth = TurnCentre(t.BoxWidth, centres);
+    t.HalfBoxHeight = TurnCentre(out.Height(), centres);
     t.Blend = blendPixel;
 
     const int padded = (t.BoxWidth + 7) / 8 * 8;
@@ -195,9 +196,10 @@ namespace {
 
 // Writes every word of out (its own size the turned box) with source turned by angleRadians,
 // split across the kernel threads.
-void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out, PixelWord blendPixel)
+void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out, PixelWord blendPixel,
+                TurnCentres centres)
 {
-    const Turn t = TurnOf(source, angleRadians, out, blendPixel);
+    const Turn t = TurnOf(source, angleRadians, out, blendPixel, centres);
     // Gathers index the source with 32-bit offsets; a larger source takes the scalar form.
     bool useAvx2 = false;
 #if defined(__x86_64__)
@@ -245,7 +247,7 @@ void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out
 namespace Vorlane {
 
 PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
-                         uint16_t rotatedWidth, uint16_t rotatedHeight, PixelWord blendPixel)
+                         uint16_t rotatedWidth, uint16_t rotatedHeight, PixelWord blendPixel, TurnCentres centres)
 {
     if (source.IsEmpty() || rotatedWidth == 0 || rotatedHeight == 0)
         return PixelBuffer::Empty();
@@ -256,7 +258,7 @@ PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
     // The straightforward walk is Reference::RotateBuffer; this gives the same bits.
     // Its small per-column tables failing to fit in memory is a failed allocation too.
     try {
-        Detail::RotateInto(source, angleRadians, out, blendPixel);
+        Detail::RotateInto(source, angleRadians, out, blendPixel, centres);
     } catch (const std::bad_alloc&) {
         return PixelBuffer::Empty();
     }

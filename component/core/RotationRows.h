@@ -4,6 +4,7 @@
 // share. Both give, bit for bit, the pixels of the straightforward walk.
 
 #include "PixelBuffer.h"
+#include "Rotation.h"
 
 #include <vector>
 

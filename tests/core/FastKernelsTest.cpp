@@ -31,6 +31,13 @@ struct Mode {
 };
 constexpr Mode kModes[] = {{true, 1}, {true, 5}, {false, 1}, {false, 3}};
 
+constexpr TurnCentres kCentres[] = {TurnCentres::HalfSizes, TurnCentres::PixelCentres};
+
+const char* NameOf(TurnCentres centres)
+{
+    return centres == TurnCentres::HalfSizes ? "half sizes" : "pixel centres";
+}
+
 class ModeScope {
 public:
     explicit ModeScope(Mode m)
@@ -107,15 +114,17 @@ TEST(FastKernels, RotationMatchesReferenceOnRandomSizesAndAngles)
             const uint16_t rh = RotatedHeight(w, h, a);
             const PixelWord blend = BlendPixelOf(sizes());
             const PixelBuffer source = TieProneOrRandom(w, h, seed);
-            const PixelBuffer expected = Reference::RotateBuffer(source, a, rw, rh, blend);
-            for (const Mode m : kModes) {
-                ModeScope scope(m);
-                const PixelBuffer actual = RotateBuffer(source, a, rw, rh, blend);
-                const long long d = FirstDifference(actual, expected);
-                ASSERT_EQ(d, -1) << w << " x " << h << " by " << a << " rad into " << rw << " x " << rh
-                                 << ", avx2 " << m.Avx2 << ", threads " << m.Threads << ": "
-                                 << Where(actual, expected, d);
-                ++cases;
+            for (const TurnCentres centres : kCentres) {
+                const PixelBuffer expected = Reference::RotateBuffer(source, a, rw, rh, blend, centres);
+                for (const Mode m : kModes) {
+                    ModeScope scope(m);
+                    const PixelBuffer actual = RotateBuffer(source, a, rw, rh, blend, centres);
+                    const long long d = FirstDifference(actual, expected);
+                    ASSERT_EQ(d, -1) << w << " x " << h << " by " << a << " rad into " << rw << " x " << rh << ", "
+                                     << NameOf(centres) << ", avx2 " << m.Avx2 << ", threads " << m.Threads
+                                     << ": " << Where(actual, expected, d);
+                    ++cases;
+                }
             }
         }
     }
@@ -129,12 +138,15 @@ TEST(FastKernels, RotationMatchesReferenceOnALargePicture)
     const PixelBuffer source = RandomPicture(700, 500, 77);
     const uint16_t rw = RotatedWidth(700, 500, a);
     const uint16_t rh = RotatedHeight(700, 500, a);
-    const PixelBuffer expected = Reference::RotateBuffer(source, a, rw, rh, 0x00102030u);
-    for (const Mode m : kModes) {
-        ModeScope scope(m);
-        const PixelBuffer actual = RotateBuffer(source, a, rw, rh, 0x00102030u);
-        const long long d = FirstDifference(actual, expected);
-        ASSERT_EQ(d, -1) << "avx2 " << m.Avx2 << ", threads " << m.Threads << ": " << Where(actual, expected, d);
+    for (const TurnCentres centres : kCentres) {
+        const PixelBuffer expected = Reference::RotateBuffer(source, a, rw, rh, 0x00102030u, centres);
+        for (const Mode m : kModes) {
+            ModeScope scope(m);
+            const PixelBuffer actual = RotateBuffer(source, a, rw, rh, 0x00102030u, centres);
+            const long long d = FirstDifference(actual, expected);
+            ASSERT_EQ(d, -1) << NameOf(centres) << ", avx2 " << m.Avx2 << ", threads " << m.Threads << ": "
+                             << Where(actual, expected, d);
+        }
     }
 }
 
@@ -145,12 +157,15 @@ TEST(FastKernels, RotationIntoABoxOtherThanTheTurnedOne)
     const PixelBuffer source = RandomPicture(37, 23, 5);
     struct Box { int w, h; };
     for (const Box box : {Box{1, 1}, Box{9, 200}, Box{120, 3}, Box{301, 277}}) {
-        const PixelBuffer expected = Reference::RotateBuffer(source, 0.3, box.w, box.h, 0x00FFFFFFu);
-        for (const Mode m : kModes) {
-            ModeScope scope(m);
-            const PixelBuffer actual = RotateBuffer(source, 0.3, box.w, box.h, 0x00FFFFFFu);
-            const long long d = FirstDifference(actual, expected);
-            ASSERT_EQ(d, -1) << box.w << " x " << box.h << ": " << Where(actual, expected, d);
+        for (const TurnCentres centres : kCentres) {
+            const PixelBuffer expected = Reference::RotateBuffer(source, 0.3, box.w, box.h, 0x00FFFFFFu, centres);
+            for (const Mode m : kModes) {
+                ModeScope scope(m);
+                const PixelBuffer actual = RotateBuffer(source, 0.3, box.w, box.h, 0x00FFFFFFu, centres);
+                const long long d = FirstDifference(actual, expected);
+                ASSERT_EQ(d, -1) << box.w << " x " << box.h << ", " << NameOf(centres) << ": "
+                                 << Where(actual, expected, d);
+            }
         }
     }
 }
