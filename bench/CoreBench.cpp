@@ -7,6 +7,7 @@
 #include "Mapping.h"
 #include "PixelBuffer.h"
 #include "Rotation.h"
+#include "RotationRows.h"
 #include "Geometry.h"
 #include "Scaling.h"
 
@@ -79,6 +80,48 @@ void BM_Rotate2048By30Reference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(rw) * rh);
 }
 BENCHMARK(BM_Rotate2048By30Reference)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A quarter turn: range(0) 0 samples every pixel as any other angle does (what every
+// quarter turn cost before it was a permutation), 1 moves the pixels; range(1) 1 about
+// the pixel centres, 0 about half the sizes; then the kernel mode.
+void BM_Rotate2048By90(benchmark::State& state)
+{
+    const bool moved = state.range(0) != 0;
+    const TurnCentres centres = state.range(1) != 0 ? TurnCentres::PixelCentres : TurnCentres::HalfSizes;
+    ApplyKernelMode(state, 2);
+    const PixelBuffer source = MixedPicture(2048, 2048, 1);
+    const double radians = NormalizeAngle(90.0).AngleRadians;
+    const uint16_t rw = RotatedWidth(2048, 2048, radians);
+    const uint16_t rh = RotatedHeight(2048, 2048, radians);
+    for (auto _ : state) {
+        PixelBuffer out = moved ? RotateBuffer(source, radians, rw, rh, kBlend, centres)
+                                : Detail::RotateBufferSampled(source, radians, rw, rh, kBlend, centres);
+        benchmark::DoNotOptimize(out.Words());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(rw) * rh);
+}
+BENCHMARK(BM_Rotate2048By90)->ArgNames({"moved", "pixelCentres", "threads", "avx2"})
+    ->Args({0, 0, 1, 1})->Args({1, 0, 1, 1})->Args({0, 1, 1, 1})->Args({1, 1, 1, 1})
+    ->Args({1, 1, 1, 0})->Args({0, 1, 0, 1})->Args({1, 1, 0, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Half a turn moves whole rows, reversed.
+void BM_Rotate2048By180(benchmark::State& state)
+{
+    const bool moved = state.range(0) != 0;
+    ApplyKernelMode(state, 1);
+    const PixelBuffer source = MixedPicture(2048, 2048, 1);
+    const double radians = NormalizeAngle(180.0).AngleRadians;
+    for (auto _ : state) {
+        PixelBuffer out = moved ? RotateBuffer(source, radians, 2048, 2048, kBlend, TurnCentres::PixelCentres)
+                                : Detail::RotateBufferSampled(source, radians, 2048, 2048, kBlend,
+                                                              TurnCentres::PixelCentres);
+        benchmark::DoNotOptimize(out.Words());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(2048) * 2048);
+}
+BENCHMARK(BM_Rotate2048By180)->ArgNames({"moved", "threads", "avx2"})
+    ->Args({0, 1, 1})->Args({1, 1, 1})->Args({1, 1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Scale(benchmark::State& state)
 {

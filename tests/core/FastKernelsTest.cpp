@@ -6,8 +6,10 @@
 #include "CpuFeatures.h"
 #include "Geometry.h"
 #include "Parallel.h"
+#include "QuarterTurns.h"
 #include "ReferenceKernels.h"
 #include "Rotation.h"
+#include "RotationRows.h"
 #include "Scaling.h"
 #include "TestPictures.h"
 
@@ -165,6 +167,85 @@ TEST(FastKernels, RotationIntoABoxOtherThanTheTurnedOne)
                 const long long d = FirstDifference(actual, expected);
                 ASSERT_EQ(d, -1) << box.w << " x " << box.h << ", " << NameOf(centres) << ": "
                                  << Where(actual, expected, d);
+            }
+        }
+    }
+}
+
+TEST(FastKernels, QuarterTurnsMovePixelsAsTheReferenceSamplesThem)
+{
+    // Every multiple of a quarter as the control reduces it (negative, past a whole turn,
+    // huge, and a hair below a multiple of 360, which comes out as 360), and raw radians
+    // a caller may pass; into the turned box and into boxes that shift the picture, larger,
+    // smaller, or of the other parity (which samples halfway and so is no permutation).
+    std::vector<double> radians;
+    for (double degrees : {0.0, 90.0, 180.0, 270.0, -90.0, -180.0, -270.0, -360.0, 450.0, 540.0, 630.0, 720.0,
+                           -450.0, 9e15, -9e15 + 90, -1e-14})
+        radians.push_back(NormalizeAngle(degrees).AngleRadians);
+    EXPECT_EQ(NormalizeAngle(-1e-14).NormalizedAngle, 360.0);
+    for (double raw : {1.5707963267948966, -1.5707963267948966, 3.141592653589793, -3.141592653589793,
+                       4.71238898038469, 6.283185307179586, -0.0})
+        radians.push_back(raw);
+    struct Size { int w, h; };
+    std::vector<Size> sizes = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {2, 3}, {3, 2}, {8, 8}, {7, 9}, {16, 17}, {64, 64},
+                               {65, 63}, {130, 9}, {67, 131}};
+    std::mt19937 rng(2026);
+    for (int i = 0; i < 6; ++i)
+        sizes.push_back({1 + int(rng() % 90), 1 + int(rng() % 90)});
+    int cases = 0;
+    for (size_t k = 0; k < radians.size(); ++k) {
+        const double a = radians[k];
+        for (const Size size : sizes) {
+            const uint16_t rw = RotatedWidth(size.w, size.h, a), rh = RotatedHeight(size.w, size.h, a);
+            struct Box { int w, h; bool moves; };
+            const Box boxes[] = {{rw, rh, true}, {rw + 2, rh + 4, true}, {rw + 4, rh > 2 ? rh - 2 : rh + 2, true},
+                                 {rw + 1, rh, false}, {rw, rh + 1, false}};
+            const PixelBuffer source = TieProneOrRandom(size.w, size.h, static_cast<uint32_t>(k * 131 + size.w));
+            for (const Box box : boxes) {
+                for (const TurnCentres centres : kCentres) {
+                    // The cases are meant to reach the permutations, and the parity to keep them off.
+                    const auto sc = Detail::SineCosineOf(a);
+                    ASSERT_EQ(Detail::PermutationOf(sc.Sine, sc.Cosine, size.w, size.h, box.w, box.h, centres)
+                                  .has_value(),
+                              box.moves)
+                        << size.w << " x " << size.h << " by " << a << " rad into " << box.w << " x " << box.h;
+                    const PixelBuffer expected = Reference::RotateBuffer(source, a, box.w, box.h, 0x00C0FFEEu, centres);
+                    for (const Mode m : kModes) {
+                        ModeScope scope(m);
+                        const PixelBuffer actual = RotateBuffer(source, a, box.w, box.h, 0x00C0FFEEu, centres);
+                        const long long d = FirstDifference(actual, expected);
+                        ASSERT_EQ(d, -1) << size.w << " x " << size.h << " by " << a << " rad into " << box.w
+                                         << " x " << box.h << ", " << NameOf(centres) << ", avx2 " << m.Avx2
+                                         << ", threads " << m.Threads << ": " << Where(actual, expected, d);
+                        ++cases;
+                    }
+                }
+            }
+        }
+    }
+    RecordProperty("cases", cases);
+}
+
+TEST(FastKernels, QuarterTurnsHoldAtTheWidestBoxAndTheLargestNearZeroTerm)
+{
+    // Turns a hair off a quarter whose cosine (or sine) is just inside what the
+    // permutations accept, where the far end of the widest box moves the points most.
+    const PixelBuffer tall = TieProneOrRandom(2, 65535, 3);
+    const PixelBuffer wide = TieProneOrRandom(65535, 2, 4);
+    for (const double a : {1.5707963267948966 + 2.7e-14, 1.5707963267948966 - 2.7e-14, 3.141592653589793 + 2.7e-14,
+                           4.71238898038469 - 2.7e-14}) {
+        const auto sc = Detail::SineCosineOf(a);
+        for (const PixelBuffer* source : {&tall, &wide}) {
+            const uint16_t rw = RotatedWidth(source->Width(), source->Height(), a);
+            const uint16_t rh = RotatedHeight(source->Width(), source->Height(), a);
+            for (const TurnCentres centres : kCentres) {
+                ASSERT_TRUE(Detail::PermutationOf(sc.Sine, sc.Cosine, source->Width(), source->Height(), rw, rh, centres))
+                    << a;
+                const PixelBuffer expected = Reference::RotateBuffer(*source, a, rw, rh, 0x00C0FFEEu, centres);
+                const PixelBuffer actual = RotateBuffer(*source, a, rw, rh, 0x00C0FFEEu, centres);
+                const long long d = FirstDifference(actual, expected);
+                ASSERT_EQ(d, -1) << source->Width() << " x " << source->Height() << " by " << a << ", "
+                                 << NameOf(centres) << ": " << Where(actual, expected, d);
             }
         }
     }
