@@ -154,11 +154,15 @@ void BM_Map1920x1080(benchmark::State& state)
 }
 BENCHMARK(BM_Map1920x1080)->Unit(benchmark::kMillisecond);
 
+// range(3) 1: every pixel of the picture opaque.
 void BM_Compose1920x1080(benchmark::State& state)
 {
     const int bytesPerPixel = static_cast<int>(state.range(0));
     ApplyKernelMode(state, 1);
-    const PixelBuffer picture = MixedPicture(1920, 1080, 4);
+    PixelBuffer picture = MixedPicture(1920, 1080, 4);
+    if (state.range(3) != 0)
+        for (size_t i = 0; i < picture.WordCount(); ++i)
+            picture.Words()[i] |= 0xFF000000u;
     const ptrdiff_t stride = (ptrdiff_t(1920) * bytesPerPixel + 3) / 4 * 4;
     std::vector<uint8_t> pixels(size_t(stride) * 1080);
     std::mt19937 rng(5);
@@ -175,7 +179,8 @@ void BM_Compose1920x1080(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(1920) * 1080);
 }
-BENCHMARK(BM_Compose1920x1080)->ArgNames({"bytesPerPixel", "threads", "avx2"})
-    ->Args({3, 1, 1})->Args({4, 1, 1})->Args({4, 1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Compose1920x1080)->ArgNames({"bytesPerPixel", "threads", "avx2", "opaque"})
+    ->Args({3, 1, 1, 0})->Args({4, 1, 1, 0})->Args({4, 1, 0, 0})
+    ->Args({3, 1, 1, 1})->Args({4, 1, 1, 1})->Args({4, 1, 0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

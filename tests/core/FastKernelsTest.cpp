@@ -319,7 +319,12 @@ TEST(FastKernels, ComposingMatchesReferenceOnRandomSurfaces)
             return upward ? Surface{memory.data() + (sh - 1) * rowBytes, -rowBytes, sw, sh, bytesPerPixel}
                           : Surface{memory.data(), rowBytes, sw, sh, bytesPerPixel};
         };
-        const PixelBuffer picture = RandomPicture(bw, bh, static_cast<uint32_t>(k + 100));
+        PixelBuffer picture = RandomPicture(bw, bh, static_cast<uint32_t>(k + 100));
+        // Some pictures mostly opaque, so runs of opaque pixels (copied) meet the others.
+        if (k % 5 < 2)
+            for (size_t i = 0; i < picture.WordCount(); ++i)
+                if (rng() % 16 != 0)
+                    picture.Words()[i] |= 0xFF000000u;
         if (mapped)
             Reference::ComposeMapped(picture, surfaceOf(expected));
         else
