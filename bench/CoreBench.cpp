@@ -50,18 +50,27 @@ void ApplyKernelMode(const benchmark::State& state, int from)
     SetKernelAvx2Allowed(state.range(from + 1) != 0);
 }
 
+// A 2048 x 2048 picture to turn by degrees, and the box it turns into.
+struct Turn2048 {
+    explicit Turn2048(double degrees)
+        : Source(MixedPicture(2048, 2048, 1)), Radians(NormalizeAngle(degrees).AngleRadians),
+          Rw(RotatedWidth(2048, 2048, Radians)), Rh(RotatedHeight(2048, 2048, Radians))
+    {
+    }
+    PixelBuffer Source;
+    double Radians;
+    uint16_t Rw, Rh;
+};
+
 void BM_Rotate2048By30(benchmark::State& state)
 {
     ApplyKernelMode(state, 0);
-    const PixelBuffer source = MixedPicture(2048, 2048, 1);
-    const double radians = NormalizeAngle(30.0).AngleRadians;
-    const uint16_t rw = RotatedWidth(2048, 2048, radians);
-    const uint16_t rh = RotatedHeight(2048, 2048, radians);
+    const Turn2048 t(30.0);
     for (auto _ : state) {
-        PixelBuffer out = RotateBuffer(source, radians, rw, rh, kBlend);
+        PixelBuffer out = RotateBuffer(t.Source, t.Radians, t.Rw, t.Rh, kBlend);
         benchmark::DoNotOptimize(out.Words());
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(rw) * rh);
+    state.SetItemsProcessed(state.iterations() * int64_t(t.Rw) * t.Rh);
 }
 BENCHMARK(BM_Rotate2048By30)->ArgNames({"threads", "avx2"})->Args({1, 1})->Args({0, 1})->Args({1, 0})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -69,36 +78,36 @@ BENCHMARK(BM_Rotate2048By30)->ArgNames({"threads", "avx2"})->Args({1, 1})->Args(
 // The straightforward form, for scale.
 void BM_Rotate2048By30Reference(benchmark::State& state)
 {
-    const PixelBuffer source = MixedPicture(2048, 2048, 1);
-    const double radians = NormalizeAngle(30.0).AngleRadians;
-    const uint16_t rw = RotatedWidth(2048, 2048, radians);
-    const uint16_t rh = RotatedHeight(2048, 2048, radians);
+    const Turn2048 t(30.0);
     for (auto _ : state) {
-        PixelBuffer out = Reference::RotateBuffer(source, radians, rw, rh, kBlend);
+        PixelBuffer out = Reference::RotateBuffer(t.Source, t.Radians, t.Rw, t.Rh, kBlend);
         benchmark::DoNotOptimize(out.Words());
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(rw) * rh);
+    state.SetItemsProcessed(state.iterations() * int64_t(t.Rw) * t.Rh);
 }
 BENCHMARK(BM_Rotate2048By30Reference)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// A quarter turn: range(0) 0 samples every pixel as any other angle does (what every
-// quarter turn cost before it was a permutation), 1 moves the pixels; range(1) 1 about
-// the pixel centres, 0 about half the sizes; then the kernel mode.
-void BM_Rotate2048By90(benchmark::State& state)
+// Turns by a multiple of a quarter: range(0) 0 samples every pixel as any other angle
+// does (what such a turn cost before it was a permutation), 1 moves the pixels; range(1)
+// 1 about the pixel centres, 0 about half the sizes; then the kernel mode.
+void RotateByQuarters(benchmark::State& state, double degrees)
 {
     const bool moved = state.range(0) != 0;
     const TurnCentres centres = state.range(1) != 0 ? TurnCentres::PixelCentres : TurnCentres::HalfSizes;
     ApplyKernelMode(state, 2);
-    const PixelBuffer source = MixedPicture(2048, 2048, 1);
-    const double radians = NormalizeAngle(90.0).AngleRadians;
-    const uint16_t rw = RotatedWidth(2048, 2048, radians);
-    const uint16_t rh = RotatedHeight(2048, 2048, radians);
+    const Turn2048 t(degrees);
     for (auto _ : state) {
-        PixelBuffer out = moved ? RotateBuffer(source, radians, rw, rh, kBlend, centres)
-                                : Detail::RotateBufferSampled(source, radians, rw, rh, kBlend, centres);
+        PixelBuffer out = moved ? RotateBuffer(t.Source, t.Radians, t.Rw, t.Rh, kBlend, centres)
+                                : Detail::RotateBufferSampled(t.Source, t.Radians, t.Rw, t.Rh, kBlend, centres);
         benchmark::DoNotOptimize(out.Words());
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(rw) * rh);
+    state.SetItemsProcessed(state.iterations() * int64_t(t.Rw) * t.Rh);
+}
+
+// A quarter turn transposes.
+void BM_Rotate2048By90(benchmark::State& state)
+{
+    RotateByQuarters(state, 90.0);
 }
 BENCHMARK(BM_Rotate2048By90)->ArgNames({"moved", "pixelCentres", "threads", "avx2"})
     ->Args({0, 0, 1, 1})->Args({1, 0, 1, 1})->Args({0, 1, 1, 1})->Args({1, 1, 1, 1})
@@ -108,20 +117,10 @@ BENCHMARK(BM_Rotate2048By90)->ArgNames({"moved", "pixelCentres", "threads", "avx
 // Half a turn moves whole rows, reversed.
 void BM_Rotate2048By180(benchmark::State& state)
 {
-    const bool moved = state.range(0) != 0;
-    ApplyKernelMode(state, 1);
-    const PixelBuffer source = MixedPicture(2048, 2048, 1);
-    const double radians = NormalizeAngle(180.0).AngleRadians;
-    for (auto _ : state) {
-        PixelBuffer out = moved ? RotateBuffer(source, radians, 2048, 2048, kBlend, TurnCentres::PixelCentres)
-                                : Detail::RotateBufferSampled(source, radians, 2048, 2048, kBlend,
-                                                              TurnCentres::PixelCentres);
-        benchmark::DoNotOptimize(out.Words());
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(2048) * 2048);
+    RotateByQuarters(state, 180.0);
 }
-BENCHMARK(BM_Rotate2048By180)->ArgNames({"moved", "threads", "avx2"})
-    ->Args({0, 1, 1})->Args({1, 1, 1})->Args({1, 1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate2048By180)->ArgNames({"moved", "pixelCentres", "threads", "avx2"})
+    ->Args({0, 1, 1, 1})->Args({1, 1, 1, 1})->Args({1, 1, 1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Scale(benchmark::State& state)
 {

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -186,6 +188,12 @@ TEST(FastKernels, QuarterTurnsMovePixelsAsTheReferenceSamplesThem)
     for (double raw : {1.5707963267948966, -1.5707963267948966, 3.141592653589793, -3.141592653589793,
                        4.71238898038469, 6.283185307179586, -0.0})
         radians.push_back(raw);
+    // The reduction leaves five values; each distinct one is turned once.
+    std::sort(radians.begin(), radians.end(),
+              [](double a, double b) { return std::bit_cast<uint64_t>(a) < std::bit_cast<uint64_t>(b); });
+    radians.erase(std::unique(radians.begin(), radians.end(),
+                              [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }),
+                  radians.end());
     struct Size { int w, h; };
     std::vector<Size> sizes = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {2, 3}, {3, 2}, {8, 8}, {7, 9}, {16, 17}, {64, 64},
                                {65, 63}, {130, 9}, {67, 131}};
