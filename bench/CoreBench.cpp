@@ -7,6 +7,7 @@
 #include "Mapping.h"
 #include "PixelBuffer.h"
 #include "Rotation.h"
+#include "RotationRows.h"
 #include "Geometry.h"
 #include "Scaling.h"
 
@@ -49,18 +50,27 @@ void ApplyKernelMode(const benchmark::State& state, int from)
     SetKernelAvx2Allowed(state.range(from + 1) != 0);
 }
 
+// A 2048 x 2048 picture to turn by degrees, and the box it turns into.
+struct Turn2048 {
+    explicit Turn2048(double degrees)
+        : Source(MixedPicture(2048, 2048, 1)), Radians(NormalizeAngle(degrees).AngleRadians),
+          Rw(RotatedWidth(2048, 2048, Radians)), Rh(RotatedHeight(2048, 2048, Radians))
+    {
+    }
+    PixelBuffer Source;
+    double Radians;
+    uint16_t Rw, Rh;
+};
+
 void BM_Rotate2048By30(benchmark::State& state)
 {
     ApplyKernelMode(state, 0);
-    const PixelBuffer source = MixedPicture(2048, 2048, 1);
-    const double radians = NormalizeAngle(30.0).AngleRadians;
-    const uint16_t rw = RotatedWidth(2048, 2048, radians);
-    const uint16_t rh = RotatedHeight(2048, 2048, radians);
+    const Turn2048 t(30.0);
     for (auto _ : state) {
-        PixelBuffer out = RotateBuffer(source, radians, rw, rh, kBlend);
+        PixelBuffer out = RotateBuffer(t.Source, t.Radians, t.Rw, t.Rh, kBlend);
         benchmark::DoNotOptimize(out.Words());
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(rw) * rh);
+    state.SetItemsProcessed(state.iterations() * int64_t(t.Rw) * t.Rh);
 }
 BENCHMARK(BM_Rotate2048By30)->ArgNames({"threads", "avx2"})->Args({1, 1})->Args({0, 1})->Args({1, 0})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -68,17 +78,49 @@ BENCHMARK(BM_Rotate2048By30)->ArgNames({"threads", "avx2"})->Args({1, 1})->Args(
 // The straightforward form, for scale.
 void BM_Rotate2048By30Reference(benchmark::State& state)
 {
-    const PixelBuffer source = MixedPicture(2048, 2048, 1);
-    const double radians = NormalizeAngle(30.0).AngleRadians;
-    const uint16_t rw = RotatedWidth(2048, 2048, radians);
-    const uint16_t rh = RotatedHeight(2048, 2048, radians);
+    const Turn2048 t(30.0);
     for (auto _ : state) {
-        PixelBuffer out = Reference::RotateBuffer(source, radians, rw, rh, kBlend);
+        PixelBuffer out = Reference::RotateBuffer(t.Source, t.Radians, t.Rw, t.Rh, kBlend);
         benchmark::DoNotOptimize(out.Words());
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(rw) * rh);
+    state.SetItemsProcessed(state.iterations() * int64_t(t.Rw) * t.Rh);
 }
 BENCHMARK(BM_Rotate2048By30Reference)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Turns by a multiple of a quarter: range(0) 0 samples every pixel as any other angle
+// does (what such a turn cost before it was a permutation), 1 moves the pixels; range(1)
+// 1 about the pixel centres, 0 about half the sizes; then the kernel mode.
+void RotateByQuarters(benchmark::State& state, double degrees)
+{
+    const bool moved = state.range(0) != 0;
+    const TurnCentres centres = state.range(1) != 0 ? TurnCentres::PixelCentres : TurnCentres::HalfSizes;
+    ApplyKernelMode(state, 2);
+    const Turn2048 t(degrees);
+    for (auto _ : state) {
+        PixelBuffer out = moved ? RotateBuffer(t.Source, t.Radians, t.Rw, t.Rh, kBlend, centres)
+                                : Detail::RotateBufferSampled(t.Source, t.Radians, t.Rw, t.Rh, kBlend, centres);
+        benchmark::DoNotOptimize(out.Words());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(t.Rw) * t.Rh);
+}
+
+// A quarter turn transposes.
+void BM_Rotate2048By90(benchmark::State& state)
+{
+    RotateByQuarters(state, 90.0);
+}
+BENCHMARK(BM_Rotate2048By90)->ArgNames({"moved", "pixelCentres", "threads", "avx2"})
+    ->Args({0, 0, 1, 1})->Args({1, 0, 1, 1})->Args({0, 1, 1, 1})->Args({1, 1, 1, 1})
+    ->Args({1, 1, 1, 0})->Args({0, 1, 0, 1})->Args({1, 1, 0, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Half a turn moves whole rows, reversed.
+void BM_Rotate2048By180(benchmark::State& state)
+{
+    RotateByQuarters(state, 180.0);
+}
+BENCHMARK(BM_Rotate2048By180)->ArgNames({"moved", "pixelCentres", "threads", "avx2"})
+    ->Args({0, 1, 1, 1})->Args({1, 1, 1, 1})->Args({1, 1, 1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Scale(benchmark::State& state)
 {
@@ -111,11 +153,15 @@ void BM_Map1920x1080(benchmark::State& state)
 }
 BENCHMARK(BM_Map1920x1080)->Unit(benchmark::kMillisecond);
 
+// range(3) 1: every pixel of the picture opaque.
 void BM_Compose1920x1080(benchmark::State& state)
 {
     const int bytesPerPixel = static_cast<int>(state.range(0));
     ApplyKernelMode(state, 1);
-    const PixelBuffer picture = MixedPicture(1920, 1080, 4);
+    PixelBuffer picture = MixedPicture(1920, 1080, 4);
+    if (state.range(3) != 0)
+        for (size_t i = 0; i < picture.WordCount(); ++i)
+            picture.Words()[i] |= 0xFF000000u;
     const ptrdiff_t stride = (ptrdiff_t(1920) * bytesPerPixel + 3) / 4 * 4;
     std::vector<uint8_t> pixels(size_t(stride) * 1080);
     std::mt19937 rng(5);
@@ -132,7 +178,8 @@ void BM_Compose1920x1080(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(1920) * 1080);
 }
-BENCHMARK(BM_Compose1920x1080)->ArgNames({"bytesPerPixel", "threads", "avx2"})
-    ->Args({3, 1, 1})->Args({4, 1, 1})->Args({4, 1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Compose1920x1080)->ArgNames({"bytesPerPixel", "threads", "avx2", "opaque"})
+    ->Args({3, 1, 1, 0})->Args({4, 1, 1, 0})->Args({4, 1, 0, 0})
+    ->Args({3, 1, 1, 1})->Args({4, 1, 1, 1})->Args({4, 1, 0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -24,6 +24,19 @@ inline uint8_t Mix(unsigned d, unsigned s, unsigned alpha)
     return static_cast<uint8_t>((d * (255u - alpha) + s * alpha + 127u) / 255u);
 }
 
+// Without branches: alphas 0 and 255 take the same form, and random alphas would
+// leave the branches guessing.
+void MixRun(const PixelWord* words, uint8_t* pixel, int count, int bytesPerPixel)
+{
+    for (int i = 0; i < count; ++i, pixel += bytesPerPixel) {
+        const PixelWord p = words[i];
+        const unsigned alpha = AlphaOf(p);
+        pixel[0] = Mix(pixel[0], BlueOf(p), alpha);
+        pixel[1] = Mix(pixel[1], GreenOf(p), alpha);
+        pixel[2] = Mix(pixel[2], RedOf(p), alpha);
+    }
+}
+
 void ComposeRow(const PixelWord* words, uint8_t* pixel, int count, int bytesPerPixel, bool useAvx2)
 {
 #if defined(__x86_64__)
@@ -44,17 +57,30 @@ constexpr int kPixelsPerPiece = 65536;
 
 } // namespace
 
-// Without branches: alphas 0 and 255 take the same form, and random alphas would
-// leave the branches guessing.
+// Alpha 255 mixes to the picture's bytes exactly, so a run of eight opaque pixels, the
+// common case inside a picture, is copied; a run with any other alpha is mixed whole,
+// so random alphas still take one predictable path.
 void Detail::ComposeRowScalar(const PixelWord* words, uint8_t* pixel, int count, int bytesPerPixel)
 {
-    for (int i = 0; i < count; ++i, pixel += bytesPerPixel) {
-        const PixelWord p = words[i];
-        const unsigned alpha = AlphaOf(p);
-        pixel[0] = Mix(pixel[0], BlueOf(p), alpha);
-        pixel[1] = Mix(pixel[1], GreenOf(p), alpha);
-        pixel[2] = Mix(pixel[2], RedOf(p), alpha);
+    constexpr int kRun = 8;
+    int i = 0;
+    for (; i + kRun <= count; i += kRun, pixel += kRun * bytesPerPixel) {
+        PixelWord common = 0xFFFFFFFFu;
+        for (int k = 0; k < kRun; ++k)
+            common &= words[i + k];
+        if (AlphaOf(common) != 255) {
+            MixRun(words + i, pixel, kRun, bytesPerPixel);
+            continue;
+        }
+        for (int k = 0; k < kRun; ++k) {
+            const PixelWord p = words[i + k];
+            uint8_t* bgr = pixel + k * bytesPerPixel;
+            bgr[0] = BlueOf(p);
+            bgr[1] = GreenOf(p);
+            bgr[2] = RedOf(p);
+        }
     }
+    MixRun(words + i, pixel, count - i, bytesPerPixel);
 }
 
 void CompositePixel(PixelWord P, uint8_t* bgr)

@@ -43,6 +43,7 @@ __attribute__((target("avx2"))) void ComposeRow4Avx2(const PixelWord* words, uin
     const char z = static_cast<char>(0x80);
     const __m256i toAlpha = _mm256_setr_epi8(3, 3, 3, z, 7, 7, 7, z, 11, 11, 11, z, 15, 15, 15, z,
                                              3, 3, 3, z, 7, 7, 7, z, 11, 11, 11, z, 15, 15, 15, z);
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     for (; i + 8 <= count; i += 8, pixel += 32) {
         // The loop waits on memory, not on arithmetic: ask for both rows a kilobyte ahead.
@@ -50,7 +51,11 @@ __attribute__((target("avx2"))) void ComposeRow4Avx2(const PixelWord* words, uin
         _mm_prefetch(reinterpret_cast<const char*>(pixel) + 1024, _MM_HINT_T0);
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i));
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel));
-        const __m256i result = MixBytes(d, _mm256_shuffle_epi8(p, toBgra), _mm256_shuffle_epi8(p, toAlpha));
+        const __m256i s = _mm256_shuffle_epi8(p, toBgra);
+        // Alpha 255 mixes to s exactly, so eight opaque pixels are copied, the fourth
+        // bytes kept.
+        const __m256i result = _mm256_testc_si256(p, alphas) ? _mm256_blendv_epi8(s, d, alphas)
+                                                             : MixBytes(d, s, _mm256_shuffle_epi8(p, toAlpha));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), result);
     }
     ComposeRowScalar(words + i, pixel, count - i, 4);
@@ -66,13 +71,18 @@ __attribute__((target("avx2"))) void ComposeRow3Avx2(const PixelWord* words, uin
                                            2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, z, z, z, z);
     const __m256i toAlpha = _mm256_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, z, z, z, z,
                                              3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, z, z, z, z);
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     for (; i + 10 <= count; i += 8, pixel += 24) {
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i));
-        const __m256i d = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 12)), 1);
-        const __m256i result = MixBytes(d, _mm256_shuffle_epi8(p, toBgr), _mm256_shuffle_epi8(p, toAlpha));
+        const __m256i s = _mm256_shuffle_epi8(p, toBgr);
+        __m256i result = s; // eight opaque pixels are copied
+        if (!_mm256_testc_si256(p, alphas)) {
+            const __m256i d = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 12)), 1);
+            result = MixBytes(d, s, _mm256_shuffle_epi8(p, toAlpha));
+        }
         // Twelve bytes a half, exactly: a wider store would overlap the next loads and
         // stall them.
         const __m128i low = _mm256_castsi256_si128(result);

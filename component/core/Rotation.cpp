@@ -5,6 +5,7 @@
 #include "Extended.h"
 #include "FastBlend.h"
 #include "Parallel.h"
+#include "QuarterTurns.h"
 #include "RotationRows.h"
 
 #include <algorithm>
@@ -102,20 +103,20 @@ bool SumsAreExact(const Turn& t)
 }
 
 // The turn's constants and its per-column products for out's box.
-Turn TurnOf(const PixelBuffer& source, double angleRadians, const PixelBuffer& out, PixelWord blendPixel)
+Turn TurnOf(const PixelBuffer& source, const SineCosine& sc, const PixelBuffer& out, PixelWord blendPixel,
+            TurnCentres centres)
 {
     Turn t;
     t.Picture = &source;
     t.W = source.Width();
     t.H = source.Height();
     t.BoxWidth = out.Width();
-    const Extended angle = angleRadians;
-    t.Sine = static_cast<float>(Sin(angle));
-    t.Cosine = static_cast<float>(Cos(angle));
-    t.HalfW = t.W / 2.0f;
-    t.HalfH = t.H / 2.0f;
-    t.HalfBoxWidth = t.BoxWidth / 2.0f;
-    t.HalfBoxHeight = out.Height() / 2.0f;
+    t.Sine = sc.Sine;
+    t.Cosine = sc.Cosine;
+    t.HalfW = TurnCentre(t.W, centres);
+    t.HalfH = TurnCentre(t.H, centres);
+    t.HalfBoxWidth = TurnCentre(t.BoxWidth, centres);
+    t.HalfBoxHeight = TurnCentre(out.Height(), centres);
     t.Blend = blendPixel;
 
     const int padded = (t.BoxWidth + 7) / 8 * 8;
@@ -193,11 +194,12 @@ RowTerms TermsOf(const Turn& t, int y)
 
 namespace {
 
-// Writes every word of out (its own size the turned box) with source turned by angleRadians,
+// Writes every word of out (its own size the turned box) with source turned by sc's angle,
 // split across the kernel threads.
-void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out, PixelWord blendPixel)
+void RotateInto(const PixelBuffer& source, const SineCosine& sc, PixelBuffer& out, PixelWord blendPixel,
+                TurnCentres centres)
 {
-    const Turn t = TurnOf(source, angleRadians, out, blendPixel);
+    const Turn t = TurnOf(source, sc, out, blendPixel, centres);
     // Gathers index the source with 32-bit offsets; a larger source takes the scalar form.
     bool useAvx2 = false;
 #if defined(__x86_64__)
@@ -238,28 +240,54 @@ void RotateInto(const PixelBuffer& source, double angleRadians, PixelBuffer& out
     });
 }
 
+// The kernel writes every word, the empty ones too, while they are in cache.
+PixelBuffer Allocated(const PixelBuffer& source, uint16_t rotatedWidth, uint16_t rotatedHeight)
+{
+    if (source.IsEmpty() || rotatedWidth == 0 || rotatedHeight == 0)
+        return PixelBuffer::Empty();
+    return PixelBuffer::Allocate(rotatedWidth, rotatedHeight, false);
+}
+
 } // namespace
+
+SineCosine SineCosineOf(double angleRadians)
+{
+    const Extended angle = angleRadians;
+    return {static_cast<float>(Sin(angle)), static_cast<float>(Cos(angle))};
+}
+
+PixelBuffer RotateBufferSampled(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth,
+                                uint16_t rotatedHeight, PixelWord blendPixel, TurnCentres centres)
+{
+    PixelBuffer out = Allocated(source, rotatedWidth, rotatedHeight);
+    if (out.IsEmpty())
+        return out;
+    // Its small per-column tables failing to fit in memory is a failed allocation too.
+    try {
+        RotateInto(source, SineCosineOf(angleRadians), out, blendPixel, centres);
+    } catch (const std::bad_alloc&) {
+        return PixelBuffer::Empty();
+    }
+    return out;
+}
 
 } // namespace Vorlane::Detail
 
 namespace Vorlane {
 
 PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
-                         uint16_t rotatedWidth, uint16_t rotatedHeight, PixelWord blendPixel)
+                         uint16_t rotatedWidth, uint16_t rotatedHeight, PixelWord blendPixel, TurnCentres centres)
 {
-    if (source.IsEmpty() || rotatedWidth == 0 || rotatedHeight == 0)
-        return PixelBuffer::Empty();
-    // The kernel writes every word, the empty ones too, while they are in cache.
-    PixelBuffer out = PixelBuffer::Allocate(rotatedWidth, rotatedHeight, false);
-    if (out.IsEmpty())
-        return out;
-    // The straightforward walk is Reference::RotateBuffer; this gives the same bits.
-    // Its small per-column tables failing to fit in memory is a failed allocation too.
-    try {
-        Detail::RotateInto(source, angleRadians, out, blendPixel);
-    } catch (const std::bad_alloc&) {
-        return PixelBuffer::Empty();
-    }
+    // The straightforward walk is Reference::RotateBuffer; both forms here give its bits:
+    // a turn that only moves whole pixels (QuarterTurns.h) is copied, any other sampled.
+    const Detail::SineCosine sc = Detail::SineCosineOf(angleRadians);
+    const auto moved = Detail::PermutationOf(sc.Sine, sc.Cosine, source.Width(), source.Height(), rotatedWidth,
+                                             rotatedHeight, centres);
+    if (!moved)
+        return Detail::RotateBufferSampled(source, angleRadians, rotatedWidth, rotatedHeight, blendPixel, centres);
+    PixelBuffer out = Detail::Allocated(source, rotatedWidth, rotatedHeight);
+    if (!out.IsEmpty())
+        Detail::PermuteInto(source, *moved, out);
     return out;
 }
 

@@ -4,10 +4,19 @@
 // share. Both give, bit for bit, the pixels of the straightforward walk.
 
 #include "PixelBuffer.h"
+#include "Rotation.h"
 
 #include <vector>
 
 namespace Vorlane::Detail {
+
+// The sine and cosine of the angle, as the turn holds them.
+struct SineCosine {
+    float Sine;
+    float Cosine;
+};
+
+SineCosine SineCosineOf(double angleRadians);
 
 // What every row needs. The products of the column offsets with the sine and cosine
 // are exact in double (17 by 24 bits), so they are made once per column.
@@ -41,6 +50,11 @@ RowTerms TermsOf(const Turn& t, int y);
 
 // The straightforward pixel, for the rare values the shortcuts cannot settle.
 PixelWord ExtendedPixel(const Turn& t, int x, int y);
+
+// RotateBuffer by sampling every pixel, even where a turn by a multiple of a quarter would
+// only move them: for the benchmark that weighs the two.
+[[nodiscard]] PixelBuffer RotateBufferSampled(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth,
+                                              uint16_t rotatedHeight, PixelWord blendPixel, TurnCentres centres);
 
 #if defined(__x86_64__)
 // What an AVX2 row works out once, however many pieces of it are worked.

@@ -6,14 +6,18 @@
 #include "CpuFeatures.h"
 #include "Geometry.h"
 #include "Parallel.h"
+#include "QuarterTurns.h"
 #include "ReferenceKernels.h"
 #include "Rotation.h"
+#include "RotationRows.h"
 #include "Scaling.h"
 #include "TestPictures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -30,6 +34,13 @@ struct Mode {
     int Threads;
 };
 constexpr Mode kModes[] = {{true, 1}, {true, 5}, {false, 1}, {false, 3}};
+
+constexpr TurnCentres kCentres[] = {TurnCentres::HalfSizes, TurnCentres::PixelCentres};
+
+const char* NameOf(TurnCentres centres)
+{
+    return centres == TurnCentres::HalfSizes ? "half sizes" : "pixel centres";
+}
 
 class ModeScope {
 public:
@@ -107,15 +118,17 @@ TEST(FastKernels, RotationMatchesReferenceOnRandomSizesAndAngles)
             const uint16_t rh = RotatedHeight(w, h, a);
             const PixelWord blend = BlendPixelOf(sizes());
             const PixelBuffer source = TieProneOrRandom(w, h, seed);
-            const PixelBuffer expected = Reference::RotateBuffer(source, a, rw, rh, blend);
-            for (const Mode m : kModes) {
-                ModeScope scope(m);
-                const PixelBuffer actual = RotateBuffer(source, a, rw, rh, blend);
-                const long long d = FirstDifference(actual, expected);
-                ASSERT_EQ(d, -1) << w << " x " << h << " by " << a << " rad into " << rw << " x " << rh
-                                 << ", avx2 " << m.Avx2 << ", threads " << m.Threads << ": "
-                                 << Where(actual, expected, d);
-                ++cases;
+            for (const TurnCentres centres : kCentres) {
+                const PixelBuffer expected = Reference::RotateBuffer(source, a, rw, rh, blend, centres);
+                for (const Mode m : kModes) {
+                    ModeScope scope(m);
+                    const PixelBuffer actual = RotateBuffer(source, a, rw, rh, blend, centres);
+                    const long long d = FirstDifference(actual, expected);
+                    ASSERT_EQ(d, -1) << w << " x " << h << " by " << a << " rad into " << rw << " x " << rh << ", "
+                                     << NameOf(centres) << ", avx2 " << m.Avx2 << ", threads " << m.Threads
+                                     << ": " << Where(actual, expected, d);
+                    ++cases;
+                }
             }
         }
     }
@@ -129,12 +142,15 @@ TEST(FastKernels, RotationMatchesReferenceOnALargePicture)
     const PixelBuffer source = RandomPicture(700, 500, 77);
     const uint16_t rw = RotatedWidth(700, 500, a);
     const uint16_t rh = RotatedHeight(700, 500, a);
-    const PixelBuffer expected = Reference::RotateBuffer(source, a, rw, rh, 0x00102030u);
-    for (const Mode m : kModes) {
-        ModeScope scope(m);
-        const PixelBuffer actual = RotateBuffer(source, a, rw, rh, 0x00102030u);
-        const long long d = FirstDifference(actual, expected);
-        ASSERT_EQ(d, -1) << "avx2 " << m.Avx2 << ", threads " << m.Threads << ": " << Where(actual, expected, d);
+    for (const TurnCentres centres : kCentres) {
+        const PixelBuffer expected = Reference::RotateBuffer(source, a, rw, rh, 0x00102030u, centres);
+        for (const Mode m : kModes) {
+            ModeScope scope(m);
+            const PixelBuffer actual = RotateBuffer(source, a, rw, rh, 0x00102030u, centres);
+            const long long d = FirstDifference(actual, expected);
+            ASSERT_EQ(d, -1) << NameOf(centres) << ", avx2 " << m.Avx2 << ", threads " << m.Threads << ": "
+                             << Where(actual, expected, d);
+        }
     }
 }
 
@@ -145,12 +161,100 @@ TEST(FastKernels, RotationIntoABoxOtherThanTheTurnedOne)
     const PixelBuffer source = RandomPicture(37, 23, 5);
     struct Box { int w, h; };
     for (const Box box : {Box{1, 1}, Box{9, 200}, Box{120, 3}, Box{301, 277}}) {
-        const PixelBuffer expected = Reference::RotateBuffer(source, 0.3, box.w, box.h, 0x00FFFFFFu);
-        for (const Mode m : kModes) {
-            ModeScope scope(m);
-            const PixelBuffer actual = RotateBuffer(source, 0.3, box.w, box.h, 0x00FFFFFFu);
-            const long long d = FirstDifference(actual, expected);
-            ASSERT_EQ(d, -1) << box.w << " x " << box.h << ": " << Where(actual, expected, d);
+        for (const TurnCentres centres : kCentres) {
+            const PixelBuffer expected = Reference::RotateBuffer(source, 0.3, box.w, box.h, 0x00FFFFFFu, centres);
+            for (const Mode m : kModes) {
+                ModeScope scope(m);
+                const PixelBuffer actual = RotateBuffer(source, 0.3, box.w, box.h, 0x00FFFFFFu, centres);
+                const long long d = FirstDifference(actual, expected);
+                ASSERT_EQ(d, -1) << box.w << " x " << box.h << ", " << NameOf(centres) << ": "
+                                 << Where(actual, expected, d);
+            }
+        }
+    }
+}
+
+TEST(FastKernels, QuarterTurnsMovePixelsAsTheReferenceSamplesThem)
+{
+    // Every multiple of a quarter as the control reduces it (negative, past a whole turn,
+    // huge, and a hair below a multiple of 360, which comes out as 360), and raw radians
+    // a caller may pass; into the turned box and into boxes that shift the picture, larger,
+    // smaller, or of the other parity (which samples halfway and so is no permutation).
+    std::vector<double> radians;
+    for (double degrees : {0.0, 90.0, 180.0, 270.0, -90.0, -180.0, -270.0, -360.0, 450.0, 540.0, 630.0, 720.0,
+                           -450.0, 9e15, -9e15 + 90, -1e-14})
+        radians.push_back(NormalizeAngle(degrees).AngleRadians);
+    EXPECT_EQ(NormalizeAngle(-1e-14).NormalizedAngle, 360.0);
+    for (double raw : {1.5707963267948966, -1.5707963267948966, 3.141592653589793, -3.141592653589793,
+                       4.71238898038469, 6.283185307179586, -0.0})
+        radians.push_back(raw);
+    // The reduction leaves five values; each distinct one is turned once.
+    std::sort(radians.begin(), radians.end(),
+              [](double a, double b) { return std::bit_cast<uint64_t>(a) < std::bit_cast<uint64_t>(b); });
+    radians.erase(std::unique(radians.begin(), radians.end(),
+                              [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }),
+                  radians.end());
+    struct Size { int w, h; };
+    std::vector<Size> sizes = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {2, 3}, {3, 2}, {8, 8}, {7, 9}, {16, 17}, {64, 64},
+                               {65, 63}, {130, 9}, {67, 131}};
+    std::mt19937 rng(2026);
+    for (int i = 0; i < 6; ++i)
+        sizes.push_back({1 + int(rng() % 90), 1 + int(rng() % 90)});
+    int cases = 0;
+    for (size_t k = 0; k < radians.size(); ++k) {
+        const double a = radians[k];
+        for (const Size size : sizes) {
+            const uint16_t rw = RotatedWidth(size.w, size.h, a), rh = RotatedHeight(size.w, size.h, a);
+            struct Box { int w, h; bool moves; };
+            const Box boxes[] = {{rw, rh, true}, {rw + 2, rh + 4, true}, {rw + 4, rh > 2 ? rh - 2 : rh + 2, true},
+                                 {rw + 1, rh, false}, {rw, rh + 1, false}};
+            const PixelBuffer source = TieProneOrRandom(size.w, size.h, static_cast<uint32_t>(k * 131 + size.w));
+            for (const Box box : boxes) {
+                for (const TurnCentres centres : kCentres) {
+                    // The cases are meant to reach the permutations, and the parity to keep them off.
+                    const auto sc = Detail::SineCosineOf(a);
+                    ASSERT_EQ(Detail::PermutationOf(sc.Sine, sc.Cosine, size.w, size.h, box.w, box.h, centres)
+                                  .has_value(),
+                              box.moves)
+                        << size.w << " x " << size.h << " by " << a << " rad into " << box.w << " x " << box.h;
+                    const PixelBuffer expected = Reference::RotateBuffer(source, a, box.w, box.h, 0x00C0FFEEu, centres);
+                    for (const Mode m : kModes) {
+                        ModeScope scope(m);
+                        const PixelBuffer actual = RotateBuffer(source, a, box.w, box.h, 0x00C0FFEEu, centres);
+                        const long long d = FirstDifference(actual, expected);
+                        ASSERT_EQ(d, -1) << size.w << " x " << size.h << " by " << a << " rad into " << box.w
+                                         << " x " << box.h << ", " << NameOf(centres) << ", avx2 " << m.Avx2
+                                         << ", threads " << m.Threads << ": " << Where(actual, expected, d);
+                        ++cases;
+                    }
+                }
+            }
+        }
+    }
+    RecordProperty("cases", cases);
+}
+
+TEST(FastKernels, QuarterTurnsHoldAtTheWidestBoxAndTheLargestNearZeroTerm)
+{
+    // Turns a hair off a quarter whose cosine (or sine) is just inside what the
+    // permutations accept, where the far end of the widest box moves the points most.
+    const PixelBuffer tall = TieProneOrRandom(2, 65535, 3);
+    const PixelBuffer wide = TieProneOrRandom(65535, 2, 4);
+    for (const double a : {1.5707963267948966 + 2.7e-14, 1.5707963267948966 - 2.7e-14, 3.141592653589793 + 2.7e-14,
+                           4.71238898038469 - 2.7e-14}) {
+        const auto sc = Detail::SineCosineOf(a);
+        for (const PixelBuffer* source : {&tall, &wide}) {
+            const uint16_t rw = RotatedWidth(source->Width(), source->Height(), a);
+            const uint16_t rh = RotatedHeight(source->Width(), source->Height(), a);
+            for (const TurnCentres centres : kCentres) {
+                ASSERT_TRUE(Detail::PermutationOf(sc.Sine, sc.Cosine, source->Width(), source->Height(), rw, rh, centres))
+                    << a;
+                const PixelBuffer expected = Reference::RotateBuffer(*source, a, rw, rh, 0x00C0FFEEu, centres);
+                const PixelBuffer actual = RotateBuffer(*source, a, rw, rh, 0x00C0FFEEu, centres);
+                const long long d = FirstDifference(actual, expected);
+                ASSERT_EQ(d, -1) << source->Width() << " x " << source->Height() << " by " << a << ", "
+                                 << NameOf(centres) << ": " << Where(actual, expected, d);
+            }
         }
     }
 }
@@ -223,7 +327,12 @@ TEST(FastKernels, ComposingMatchesReferenceOnRandomSurfaces)
             return upward ? Surface{memory.data() + (sh - 1) * rowBytes, -rowBytes, sw, sh, bytesPerPixel}
                           : Surface{memory.data(), rowBytes, sw, sh, bytesPerPixel};
         };
-        const PixelBuffer picture = RandomPicture(bw, bh, static_cast<uint32_t>(k + 100));
+        PixelBuffer picture = RandomPicture(bw, bh, static_cast<uint32_t>(k + 100));
+        // Some pictures mostly opaque, so runs of opaque pixels (copied) meet the others.
+        if (k % 5 < 2)
+            for (size_t i = 0; i < picture.WordCount(); ++i)
+                if (rng() % 16 != 0)
+                    picture.Words()[i] |= 0xFF000000u;
         if (mapped)
             Reference::ComposeMapped(picture, surfaceOf(expected));
         else

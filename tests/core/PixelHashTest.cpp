@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kCases = 3000;
 constexpr uint64_t kExpectedHash = 0x6694775827690769ull;
+// The same table turned about the pixel centres.
+constexpr uint64_t kExpectedPixelCentresHash = 0x406a15f345bbef85ull;
 
 class Fnv {
 public:
@@ -76,7 +78,7 @@ private:
     std::mt19937_64 FRng;
 };
 
-uint64_t HashOfTable(int cases)
+uint64_t HashOfTable(int cases, TurnCentres centres)
 {
     Fnv hash;
     Draw draw(20261224);
@@ -92,7 +94,7 @@ uint64_t HashOfTable(int cases)
         const uint16_t rh = RotatedHeight(w, h, angles.AngleRadians);
         hash.Add(rw, 2);
         hash.Add(rh, 2);
-        const PixelBuffer turned = RotateBuffer(source, angles.AngleRadians, rw, rh, blend);
+        const PixelBuffer turned = RotateBuffer(source, angles.AngleRadians, rw, rh, blend, centres);
         hash.Add(turned);
 
         const int cw = draw.Between(1, 90), ch = draw.Between(1, 90);
@@ -132,10 +134,18 @@ uint64_t HashOfTable(int cases)
 
 TEST(PixelHashTest, TheTableGivesTheSamePixelsOnEveryPlatform)
 {
-    const uint64_t hash = HashOfTable(kCases);
-    std::printf("pixel hash of %d cases (%s extended): %016llx\n", kCases,
-                VORLANE_EXTENDED_IS_SOFT ? "software" : "long double", static_cast<unsigned long long>(hash));
-    EXPECT_EQ(hash, kExpectedHash) << std::hex << "got 0x" << hash;
+    struct Case {
+        TurnCentres centres;
+        const char* name;
+        uint64_t expected;
+    };
+    for (const Case c : {Case{TurnCentres::HalfSizes, "half the sizes", kExpectedHash},
+                         Case{TurnCentres::PixelCentres, "the pixel centres", kExpectedPixelCentresHash}}) {
+        const uint64_t hash = HashOfTable(kCases, c.centres);
+        std::printf("pixel hash of %d cases turned about %s (%s extended): %016llx\n", kCases, c.name,
+                    VORLANE_EXTENDED_IS_SOFT ? "software" : "long double", static_cast<unsigned long long>(hash));
+        EXPECT_EQ(hash, c.expected) << c.name << std::hex << ": got 0x" << hash;
+    }
 }
 
 } // namespace

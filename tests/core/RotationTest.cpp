@@ -13,11 +13,66 @@ namespace {
 
 constexpr PixelWord kBlend = 0x00336699u;
 
-PixelBuffer Turn(const PixelBuffer& source, double degrees, PixelWord blend = kBlend)
+PixelBuffer Turn(const PixelBuffer& source, double degrees, PixelWord blend = kBlend,
+               TurnCentres centres = TurnCentres::HalfSizes)
 {
     const double a = NormalizeAngle(degrees).AngleRadians;
     return RotateBuffer(source, a, RotatedWidth(source.Width(), source.Height(), a),
-                        RotatedHeight(source.Width(), source.Height(), a), blend);
+                        RotatedHeight(source.Width(), source.Height(), a), blend, centres);
+}
+
+// About the pixel centres every quarter and half turn is lossless: output pixel (x, y)
+// of the turn counter-clockwise on screen shows the source pixel worked out by hand.
+TEST(RotateBuffer, AboutThePixelCentresQuarterTurnsLoseNothing)
+{
+    struct Case {
+        double degrees;
+        bool transposed; // the box is h x w
+        int (*col)(int x, int y, int w, int h);
+        int (*row)(int x, int y, int w, int h);
+    };
+    const Case cases[] = {
+        {0, false, [](int x, int, int, int) { return x; }, [](int, int y, int, int) { return y; }},
+        {90, true, [](int, int y, int w, int) { return w - 1 - y; }, [](int x, int, int, int) { return x; }},
+        {180, false, [](int x, int, int w, int) { return w - 1 - x; }, [](int, int y, int, int h) { return h - 1 - y; }},
+        {270, true, [](int, int y, int, int) { return y; }, [](int x, int, int, int h) { return h - 1 - x; }},
+    };
+    struct Size { int w, h; };
+    for (const Size size : {Size{4, 3}, Size{5, 7}, Size{6, 8}, Size{1, 1}, Size{1, 6}, Size{9, 2}}) {
+        const PixelBuffer source = MarkedPicture(size.w, size.h);
+        for (const Case& c : cases) {
+            // The same turn however it is written.
+            for (const double degrees : {c.degrees, c.degrees - 360, c.degrees + 720}) {
+                SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << " by " << degrees);
+                const PixelBuffer r = Turn(source, degrees, kBlend, TurnCentres::PixelCentres);
+                ASSERT_EQ(r.Width(), c.transposed ? size.h : size.w);
+                ASSERT_EQ(r.Height(), c.transposed ? size.w : size.h);
+                for (int y = 0; y < r.Height(); ++y)
+                    for (int x = 0; x < r.Width(); ++x)
+                        ASSERT_EQ(PixelAt(r, x, y), Marker(c.col(x, y, size.w, size.h), c.row(x, y, size.w, size.h)))
+                            << x << ", " << y;
+            }
+        }
+    }
+}
+
+// At other angles the centres move the samples: a 2 x 2 picture by 45 degrees into a
+// 3 x 3 box. About the pixel centres the middle pixel is the picture's middle point, the
+// four taps weighed alike; about half the sizes it is the point (1, 1 - sin 45) of the
+// picture, 0.71 of the top-right pixel and 0.29 of the bottom-right one.
+TEST(RotateBuffer, PixelCentresSampleHalfAPixelOver)
+{
+    PixelBuffer source = PixelBuffer::Allocate(2, 2, false);
+    source.Row(0)[0] = MakePixel(0, 0, 0, 255);
+    source.Row(0)[1] = MakePixel(100, 0, 0, 255);
+    source.Row(1)[0] = MakePixel(0, 100, 0, 255);
+    source.Row(1)[1] = MakePixel(0, 0, 100, 255);
+    const double a = NormalizeAngle(45).AngleRadians;
+    ASSERT_EQ(RotatedWidth(2, 2, a), 3);
+    const PixelBuffer pixel = RotateBuffer(source, a, 3, 3, kBlend, TurnCentres::PixelCentres);
+    EXPECT_EQ(PixelAt(pixel, 1, 1), MakePixel(25, 25, 25, 255));
+    const PixelBuffer half = RotateBuffer(source, a, 3, 3, kBlend, TurnCentres::HalfSizes);
+    EXPECT_EQ(PixelAt(half, 1, 1), MakePixel(71, 0, 29, 255));
 }
 
 // The centres sit at half the sizes with no half-pixel shift, so quarter and half turns

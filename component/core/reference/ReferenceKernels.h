@@ -7,6 +7,7 @@
 
 #include "Compositing.h"
 #include "PixelBuffer.h"
+#include "Rotation.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,8 @@
 namespace Vorlane::Reference {
 
 [[nodiscard]] PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
-                                       uint16_t rotatedWidth, uint16_t rotatedHeight, PixelWord blendPixel);
+                                       uint16_t rotatedWidth, uint16_t rotatedHeight, PixelWord blendPixel,
+                                       TurnCentres centres = TurnCentres::HalfSizes);
 
 [[nodiscard]] PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16_t displayHeight,
                                       PixelWord blendPixel);

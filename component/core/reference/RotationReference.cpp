@@ -8,7 +8,8 @@
 namespace Vorlane::Reference {
 
 PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
-                         uint16_t rotatedWidth, uint16_t rotatedHeight, PixelWord blendPixel)
+                         uint16_t rotatedWidth, uint16_t rotatedHeight, PixelWord blendPixel,
+                         TurnCentres centres)
 {
     if (source.IsEmpty() || rotatedWidth == 0 || rotatedHeight == 0)
         return PixelBuffer::Empty();
@@ -21,10 +22,10 @@ PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
     const Extended angle = angleRadians;
     const float s = static_cast<float>(Sin(angle));
     const float c = static_cast<float>(Cos(angle));
-    const float hW = w / 2.0f;
-    const float hH = h / 2.0f;
-    const float hRW = rotatedWidth / 2.0f;
-    const float hRH = rotatedHeight / 2.0f;
+    const float hW = TurnCentre(w, centres);
+    const float hH = TurnCentre(h, centres);
+    const float hRW = TurnCentre(rotatedWidth, centres);
+    const float hRH = TurnCentre(rotatedHeight, centres);
 
     // Bottom row first, so the words come out in memory order.
     PixelWord* dest = out.Words();
