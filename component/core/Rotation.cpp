@@ -59,34 +59,6 @@ Footprint FootprintOf(const Turn& t, int x0, int y0, int x1, int y1)
     return f;
 }
 
-// sx - col is exact in float for sx >= 0; for -1 < sx < 0 the float sum sx + 1 is the
-// same single rounding the extended form makes, or both give 1 where the extended sum
-// itself is inexact. So the fractions need no extended step.
-void RotateRowScalar(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWord> dest)
-{
-    const RowTerms r = TermsOf(t, y);
-    for (int x = xBegin; x < xEnd; ++x) {
-        const double tx = (t.ColumnCosine[x] + r.RowSine) + t.HalfW;
-        const double ty = (t.ColumnSine[x] - r.RowCosine) + t.HalfH;
-        float sx = static_cast<float>(tx);
-        float sy = static_cast<float>(ty);
-        if (!t.ExactSums
-            && (!NarrowUnlessNearBoundary(tx, r.SlackX, sx) || !NarrowUnlessNearBoundary(ty, r.SlackY, sy))) {
-            dest[x] = ExtendedPixel(t, x, y);
-            continue;
-        }
-        if (!(sx > -1.0f && sy > -1.0f && sx < t.W && sy < t.H)) {
-            dest[x] = 0;
-            continue;
-        }
-        const int col = FloorIndex(sx);
-        const int row = FloorIndex(sy);
-        const float u = sx - static_cast<float>(col);
-        const float v = sy - static_cast<float>(row);
-        dest[x] = BlendFourFast(TapsAt(t, col, row), u, v);
-    }
-}
-
 // Each column product is a whole multiple of half the last bit of c, each row product of
 // half that of s, the halves of 1/2; sums of such multiples below 2^53 of the finest step
 // are exact.
@@ -102,21 +74,23 @@ bool SumsAreExact(const Turn& t)
     return 2 * reach < std::ldexp(step, 53);
 }
 
-// The turn's constants and its per-column products for out's box.
-Turn TurnOf(const PixelBuffer& source, const SineCosine& sc, const PixelBuffer& out, PixelWord blendPixel,
+} // namespace
+
+// The turn's constants and its per-column products for a boxWidth x boxHeight box.
+Turn TurnOf(const PixelBuffer& source, const SineCosine& sc, int boxWidth, int boxHeight, PixelWord blendPixel,
             TurnCentres centres)
 {
     Turn t;
     t.Picture = &source;
     t.W = source.Width();
     t.H = source.Height();
-    t.BoxWidth = out.Width();
+    t.BoxWidth = boxWidth;
     t.Sine = sc.Sine;
     t.Cosine = sc.Cosine;
     t.HalfW = TurnCentre(t.W, centres);
     t.HalfH = TurnCentre(t.H, centres);
     t.HalfBoxWidth = TurnCentre(t.BoxWidth, centres);
-    t.HalfBoxHeight = TurnCentre(out.Height(), centres);
+    t.HalfBoxHeight = TurnCentre(boxHeight, centres);
     t.Blend = blendPixel;
 
     const int padded = (t.BoxWidth + 7) / 8 * 8;
@@ -132,6 +106,8 @@ Turn TurnOf(const PixelBuffer& source, const SineCosine& sc, const PixelBuffer& 
     t.ExactSums = SumsAreExact(t);
     return t;
 }
+
+namespace {
 
 // The source pixels a tile reads lie on a slant the hardware does not foresee; while one
 // tile is worked, the next one's are fetched, a share of its rows with every output row.
@@ -192,6 +168,34 @@ RowTerms TermsOf(const Turn& t, int y)
     return r;
 }
 
+// sx - col is exact in float for sx >= 0; for -1 < sx < 0 the float sum sx + 1 is the
+// same single rounding the extended form makes, or both give 1 where the extended sum
+// itself is inexact. So the fractions need no extended step.
+void RotateRowScalar(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWord> dest)
+{
+    const RowTerms r = TermsOf(t, y);
+    for (int x = xBegin; x < xEnd; ++x) {
+        const double tx = (t.ColumnCosine[x] + r.RowSine) + t.HalfW;
+        const double ty = (t.ColumnSine[x] - r.RowCosine) + t.HalfH;
+        float sx = static_cast<float>(tx);
+        float sy = static_cast<float>(ty);
+        if (!t.ExactSums
+            && (!NarrowUnlessNearBoundary(tx, r.SlackX, sx) || !NarrowUnlessNearBoundary(ty, r.SlackY, sy))) {
+            dest[x] = ExtendedPixel(t, x, y);
+            continue;
+        }
+        if (!(sx > -1.0f && sy > -1.0f && sx < t.W && sy < t.H)) {
+            dest[x] = 0;
+            continue;
+        }
+        const int col = FloorIndex(sx);
+        const int row = FloorIndex(sy);
+        const float u = sx - static_cast<float>(col);
+        const float v = sy - static_cast<float>(row);
+        dest[x] = BlendFourFast(TapsAt(t, col, row), u, v);
+    }
+}
+
 namespace {
 
 // Writes every word of out (its own size the turned box) with source turned by sc's angle,
@@ -199,7 +203,7 @@ namespace {
 void RotateInto(const PixelBuffer& source, const SineCosine& sc, PixelBuffer& out, PixelWord blendPixel,
                 TurnCentres centres)
 {
-    const Turn t = TurnOf(source, sc, out, blendPixel, centres);
+    const Turn t = TurnOf(source, sc, out.Width(), out.Height(), blendPixel, centres);
     // Gathers index the source with 32-bit offsets; a larger source takes the scalar form.
     bool useAvx2 = false;
 #if defined(__x86_64__)

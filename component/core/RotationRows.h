@@ -48,6 +48,13 @@ struct RowTerms {
 
 RowTerms TermsOf(const Turn& t, int y);
 
+// The turn's constants and its per-column products for a boxWidth x boxHeight box.
+Turn TurnOf(const PixelBuffer& source, const SineCosine& sc, int boxWidth, int boxHeight, PixelWord blendPixel,
+            TurnCentres centres);
+
+// Columns xBegin .. xEnd - 1 of output row y, by the scalar form.
+void RotateRowScalar(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWord> dest);
+
 // The straightforward pixel, for the rare values the shortcuts cannot settle.
 PixelWord ExtendedPixel(const Turn& t, int x, int y);
 

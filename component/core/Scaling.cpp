@@ -27,14 +27,15 @@ void ScaleRowScalar(const Scale& s, const RowPlace& p, RowView<PixelWord> dest)
         dest[x] = BlendFourFast(TapsAt(s, p, x), s.U[x], p.V);
 }
 
-// Every column's source index and fraction.
-Scale ScaleOf(const PixelBuffer& source, const PixelBuffer& out, PixelWord blendPixel)
+} // namespace
+
+Scale ScaleOf(int sourceWidth, int sourceHeight, int displayWidth, PixelWord blendPixel)
 {
     Scale s;
-    s.Picture = &source;
-    s.RW = source.Width();
-    s.RH = source.Height();
-    s.DW = out.Width();
+    s.Picture = nullptr;
+    s.RW = sourceWidth;
+    s.RH = sourceHeight;
+    s.DW = displayWidth;
     s.Blend = blendPixel;
     const float kx = static_cast<float>(static_cast<Extended>(s.DW) / s.RW);
 
@@ -51,11 +52,10 @@ Scale ScaleOf(const PixelBuffer& source, const PixelBuffer& out, PixelWord blend
     return s;
 }
 
-// Every row's source index and fraction.
-std::vector<RowPlace> RowPlacesOf(const PixelBuffer& source, const PixelBuffer& out)
+std::vector<RowPlace> RowPlacesOf(int sourceHeight, int displayHeight)
 {
-    const int dh = out.Height();
-    const float ky = static_cast<float>(static_cast<Extended>(dh) / source.Height());
+    const int dh = displayHeight;
+    const float ky = static_cast<float>(static_cast<Extended>(dh) / sourceHeight);
     std::vector<RowPlace> places(dh);
     for (int y = 0; y < dh; ++y) {
         const float sy = static_cast<float>(static_cast<Extended>(y) / ky);
@@ -65,12 +65,15 @@ std::vector<RowPlace> RowPlacesOf(const PixelBuffer& source, const PixelBuffer& 
     return places;
 }
 
+namespace {
+
 // Writes every word of out (its own size the display size) with source resampled to that
 // size, split across the kernel threads.
 void ScaleInto(const PixelBuffer& source, PixelBuffer& out, PixelWord blendPixel)
 {
-    Scale s = ScaleOf(source, out, blendPixel);
-    const std::vector<RowPlace> places = RowPlacesOf(source, out);
+    Scale s = ScaleOf(source.Width(), source.Height(), out.Width(), blendPixel);
+    s.Picture = &source;
+    const std::vector<RowPlace> places = RowPlacesOf(source.Height(), out.Height());
     bool useAvx2 = false;
 #if defined(__x86_64__)
     useAvx2 = KernelsUseAvx2();

@@ -34,6 +34,12 @@ struct RowPlace {
     float V;
 };
 
+// Every column's source index and fraction for a sourceWidth-wide source shown displayWidth
+// wide; Picture is left for the caller.
+Scale ScaleOf(int sourceWidth, int sourceHeight, int displayWidth, PixelWord blendPixel);
+// Every row's source index and fraction.
+std::vector<RowPlace> RowPlacesOf(int sourceHeight, int displayHeight);
+
 // The straightforward pixel, for the rare values the shortcuts cannot settle.
 PixelWord ExtendedPixel(const Scale& s, const RowPlace& p, int x);
 

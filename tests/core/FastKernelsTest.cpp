@@ -12,6 +12,7 @@
 #include "RotationRows.h"
 #include "Scaling.h"
 #include "TestPictures.h"
+#include "TurnedRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +286,78 @@ TEST(FastKernels, ScalingMatchesReferenceOnRandomSizes)
         }
     }
     RecordProperty("cases", count);
+}
+
+// The rectangle rect of whole, as a buffer of its own.
+PixelBuffer Cut(const PixelBuffer& whole, BufferRect rect)
+{
+    PixelBuffer part = PixelBuffer::Allocate(uint16_t(rect.Width), uint16_t(rect.Height), false);
+    for (int y = 0; y < rect.Height; ++y)
+        for (int x = 0; x < rect.Width; ++x)
+            part.Row(y)[x] = PixelAt(whole, rect.X + x, rect.Y + y);
+    return part;
+}
+
+BufferRect RandomRect(std::mt19937& rng, int width, int height)
+{
+    BufferRect r;
+    r.X = int(rng() % width);
+    r.Y = int(rng() % height);
+    r.Width = 1 + int(rng() % (width - r.X));
+    r.Height = 1 + int(rng() % (height - r.Y));
+    return r;
+}
+
+// A part of the turned (and of the turned and scaled) picture is the part of the whole buffers,
+// bit for bit, at every centre choice, shrinking and enlarging, in every mode.
+TEST(FastKernels, RegionsAreThePartsOfTheWholeBuffers)
+{
+    std::mt19937 rng(20261225);
+    std::uniform_real_distribution<double> anyDegrees(-400.0, 400.0);
+    int cases = 0;
+    for (int k = 0; k < 40; ++k) {
+        const int w = 1 + int(rng() % 90);
+        const int h = 1 + int(rng() % 70);
+        const double a = NormalizeAngle(k % 8 == 0 ? 90.0 * (k / 8) : anyDegrees(rng)).AngleRadians;
+        const uint16_t rw = RotatedWidth(w, h, a);
+        const uint16_t rh = RotatedHeight(w, h, a);
+        if (rw == 0 || rh == 0)
+            continue;
+        const PixelWord blend = BlendPixelOf(rng());
+        const PixelBuffer source = TieProneOrRandom(w, h, uint32_t(k + 1));
+        // Shrunk, enlarged, or one side each way.
+        const uint16_t dw = uint16_t(1 + rng() % (k % 3 == 0 ? rw : 3 * rw));
+        const uint16_t dh = uint16_t(1 + rng() % (k % 3 == 1 ? rh : 3 * rh));
+        for (const TurnCentres centres : kCentres) {
+            const PixelBuffer turned = Reference::RotateBuffer(source, a, rw, rh, blend, centres);
+            const PixelBuffer scaled = Reference::ScaleBuffer(turned, dw, dh, blend);
+            for (const Mode m : kModes) {
+                ModeScope scope(m);
+                for (int i = 0; i < 3; ++i) {
+                    const BufferRect r = i == 0 ? BufferRect{0, 0, rw, rh} : RandomRect(rng, rw, rh);
+                    const PixelBuffer part = RotateRegion(source, a, rw, rh, blend, centres, r);
+                    const PixelBuffer expected = Cut(turned, r);
+                    long long d = FirstDifference(part, expected);
+                    ASSERT_EQ(d, -1) << w << " x " << h << " by " << a << " rad, " << NameOf(centres) << ", rect "
+                                     << r.X << "," << r.Y << " " << r.Width << " x " << r.Height << ": "
+                                     << Where(part, expected, d);
+                    const BufferRect sr = i == 0 ? BufferRect{0, 0, dw, dh} : RandomRect(rng, dw, dh);
+                    const PixelBuffer shown = TurnAndScaleRegion(source, a, rw, rh, blend, centres, dw, dh, sr);
+                    const PixelBuffer expectedShown = Cut(scaled, sr);
+                    d = FirstDifference(shown, expectedShown);
+                    ASSERT_EQ(d, -1) << w << " x " << h << " by " << a << " rad shown " << dw << " x " << dh << ", "
+                                     << NameOf(centres) << ", rect " << sr.X << "," << sr.Y << " " << sr.Width
+                                     << " x " << sr.Height << ": " << Where(shown, expectedShown, d);
+                    cases += 2;
+                }
+            }
+        }
+    }
+    RecordProperty("cases", cases);
+    // A rectangle reaching outside the buffer gives nothing.
+    const PixelBuffer source = RandomPicture(10, 10, 3);
+    EXPECT_TRUE(RotateRegion(source, 0.5, 14, 14, 0, TurnCentres::HalfSizes, {10, 10, 5, 1}).IsEmpty());
+    EXPECT_TRUE(TurnAndScaleRegion(source, 0.5, 14, 14, 0, TurnCentres::HalfSizes, 7, 7, {0, 0, 8, 1}).IsEmpty());
 }
 
 TEST(FastKernels, CompositePixelMatchesReferenceOnEveryInput)

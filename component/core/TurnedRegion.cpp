@@ -1,0 +1,165 @@
+#include "TurnedRegion.h"
+
+#include "BilinearTaps.h"
+#include "CpuFeatures.h"
+#include "FastBlend.h"
+#include "Parallel.h"
+#include "RotationRows.h"
+#include "ScalingRows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace Vorlane {
+
+namespace {
+
+bool Inside(BufferRect rect, int width, int height)
+{
+    return rect.Width > 0 && rect.Height > 0 && rect.X >= 0 && rect.Y >= 0 && rect.X + rect.Width <= width
+        && rect.Y + rect.Height <= height;
+}
+
+// Columns xBegin .. xEnd - 1 of box row y into row, whose word 0 is box column xBegin. The row
+// kernels index their output by box column, so they write a box-wide scratch row; the AVX2 form
+// starts on a multiple of 8 columns, as it does in the whole turn.
+void TurnRowPart(const Detail::Turn& t, bool useAvx2, int y, int xBegin, int xEnd, std::vector<PixelWord>& scratch,
+                 RowView<PixelWord> row)
+{
+    RowView<PixelWord> whole(scratch.data(), t.BoxWidth);
+#if defined(__x86_64__)
+    if (useAvx2) {
+        Detail::RotateRowAvx2(t, Detail::SetUpRowAvx2(t, y), xBegin / 8 * 8, xEnd, whole);
+        std::memcpy(row.Span(0, xEnd - xBegin), whole.Span(xBegin, xEnd - xBegin), sizeof(PixelWord) * (xEnd - xBegin));
+        return;
+    }
+#endif
+    (void)useAvx2;
+    Detail::RotateRowScalar(t, y, xBegin, xEnd, whole);
+    std::memcpy(row.Span(0, xEnd - xBegin), whole.Span(xBegin, xEnd - xBegin), sizeof(PixelWord) * (xEnd - xBegin));
+}
+
+bool AvxFits(const PixelBuffer& source)
+{
+#if defined(__x86_64__)
+    // Gathers index the source with 32-bit offsets; a larger source takes the scalar form.
+    return KernelsUseAvx2() && source.WordCount() + source.Width() < (size_t(1) << 31);
+#else
+    (void)source;
+    return false;
+#endif
+}
+
+// The sorted box indices the scaler reads for display indices first .. last - 1: each one's
+// own and the next, where that lies inside the box.
+std::vector<int> IndicesRead(const std::vector<int>& of, int first, int last, int size)
+{
+    std::vector<int> read;
+    for (int i = first; i < last; ++i)
+        for (const int index : {of[i], of[i] + 1})
+            if (index < size && (read.empty() || read.back() < index))
+                read.push_back(index);
+    return read;
+}
+
+// Where each box index sits in indices (which holds it).
+int PlaceOf(const std::vector<int>& indices, int index)
+{
+    return int(std::lower_bound(indices.begin(), indices.end(), index) - indices.begin());
+}
+
+} // namespace
+
+PixelBuffer RotateRegion(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth,
+                         uint16_t rotatedHeight, PixelWord blendPixel, TurnCentres centres, BufferRect rect)
+{
+    if (source.IsEmpty() || !Inside(rect, rotatedWidth, rotatedHeight))
+        return PixelBuffer::Empty();
+    PixelBuffer out = PixelBuffer::Allocate(uint16_t(rect.Width), uint16_t(rect.Height), false);
+    if (out.IsEmpty())
+        return out;
+    try {
+        const Detail::Turn t = Detail::TurnOf(source, Detail::SineCosineOf(angleRadians), rotatedWidth,
+                                              rotatedHeight, blendPixel, centres);
+        const bool useAvx2 = AvxFits(source);
+        Detail::ParallelFor(rect.Height, std::max(1, 16384 / rect.Width), [&](int begin, int end) {
+            std::vector<PixelWord> scratch((t.BoxWidth + 7) / 8 * 8);
+            for (int y = begin; y < end; ++y)
+                TurnRowPart(t, useAvx2, rect.Y + y, rect.X, rect.X + rect.Width, scratch, out.Row(y));
+        });
+    } catch (const std::bad_alloc&) {
+        return PixelBuffer::Empty();
+    }
+    return out;
+}
+
+// The scaler reads, for display pixel (x, y), the box pixels (Col[x] + 0..1, Row[y] + 0..1) that
+// its edge rule puts inside the box. Those alone are turned, gathered into a small buffer whose
+// column i is box column cols[i] and row j box row rows[j] (consecutive box indices stay
+// consecutive there), and the taps are read from it under the rule worked on the box's own size.
+PixelBuffer TurnAndScaleRegion(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth,
+                               uint16_t rotatedHeight, PixelWord blendPixel, TurnCentres centres,
+                               uint16_t displayWidth, uint16_t displayHeight, BufferRect rect)
+{
+    if (source.IsEmpty() || rotatedWidth == 0 || rotatedHeight == 0 || !Inside(rect, displayWidth, displayHeight))
+        return PixelBuffer::Empty();
+    PixelBuffer out = PixelBuffer::Allocate(uint16_t(rect.Width), uint16_t(rect.Height), false);
+    if (out.IsEmpty())
+        return out;
+    try {
+        const Detail::Scale s = Detail::ScaleOf(rotatedWidth, rotatedHeight, displayWidth, blendPixel);
+        const std::vector<Detail::RowPlace> places = Detail::RowPlacesOf(rotatedHeight, displayHeight);
+        std::vector<int> rowOf(places.size());
+        for (size_t y = 0; y < places.size(); ++y)
+            rowOf[y] = places[y].Row;
+        const std::vector<int> colOf(s.Col.begin(), s.Col.begin() + displayWidth);
+        const std::vector<int> cols = IndicesRead(colOf, rect.X, rect.X + rect.Width, rotatedWidth);
+        const std::vector<int> rows = IndicesRead(rowOf, rect.Y, rect.Y + rect.Height, rotatedHeight);
+
+        // The turned pixels read, each worked as the whole turn works it. Runs of consecutive
+        // columns are turned as row parts.
+        PixelBuffer gathered = PixelBuffer::Allocate(uint16_t(cols.size()), uint16_t(rows.size()), false);
+        if (gathered.IsEmpty())
+            return gathered;
+        const Detail::Turn t = Detail::TurnOf(source, Detail::SineCosineOf(angleRadians), rotatedWidth,
+                                              rotatedHeight, blendPixel, centres);
+        const bool useAvx2 = AvxFits(source);
+        Detail::ParallelFor(int(rows.size()), std::max(1, 16384 / int(cols.size())), [&](int begin, int end) {
+            std::vector<PixelWord> scratch((t.BoxWidth + 7) / 8 * 8);
+            for (int j = begin; j < end; ++j) {
+                RowView<PixelWord> row = gathered.Row(j);
+                for (size_t i = 0; i < cols.size();) {
+                    size_t run = i + 1;
+                    while (run < cols.size() && cols[run] == cols[run - 1] + 1)
+                        ++run;
+                    TurnRowPart(t, useAvx2, rows[j], cols[i], cols[run - 1] + 1, scratch,
+                                RowView<PixelWord>(row.Span(int(i), int(run - i)), int(run - i)));
+                    i = run;
+                }
+            }
+        });
+
+        std::vector<int> colAt(rect.Width);
+        for (int x = 0; x < rect.Width; ++x)
+            colAt[x] = PlaceOf(cols, colOf[rect.X + x]);
+        Detail::ParallelFor(rect.Height, std::max(1, 16384 / rect.Width), [&](int begin, int end) {
+            for (int y = begin; y < end; ++y) {
+                const Detail::RowPlace& p = places[rect.Y + y];
+                const int row = PlaceOf(rows, p.Row);
+                RowView<PixelWord> dest = out.Row(y);
+                for (int x = 0; x < rect.Width; ++x) {
+                    const int dx = rect.X + x;
+                    const TapsInside inside = TapsInsideScaled(colOf[dx], p.Row, rotatedWidth, rotatedHeight);
+                    dest[x] = Detail::BlendFourFast(TapsAt(gathered, colAt[x], row, inside, blendPixel), s.U[dx], p.V);
+                }
+            }
+        });
+    } catch (const std::bad_alloc&) {
+        return PixelBuffer::Empty();
+    }
+    return out;
+}
+
+} // namespace Vorlane
