@@ -20,7 +20,6 @@
 
 #include <cassert>
 #include <cstddef>
-#include <functional>
 #include <memory>
 
 namespace Vorlane {
@@ -143,10 +142,5 @@ RefusedAllocation LastRefusedAllocation();
 // it did without them; call this before other large work takes memory (the control does before
 // it draws its picture again, and when it goes).
 void ReleasePooledBlocks();
-
-// Test seam for running out of memory: while a hook is set, Allocate asks it first and
-// returns an empty buffer when it says true. Not for production use; not thread-safe.
-using AllocationFailureHook = std::function<bool(int width, int height)>;
-void SetAllocationFailureHook(AllocationFailureHook hook); // pass {} to remove
 
 } // namespace Vorlane
