@@ -58,6 +58,6 @@ foreach(header IN LISTS VORLANE_PUBLIC_HEADERS)
 endforeach()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/Version.h.in ${VORLANE_BUILD_INCLUDEDIR}/Vorlane/Version.h @ONLY)
-list(APPEND VORLANE_PUBLIC_HEADERS ${VORLANE_BUILD_INCLUDEDIR}/Vorlane/Version.h)
+list(APPEND VORLANE_PUBLIC_HEADERS ${VORLANE_BUILD_INCLUDEDIR}/Vorlane/Version.h ${VORLANE_EXPORT_HEADER})
 
-target_include_directories(Vorlane PUBLIC $<BUILD_INTERFACE:${VORLANE_BUILD_INCLUDEDIR}>)
+target_include_directories(vorlane_objects PUBLIC ${VORLANE_BUILD_INCLUDEDIR})

@@ -1,4 +1,4 @@
-# Installs the shared library, its public headers, a CMake package and a pkg-config file, so that
+# Installs the library, its public headers, a CMake package and a pkg-config file, so that
 # another project can write
 #     find_package(Vorlane REQUIRED)
 #     target_link_libraries(app PRIVATE Vorlane::Vorlane)
@@ -7,6 +7,7 @@
 # Layout under the prefix:
 #   lib/libVorlane.so*                      the control, the platform and the pixel core in one library
 #   include/Vorlane/*.h                     Widget.h, PelkVorlane2.h, Version.h and what they reach
+#                                           (cmake/VorlaneHeaders.cmake), VorlaneExport.h
 #   lib/cmake/Vorlane/                      VorlaneConfig.cmake, its version file and the targets
 #   lib/pkgconfig/vorlane.pc
 #   bin/vorlane                             the command-line renderer
@@ -23,15 +24,6 @@ include(CMakePackageConfigHelpers)
 set(VORLANE_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vorlane)
 set(VORLANE_INSTALL_HEADERDIR ${CMAKE_INSTALL_INCLUDEDIR}/Vorlane)
 
-# The pixel core is linked into the shared library, which exports its symbols; programs need only
-# its two buffer headers, never the static library itself. So the core stays a link dependency of
-# the build tree alone, and an installed program links libVorlane and Qt and nothing else.
-get_target_property(_vorlane_interface_libs Vorlane INTERFACE_LINK_LIBRARIES)
-if(_vorlane_interface_libs)
-    list(TRANSFORM _vorlane_interface_libs REPLACE "^vorlane_core$" "$<BUILD_INTERFACE:vorlane_core>")
-    set_property(TARGET Vorlane PROPERTY INTERFACE_LINK_LIBRARIES "${_vorlane_interface_libs}")
-endif()
-unset(_vorlane_interface_libs)
 # The installed headers compile as C++17, the least Qt 6 asks of a program.
 target_compile_features(Vorlane INTERFACE cxx_std_17)
 # Only the folder above Vorlane/: the headers are included as <Vorlane/...>, and include each other
@@ -78,9 +70,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PR
     DESTINATION ${CMAKE_INSTALL_DOCDIR}
     COMPONENT Development)
 
-# The vorlane command, in bin/, finding the library from its own place.
+# The vorlane command, in bin/; it holds the library's code itself (vorlane_private).
 if(TARGET vorlane)
-    file(RELATIVE_PATH _vorlane_bin_to_lib /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
-    set_target_properties(vorlane PROPERTIES INSTALL_RPATH "$ORIGIN/${_vorlane_bin_to_lib}")
     install(TARGETS vorlane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 endif()

@@ -26,6 +26,7 @@
 #include "Graphic.h"
 #include "GraphicControl.h"
 #include "Picture.h"
+#include "VorlaneExport.h"
 
 #include "PixelBuffer.h"
 
@@ -72,7 +73,7 @@ struct TShownBuffer {
 // OnDragDrop, OnDragOver, OnEndDock, OnEndDrag, OnMouseDown, OnMouseMove, OnMouseUp,
 // OnProgress, OnStartDock, OnStartDrag. The base control declares and stores the ones not
 // declared here. Defaults: BlendColor clBtnFace, every own switch off, angle 0, no picture.
-class TVorlane : public TGraphicControl
+class VORLANE_EXPORT TVorlane : public TGraphicControl
 {
     Q_OBJECT
     Q_PROPERTY(int BlendColor READ BlendColor WRITE WriteBlendColor NOTIFY BlendColorChanged)

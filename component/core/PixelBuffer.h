@@ -17,6 +17,7 @@
 
 #include "MemoryBudget.h"
 #include "PixelWord.h"
+#include "VorlaneExport.h"
 
 #include <cassert>
 #include <cstddef>
@@ -52,7 +53,7 @@ private:
     int FWidth;
 };
 
-class PixelBuffer {
+class VORLANE_EXPORT PixelBuffer {
 public:
     PixelBuffer() = default;
     PixelBuffer(PixelBuffer&& other) noexcept;

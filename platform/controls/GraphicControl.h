@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Control.h"
+#include "VorlaneExport.h"
 
 #include <QImage>
 #include <QRect>
@@ -14,7 +15,7 @@ class TCanvas;
 
 // A control without a window of its own: it paints onto its parent's surface, over what the parent
 // and the controls beneath it have drawn.
-class TGraphicControl : public TControl
+class VORLANE_EXPORT TGraphicControl : public TControl
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VorlaneExport.h"
+
 #include <QMetaType>
 #include <QObject>
 #include <QSize>
@@ -35,7 +37,7 @@ public:
 
 // Size limits of a control or form, 0 meaning none. Kept in the widget's own minimum and maximum
 // size, so a form description may also give them as minimumSize and maximumSize.
-class TSizeConstraints
+class VORLANE_EXPORT TSizeConstraints
 {
 public:
     explicit TSizeConstraints(QWidget* owner);

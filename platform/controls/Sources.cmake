@@ -1,5 +1,5 @@
 # Components, controls, forms and the application.
-target_sources(Vorlane PRIVATE
+target_sources(vorlane_objects PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Component.h
     ${CMAKE_CURRENT_LIST_DIR}/Component.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Control.h

@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "Color.h"
 #include "Graphic.h"
+#include "VorlaneExport.h"
 
 #include <QImage>
 
@@ -23,7 +24,7 @@ namespace Vorlane {
 // Converting between them keeps the image.
 //
 // With Transparent set, pixels of TransparentColor() (the bottom-left pixel's) are not drawn.
-class TBitmap : public TGraphic
+class VORLANE_EXPORT TBitmap : public TGraphic
 {
 public:
     enum TPixelFormat { pfDevice, pf24bit, pf32bit };

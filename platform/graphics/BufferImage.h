@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PixelBuffer.h"
+#include "VorlaneExport.h"
 
 #include <QImage>
 
@@ -15,6 +16,6 @@ QImage BufferToImage(const PixelBuffer& buffer);
 // The same pixels premultiplied (QImage::Format_ARGB32_Premultiplied), each channel
 // (c * alpha + 127) / 255, rounded to nearest: truncation would darken every soft edge. For a
 // picture shown every frame (the QML item), so the rows are shared out over the kernel threads.
-QImage BufferToPremultipliedImage(const PixelBuffer& buffer);
+VORLANE_EXPORT QImage BufferToPremultipliedImage(const PixelBuffer& buffer);
 
 } // namespace Vorlane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VorlaneExport.h"
+
 #include <QColor>
 #include <QString>
 
@@ -81,11 +83,11 @@ static_assert(clBtnFace == -16777201);
 
 // A system colour becomes its current RGB from QGuiApplication::palette() (black for an index that
 // names no system colour, or without an application); every other value is returned unchanged.
-TColor ColorToRGB(TColor color);
+VORLANE_EXPORT TColor ColorToRGB(TColor color);
 
 // The colour that ColorToRGB gives, opaque. clNone and clDefault give an invalid QColor.
-QColor ToQColor(TColor color);
-TColor FromQColor(const QColor& color);
+VORLANE_EXPORT QColor ToQColor(TColor color);
+VORLANE_EXPORT TColor FromQColor(const QColor& color);
 
 struct TColorName
 {

@@ -2,6 +2,7 @@
 
 #include "MemoryBudget.h"
 #include "Types.h"
+#include "VorlaneExport.h"
 
 #include <QImage>
 #include <QRect>
@@ -25,7 +26,7 @@ inline constexpr int MaxPictureSide = 65535;
 inline constexpr int64_t MaxDecodedBytes = Vorlane::MemoryBudgetBytes;  // decoded pixels, 4 bytes each
 
 // A picture of some kind. Subclasses decide how they load and draw.
-class TGraphic : public TObject
+class VORLANE_EXPORT TGraphic : public TObject
 {
 public:
     ~TGraphic() override;

@@ -1,5 +1,5 @@
 # Pictures, colours and the canvas.
-target_sources(Vorlane PRIVATE
+target_sources(vorlane_objects PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Types.h
     ${CMAKE_CURRENT_LIST_DIR}/Types.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Exception.h

@@ -24,6 +24,7 @@ foreach(expected
         include/Vorlane/Widget.h
         include/Vorlane/PictureFile.h
         include/Vorlane/Version.h
+        include/Vorlane/VorlaneExport.h
         share/doc/Vorlane/LICENSE
         bin/vorlane)
     if(NOT EXISTS ${prefix}/${expected})
