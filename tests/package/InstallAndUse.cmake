@@ -31,6 +31,12 @@ foreach(expected
         message(FATAL_ERROR "the install lacks ${expected}")
     endif()
 endforeach()
+# The toolkit under the control stays in the tree: nothing documented needs it.
+foreach(private Form.h Application.h Button.h Edit.h Label.h Timer.h BufferImage.h AllocationFailureHook.h)
+    if(EXISTS ${prefix}/include/Vorlane/${private})
+        message(FATAL_ERROR "the install has the private header ${private}")
+    endif()
+endforeach()
 file(GLOB_RECURSE libraries ${prefix}/lib*/libVorlane.so)
 file(GLOB_RECURSE configs ${prefix}/lib*/cmake/Vorlane/VorlaneConfig.cmake)
 file(GLOB_RECURSE pcfiles ${prefix}/lib*/pkgconfig/vorlane.pc)
