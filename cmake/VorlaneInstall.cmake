@@ -6,6 +6,7 @@
 #
 # Layout under the prefix:
 #   lib/libVorlane.so*                      the control, the platform and the pixel core in one library
+#                                           (libVorlane.a with BUILD_SHARED_LIBS=OFF)
 #   include/Vorlane/*.h                     Widget.h, PelkVorlane2.h, Version.h and what they reach
 #                                           (cmake/VorlaneHeaders.cmake), VorlaneExport.h
 #   lib/cmake/Vorlane/                      VorlaneConfig.cmake, its version file and the targets
@@ -60,6 +61,13 @@ install(FILES
 set(VORLANE_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 file(RELATIVE_PATH VORLANE_PC_TO_PREFIX /prefix/${VORLANE_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" VORLANE_PC_TO_PREFIX "${VORLANE_PC_TO_PREFIX}")
+# A static libVorlane.a is all the package has, so what it links goes in Requires and Libs, not
+# their .private forms: a plain pkg-config --libs links a program.
+if(VORLANE_STATIC)
+    set(VORLANE_PC_STATIC_REQUIRES " Qt6Svg >= 6.4 libpng libjpeg zlib")
+    set(VORLANE_PC_STATIC_CFLAGS " -DVORLANE_STATIC_DEFINE")
+    set(VORLANE_PC_STATIC_LIBS " -pthread")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vorlane.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vorlane.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vorlane.pc
     DESTINATION ${VORLANE_INSTALL_PKGCONFIGDIR}

@@ -1,4 +1,4 @@
-# Run by CTest in script mode; see CMakeLists.txt.
+# Run by CTest in script mode; see CMakeLists.txt. STATIC_LIBRARY: the build made libVorlane.a.
 cmake_minimum_required(VERSION 3.25)
 
 function(run what)
@@ -37,7 +37,19 @@ foreach(private Form.h Application.h Button.h Edit.h Label.h Timer.h BufferImage
         message(FATAL_ERROR "the install has the private header ${private}")
     endif()
 endforeach()
-file(GLOB_RECURSE libraries ${prefix}/lib*/libVorlane.so)
+# The kind of library the build made: the install holds that one alone.
+if(STATIC_LIBRARY)
+    set(library_name libVorlane.a)
+    set(other_name libVorlane.so)
+else()
+    set(library_name libVorlane.so)
+    set(other_name libVorlane.a)
+endif()
+file(GLOB_RECURSE libraries ${prefix}/lib*/${library_name})
+file(GLOB_RECURSE others ${prefix}/lib*/${other_name}*)
+if(others)
+    message(FATAL_ERROR "a ${library_name} build installed ${others}")
+endif()
 file(GLOB_RECURSE configs ${prefix}/lib*/cmake/Vorlane/VorlaneConfig.cmake)
 file(GLOB_RECURSE pcfiles ${prefix}/lib*/pkgconfig/vorlane.pc)
 file(GLOB_RECURSE core ${prefix}/*vorlane_core*)
