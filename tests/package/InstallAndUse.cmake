@@ -1,4 +1,5 @@
 # Run by CTest in script mode; see CMakeLists.txt. STATIC_LIBRARY: the build made libVorlane.a.
+# Also run on an unpacked Debian package (DebianPackage.cmake).
 cmake_minimum_required(VERSION 3.25)
 
 function(run what)
@@ -10,11 +11,15 @@ function(run what)
     set(LAST_OUTPUT "${out}" PARENT_SCOPE)
 endfunction()
 
-set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-
-run("install into ${prefix}" ${CMAKE_COMMAND} --install ${VORLANE_BUILD_DIR} --prefix ${prefix})
+# PREFIX: an install made already (an unpacked package); otherwise this build is installed here.
+if(DEFINED PREFIX)
+    set(prefix ${PREFIX})
+else()
+    set(prefix ${WORK_DIR}/prefix)
+    run("install into ${prefix}" ${CMAKE_COMMAND} --install ${VORLANE_BUILD_DIR} --prefix ${prefix})
+endif()
 
 # What a user of the package finds there.
 foreach(expected
