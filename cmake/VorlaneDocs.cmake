@@ -1,7 +1,8 @@
 # The reference documentation: `cmake --build build --target vorlane_docs` writes
 # build/docs/html/index.html from the comments of the installed headers, with the README as its
-# main page and docs/USING.md beside it. Doxygen (Debian: doxygen) warns of anything it cannot
-# place, and every warning fails the build (tests/package: package.ReferenceDocs).
+# main page and docs/USING.md and CHANGELOG.md beside it. Doxygen (Debian: doxygen) warns of
+# anything it cannot place, and every warning fails the build (tests/package:
+# package.ReferenceDocs).
 
 find_package(Doxygen REQUIRED)
 
@@ -36,6 +37,7 @@ set(DOXYGEN_PREDEFINED
 doxygen_add_docs(vorlane_docs
     ${PROJECT_SOURCE_DIR}/README.md
     ${PROJECT_SOURCE_DIR}/docs/USING.md
+    ${PROJECT_SOURCE_DIR}/CHANGELOG.md
     ${VORLANE_PUBLIC_HEADERS}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "The reference documentation, in ${PROJECT_BINARY_DIR}/docs/html")

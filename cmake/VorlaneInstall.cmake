@@ -12,7 +12,7 @@
 #   lib/cmake/Vorlane/                      VorlaneConfig.cmake, its version file and the targets
 #   lib/pkgconfig/vorlane.pc
 #   bin/vorlane                             the command-line renderer
-#   share/doc/Vorlane/                      LICENSE (MIT), README.md, USING.md
+#   share/doc/Vorlane/                      LICENSE (MIT), README.md, USING.md, CHANGELOG.md
 #   <Qt's plugin folder>/designer/          the Designer plugin (designer/CMakeLists.txt)
 #   <Qt's QML folder>/Vorlane/              the QML module (quick/CMakeLists.txt)
 # The headers include each other by their bare names, so they sit in one folder; a program has only
@@ -74,7 +74,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vorlane.pc
     COMPONENT Development)
 
 # The licence travels with the documentation, so a program that ships the library ships both.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/USING.md
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+    ${PROJECT_SOURCE_DIR}/docs/USING.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
     DESTINATION ${CMAKE_INSTALL_DOCDIR}
     COMPONENT Development)
 

@@ -59,7 +59,7 @@ foreach(expected
         ${libdir}/libVorlane.so.${VERSION} ${libdir}/libVorlane.so.${VERSION_MAJOR} ${libdir}/libVorlane.so
         usr/include/Vorlane/Widget.h usr/include/Vorlane/PelkVorlane2.h usr/include/Vorlane/VorlaneExport.h
         ${libdir}/cmake/Vorlane/VorlaneConfig.cmake ${libdir}/pkgconfig/vorlane.pc
-        usr/${DOCDIR}/LICENSE usr/${DOCDIR}/README.md usr/${DOCDIR}/USING.md)
+        usr/${DOCDIR}/LICENSE usr/${DOCDIR}/README.md usr/${DOCDIR}/USING.md usr/${DOCDIR}/CHANGELOG.md)
     if(NOT "./${expected}" IN_LIST files)
         message(FATAL_ERROR "the package lacks /${expected}")
     endif()
