@@ -23,6 +23,13 @@ set(mentioned
 
 list(JOIN owners "|" owner_alternatives)
 list(JOIN mentioned "|" mentioned_alternatives)
+# The owners as the Itanium ABI spells them inside a mangled name (7Vorlane6Widget).
+set(mangled_owners "")
+foreach(owner IN LISTS owners)
+    string(LENGTH "${owner}" length)
+    list(APPEND mangled_owners "${length}${owner}")
+endforeach()
+list(JOIN mangled_owners "|" mangled_alternatives)
 set(owner_regex "^Vorlane::(${owner_alternatives})($|[^A-Za-z0-9_])")
 set(name_regex "^Vorlane::(${owner_alternatives}|${mentioned_alternatives})$")
 
@@ -32,10 +39,21 @@ function(refusal symbol out)
     if(symbol MATCHES "^(__bss_start|_edata|_end|_init|_fini)$")
         return()
     endif()
+    # AddressSanitizer's indicator beside an exported global, named by the global's mangled name.
+    if(symbol MATCHES "^__odr_asan[._]")
+        if(NOT symbol MATCHES "^__odr_asan[._]_ZN7Vorlane(${mangled_alternatives})[0-9]")
+            set(${out} "a sanitizer's indicator of an undocumented global" PARENT_SCOPE)
+        endif()
+        return()
+    endif()
     string(REGEX REPLACE "^(typeinfo name for|typeinfo for|vtable for|VTT for|construction vtable for|non-virtual thunk to|virtual thunk to|guard variable for) " "" owner "${symbol}")
+    # A function template's instantiation starts with its return type.
+    string(REGEX REPLACE "^[A-Za-z_][A-Za-z0-9_:]*[*&]* +([A-Za-z_])" "\\1" owner "${owner}")
     # A template of another library, instantiated for the project's types, is vague linkage the
-    # compiler emits wherever it is used; the types it names are checked below.
-    if(NOT owner MATCHES "^(std::|__gnu_cxx::|QtPrivate::|Q[A-Za-z0-9_]*(<|::))" AND NOT owner MATCHES "${owner_regex}")
+    # compiler emits wherever it is used, and so are the typeinfo of Qt's classes; the project's
+    # types such a symbol names are checked below.
+    if(NOT owner MATCHES "^(std::|__gnu_cxx::|QtPrivate::|Q[A-Za-z0-9_]*($|<|::)|q[A-Z][A-Za-z0-9_]*<)"
+            AND NOT owner MATCHES "${owner_regex}")
         set(${out} "not a documented name" PARENT_SCOPE)
         return()
     endif()
@@ -58,7 +76,10 @@ foreach(bad
         "Vorlane::WidgetPrivate::Load(QString const&)"
         "Vorlane::TFormatted::Width() const"
         "typeinfo for Vorlane::TForm"
-        "std::any::_Manager_external<Vorlane::TButton*>::_S_manage()")
+        "std::any::_Manager_external<Vorlane::TButton*>::_S_manage()"
+        "void* std::__any_caster<Vorlane::TTimer>(std::any const*)"
+        "int Vorlane::DecodeIcon<int>(QByteArray const&)"
+        "__odr_asan._ZN7Vorlane5TForm16staticMetaObjectE")
     refusal("${bad}" why)
     if(why STREQUAL "")
         message(FATAL_ERROR "the check lets through ${bad}")
