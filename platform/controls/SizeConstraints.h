@@ -13,7 +13,7 @@ namespace Vorlane {
 
 // The four size limits as one value, 0 meaning none: what the Constraints property reads and
 // writes, so that setProperty and a property editor reach them.
-struct TSizeConstraintsValue
+struct VORLANE_EXPORT TSizeConstraintsValue
 {
     Q_GADGET
     Q_PROPERTY(int MinWidth MEMBER MinWidth)

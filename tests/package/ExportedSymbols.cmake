@@ -13,13 +13,14 @@ cmake_minimum_required(VERSION 3.25)
 set(owners
     Widget PictureFile runtimeVersion runtimeVersionNumber
     TVorlane TGraphicControl TControl TComponent TObject TDragObject TDragDockObject TSizeConstraints
+    TSizeConstraintsValue
     TGraphic TPicture TBitmap TCanvas TPen TBrush PixelBuffer ColorToRGB ToQColor FromQColor
     Exception EInvalidGraphic EInvalidGraphicOperation EOutOfResources
     BufferToPremultipliedImage)
 # Types of those headers that appear only in the signatures of the names above.
 set(mentioned
-    TForm TRect TPoint TShiftStateFlag TMouseButton TDragState TProgressStage TSizeConstraintsValue
-    TDevicePixels TComponentStateFlag TControlStyleFlag)
+    TForm TRect TPoint TShiftStateFlag TMouseButton TDragState TProgressStage TDevicePixels
+    TComponentStateFlag TControlStyleFlag)
 
 list(JOIN owners "|" owner_alternatives)
 list(JOIN mentioned "|" mentioned_alternatives)
