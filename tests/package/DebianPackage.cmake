@@ -58,6 +58,28 @@ foreach(expected
         message(FATAL_ERROR "the package lacks /${expected}")
     endif()
 endforeach()
+# The plugins, when this build made them, in the folders the installed Qt searches by itself.
+set(plugins "")
+if(DESIGNER_PLUGIN)
+    list(APPEND plugins usr/${QT_PLUGINS_DIR}/designer/libvorlane_designer.so)
+endif()
+if(QML_MODULE)
+    list(APPEND plugins usr/${QML_MODULE_DIR}/qmldir usr/${QML_MODULE_DIR}/libvorlane_quickplugin.so)
+endif()
+foreach(plugin IN LISTS plugins)
+    if(NOT "./${plugin}" IN_LIST files)
+        message(FATAL_ERROR "the package lacks /${plugin}")
+    endif()
+endforeach()
+foreach(query QT_INSTALL_PLUGINS QT_INSTALL_QML)
+    run("qtpaths --query ${query}" ${QTPATHS} --query ${query})
+    string(STRIP "${LAST_OUTPUT}" qt_${query})
+endforeach()
+get_filename_component(qml_parent /usr/${QML_MODULE_DIR} DIRECTORY)
+if(NOT qt_QT_INSTALL_PLUGINS STREQUAL "/usr/${QT_PLUGINS_DIR}" OR NOT qt_QT_INSTALL_QML STREQUAL qml_parent)
+    message(FATAL_ERROR "the plugins go to /usr/${QT_PLUGINS_DIR} and ${qml_parent}, but Qt searches "
+        "${qt_QT_INSTALL_PLUGINS} and ${qt_QT_INSTALL_QML}")
+endif()
 
 # Unpacked anywhere, it holds no path of the machine that built it.
 set(root ${WORK_DIR}/root)
