@@ -6,7 +6,8 @@ target_sources(vorlane_objects PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Control.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ControlInput.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Cursor.h
-    ${CMAKE_CURRENT_LIST_DIR}/Cursor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CursorShape.h
+    ${CMAKE_CURRENT_LIST_DIR}/CursorShape.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SizeConstraints.h
     ${CMAKE_CURRENT_LIST_DIR}/SizeConstraints.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ParentLayout.h
