@@ -136,12 +136,12 @@ struct RefusedAllocation {
     bool OverBudget = false;  // false: the system had no memory to give (or the test hook said so)
     uint64_t Count = 0;
 };
-RefusedAllocation LastRefusedAllocation();
+VORLANE_EXPORT RefusedAllocation LastRefusedAllocation();
 
 // Frees the blocks that released buffers left for reuse. Allocate keeps at most a few of them,
 // and frees them all before it takes fresh memory, so a rebuild never holds more at once than
 // it did without them; call this before other large work takes memory (the control does before
 // it draws its picture again, and when it goes).
-void ReleasePooledBlocks();
+VORLANE_EXPORT void ReleasePooledBlocks();
 
 } // namespace Vorlane

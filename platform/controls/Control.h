@@ -303,6 +303,6 @@ inline constexpr TDragKind dkDock = TControl::dkDock;
 
 // Lays out the aligned and anchored controls on parent for its present size. Runs by itself when
 // the parent is resized; call it after resizing a hidden parent to have the children follow at once.
-void AlignControls(QWidget* parent);
+VORLANE_EXPORT void AlignControls(QWidget* parent);
 
 } // namespace Vorlane

@@ -13,8 +13,9 @@ cmake_minimum_required(VERSION 3.25)
 set(owners
     Widget PictureFile runtimeVersion runtimeVersionNumber
     TVorlane TGraphicControl TControl TComponent TObject TDragObject TDragDockObject TSizeConstraints
-    TSizeConstraintsValue
-    TGraphic TPicture TBitmap TCanvas TPen TBrush PixelBuffer ColorToRGB ToQColor FromQColor
+    TSizeConstraintsValue AlignControls
+    TGraphic TPicture TBitmap TCanvas TPen TBrush ColorToRGB ToQColor FromQColor
+    PixelBuffer RefusedAllocation LastRefusedAllocation ReleasePooledBlocks
     Exception EInvalidGraphic EInvalidGraphicOperation EOutOfResources
     BufferToPremultipliedImage)
 # Types of those headers that appear only in the signatures of the names above.
