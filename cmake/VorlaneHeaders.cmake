@@ -5,40 +5,30 @@
 # own. Inside the build tree the same spelling works through small forwarding headers in
 # <build>/include/Vorlane, so the examples and tests are written as a program outside would be.
 
+# Only what the documented faces reach: the two widgets' headers and the version, the control's
+# header and what it includes, the errors LoadFromFile raises and the TBitmap a picture made in code
+# goes in through. The rest of the toolkit (forms, buttons, the application, ...) is the demo's
+# and the tests', used from the tree.
 set(VORLANE_PUBLIC_HEADERS
+    widget/Widget.h
+    widget/PictureFile.h
     component/PelkVorlane2.h
     component/engine/TurnEngine.h
     component/core/PixelBuffer.h
     component/core/PixelWord.h
     component/core/MemoryBudget.h
     platform/graphics/Types.h
-    platform/graphics/Exception.h
     platform/graphics/Color.h
-    platform/graphics/Canvas.h
     platform/graphics/Graphic.h
-    platform/graphics/Bitmap.h
-    platform/graphics/RasterImage.h
-    platform/graphics/Icon.h
-    platform/graphics/Metafile.h
     platform/graphics/Picture.h
+    platform/graphics/Exception.h
+    platform/graphics/Bitmap.h
+    platform/graphics/Canvas.h
     platform/controls/Component.h
     platform/controls/Control.h
     platform/controls/Cursor.h
     platform/controls/SizeConstraints.h
     platform/controls/GraphicControl.h
-    platform/controls/Form.h
-    platform/controls/Application.h
-    platform/controls/NonVisualComponent.h
-    platform/controls/Label.h
-    platform/controls/CheckBox.h
-    platform/controls/Edit.h
-    platform/controls/Button.h
-    platform/controls/ColorBox.h
-    platform/controls/Timer.h
-    platform/controls/PictureDialog.h
-    platform/controls/Conversion.h
-    widget/Widget.h
-    widget/PictureFile.h
 )
 list(TRANSFORM VORLANE_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/)
 
@@ -59,6 +49,6 @@ foreach(header IN LISTS VORLANE_PUBLIC_HEADERS)
 endforeach()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/Version.h.in ${VORLANE_BUILD_INCLUDEDIR}/Vorlane/Version.h @ONLY)
-list(APPEND VORLANE_PUBLIC_HEADERS ${VORLANE_BUILD_INCLUDEDIR}/Vorlane/Version.h)
+list(APPEND VORLANE_PUBLIC_HEADERS ${VORLANE_BUILD_INCLUDEDIR}/Vorlane/Version.h ${VORLANE_EXPORT_HEADER})
 
-target_include_directories(Vorlane PUBLIC $<BUILD_INTERFACE:${VORLANE_BUILD_INCLUDEDIR}>)
+target_include_directories(vorlane_objects PUBLIC ${VORLANE_BUILD_INCLUDEDIR})

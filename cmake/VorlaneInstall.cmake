@@ -1,4 +1,4 @@
-# Installs the shared library, its public headers, a CMake package and a pkg-config file, so that
+# Installs the library, its public headers, a CMake package and a pkg-config file, so that
 # another project can write
 #     find_package(Vorlane REQUIRED)
 #     target_link_libraries(app PRIVATE Vorlane::Vorlane)
@@ -6,11 +6,13 @@
 #
 # Layout under the prefix:
 #   lib/libVorlane.so*                      the control, the platform and the pixel core in one library
+#                                           (libVorlane.a with BUILD_SHARED_LIBS=OFF)
 #   include/Vorlane/*.h                     Widget.h, PelkVorlane2.h, Version.h and what they reach
+#                                           (cmake/VorlaneHeaders.cmake), VorlaneExport.h
 #   lib/cmake/Vorlane/                      VorlaneConfig.cmake, its version file and the targets
 #   lib/pkgconfig/vorlane.pc
 #   bin/vorlane                             the command-line renderer
-#   share/doc/Vorlane/                      LICENSE (MIT), README.md, USING.md
+#   share/doc/Vorlane/                      LICENSE (MIT), README.md, USING.md, CHANGELOG.md
 #   <Qt's plugin folder>/designer/          the Designer plugin (designer/CMakeLists.txt)
 #   <Qt's QML folder>/Vorlane/              the QML module (quick/CMakeLists.txt)
 # The headers include each other by their bare names, so they sit in one folder; a program has only
@@ -23,15 +25,6 @@ include(CMakePackageConfigHelpers)
 set(VORLANE_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vorlane)
 set(VORLANE_INSTALL_HEADERDIR ${CMAKE_INSTALL_INCLUDEDIR}/Vorlane)
 
-# The pixel core is linked into the shared library, which exports its symbols; programs need only
-# its two buffer headers, never the static library itself. So the core stays a link dependency of
-# the build tree alone, and an installed program links libVorlane and Qt and nothing else.
-get_target_property(_vorlane_interface_libs Vorlane INTERFACE_LINK_LIBRARIES)
-if(_vorlane_interface_libs)
-    list(TRANSFORM _vorlane_interface_libs REPLACE "^vorlane_core$" "$<BUILD_INTERFACE:vorlane_core>")
-    set_property(TARGET Vorlane PROPERTY INTERFACE_LINK_LIBRARIES "${_vorlane_interface_libs}")
-endif()
-unset(_vorlane_interface_libs)
 # The installed headers compile as C++17, the least Qt 6 asks of a program.
 target_compile_features(Vorlane INTERFACE cxx_std_17)
 # Only the folder above Vorlane/: the headers are included as <Vorlane/...>, and include each other
@@ -68,19 +61,25 @@ install(FILES
 set(VORLANE_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 file(RELATIVE_PATH VORLANE_PC_TO_PREFIX /prefix/${VORLANE_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" VORLANE_PC_TO_PREFIX "${VORLANE_PC_TO_PREFIX}")
+# A static libVorlane.a is all the package has, so what it links goes in Requires and Libs, not
+# their .private forms: a plain pkg-config --libs links a program.
+if(VORLANE_STATIC)
+    set(VORLANE_PC_STATIC_REQUIRES " Qt6Svg >= 6.4 libpng libjpeg zlib")
+    set(VORLANE_PC_STATIC_CFLAGS " -DVORLANE_STATIC_DEFINE")
+    set(VORLANE_PC_STATIC_LIBS " -pthread")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vorlane.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vorlane.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vorlane.pc
     DESTINATION ${VORLANE_INSTALL_PKGCONFIGDIR}
     COMPONENT Development)
 
 # The licence travels with the documentation, so a program that ships the library ships both.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/USING.md
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+    ${PROJECT_SOURCE_DIR}/docs/USING.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
     DESTINATION ${CMAKE_INSTALL_DOCDIR}
     COMPONENT Development)
 
-# The vorlane command, in bin/, finding the library from its own place.
+# The vorlane command, in bin/; it holds the library's code itself (vorlane_private).
 if(TARGET vorlane)
-    file(RELATIVE_PATH _vorlane_bin_to_lib /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
-    set_target_properties(vorlane PROPERTIES INSTALL_RPATH "$ORIGIN/${_vorlane_bin_to_lib}")
     install(TARGETS vorlane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 endif()

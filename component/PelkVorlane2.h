@@ -23,6 +23,7 @@
 #include "Graphic.h"
 #include "GraphicControl.h"
 #include "Picture.h"
+#include "VorlaneExport.h"
 
 #include "PixelBuffer.h"
 #include "TurnEngine.h"
@@ -50,7 +51,7 @@ inline constexpr int NewControlSide = 105;
 // OnDragDrop, OnDragOver, OnEndDock, OnEndDrag, OnMouseDown, OnMouseMove, OnMouseUp,
 // OnProgress, OnStartDock, OnStartDrag. The base control declares and stores the ones not
 // declared here. Defaults: BlendColor clBtnFace, every own switch off, angle 0, no picture.
-class TVorlane : public TGraphicControl
+class VORLANE_EXPORT TVorlane : public TGraphicControl
 {
     Q_OBJECT
     Q_PROPERTY(int BlendColor READ BlendColor WRITE WriteBlendColor NOTIFY BlendColorChanged)

@@ -5,6 +5,7 @@
 
 #include "MappingInput.h"
 
+#include "AllocationFailureHook.h"
 #include "Mapping.h"
 
 #include <algorithm>

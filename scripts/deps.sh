@@ -4,7 +4,7 @@
 set -euo pipefail
 
 VORLANE_PACKAGES=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config dpkg-dev doxygen
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
     qt6-tools-dev designer-qt6

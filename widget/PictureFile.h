@@ -17,6 +17,8 @@
 // texts either way. A PictureFile is a value; copies share what was read, and the last copy
 // handed to load() as an rvalue gives its picture up rather than have it copied.
 
+#include "VorlaneExport.h"
+
 #include <QSize>
 #include <QString>
 
@@ -26,7 +28,7 @@ namespace Vorlane {
 
 class PictureFilePrivate;
 
-class PictureFile
+class VORLANE_EXPORT PictureFile
 {
 public:
     // No file: a widget given it shows nothing.

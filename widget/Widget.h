@@ -20,6 +20,8 @@
 // background near the picture's rim, or the colour of the picture's own edge, which keeps the
 // rim free of any foreign tint. resetBlendColor() goes back to following the palette.
 
+#include "VorlaneExport.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
@@ -34,7 +36,7 @@ namespace Vorlane {
 class PictureFile;
 class WidgetPrivate;
 
-class Widget : public QWidget
+class VORLANE_EXPORT Widget : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(double angle READ angle WRITE setAngle NOTIFY angleChanged)

@@ -1,5 +1,7 @@
 #include "PixelBuffer.h"
 
+#include "AllocationFailureHook.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

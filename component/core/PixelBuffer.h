@@ -17,10 +17,10 @@
 
 #include "MemoryBudget.h"
 #include "PixelWord.h"
+#include "VorlaneExport.h"
 
 #include <cassert>
 #include <cstddef>
-#include <functional>
 #include <memory>
 
 namespace Vorlane {
@@ -56,7 +56,7 @@ private:
     int FWidth;
 };
 
-class PixelBuffer {
+class VORLANE_EXPORT PixelBuffer {
 public:
     PixelBuffer() = default;
     PixelBuffer(PixelBuffer&& other) noexcept;
@@ -139,17 +139,12 @@ struct RefusedAllocation {
     bool OverBudget = false;  // false: the system had no memory to give (or the test hook said so)
     uint64_t Count = 0;
 };
-RefusedAllocation LastRefusedAllocation();
+VORLANE_EXPORT RefusedAllocation LastRefusedAllocation();
 
 // Frees the blocks that released buffers left for reuse. Allocate keeps at most a few of them,
 // and frees them all before it takes fresh memory, so a rebuild never holds more at once than
 // it did without them; call this before other large work takes memory (the control does before
 // it draws its picture again, and when it goes).
-void ReleasePooledBlocks();
-
-// Test seam for running out of memory: while a hook is set, Allocate asks it first and
-// returns an empty buffer when it says true. Not for production use; not thread-safe.
-using AllocationFailureHook = std::function<bool(int width, int height)>;
-void SetAllocationFailureHook(AllocationFailureHook hook); // pass {} to remove
+VORLANE_EXPORT void ReleasePooledBlocks();
 
 } // namespace Vorlane

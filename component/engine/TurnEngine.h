@@ -25,6 +25,7 @@
 
 #include "PixelBuffer.h"
 #include "PixelWord.h"
+#include "VorlaneExport.h"
 
 #include <cstdint>
 #include <functional>
@@ -59,7 +60,7 @@ struct TShownBuffer {
     uint64_t Stamp = 0;
 };
 
-class TurnEngine
+class VORLANE_EXPORT TurnEngine
 {
 public:
     // For every client pixel (AU, AV): AX and AY arrive holding the point a plain stretch of the

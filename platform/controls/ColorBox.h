@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Color.h"
+#include "ColorNames.h"
 #include "Component.h"
 #include "Control.h"
 

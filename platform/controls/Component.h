@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Types.h"
+#include "VorlaneExport.h"
 
 #include <QFlags>
 #include <QString>
@@ -26,7 +27,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TComponentState)
 
 // Something a form is made of: a name, a tag, an owner and the state flags that tell it whether it
 // is being loaded or designed. Visual components are also QWidgets; then Name is the objectName.
-class TComponent : public TObject
+class VORLANE_EXPORT TComponent : public TObject
 {
 public:
     // A component with an owner is destroyed with it, unless it is a QObject (Qt's parent owns those).

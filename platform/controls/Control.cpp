@@ -1,6 +1,7 @@
 #include "Control.h"
 
 #include "Application.h"
+#include "CursorShape.h"
 #include "Exception.h"
 #include "Form.h"
 #include "ParentLayout.h"

@@ -4,6 +4,7 @@
 #include "Cursor.h"
 #include "SizeConstraints.h"
 #include "Types.h"
+#include "VorlaneExport.h"
 
 #include <QFlags>
 #include <QMenu>
@@ -49,13 +50,13 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TShiftState)
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 
 // What a drag carries; a handler of OnStartDrag may supply its own.
-class TDragObject : public TObject
+class VORLANE_EXPORT TDragObject : public TObject
 {
 public:
     ~TDragObject() override;
 };
 
-class TDragDockObject : public TDragObject
+class VORLANE_EXPORT TDragDockObject : public TDragObject
 {
 public:
     ~TDragDockObject() override;
@@ -77,7 +78,7 @@ using TStartDockEvent = std::function<void(TObject* Sender, TDragDockObject*& Dr
 
 // A visual component on a QWidget. Bounds, alignment and anchors work as for a control placed
 // by hand on its parent: the parent's own Qt layout plays no part.
-class TControl : public QWidget, public TComponent
+class VORLANE_EXPORT TControl : public QWidget, public TComponent
 {
     Q_OBJECT
     Q_PROPERTY(int Left READ Left WRITE WriteLeft)
@@ -302,6 +303,6 @@ inline constexpr TDragKind dkDock = TControl::dkDock;
 
 // Lays out the aligned and anchored controls on parent for its present size. Runs by itself when
 // the parent is resized; call it after resizing a hidden parent to have the children follow at once.
-void AlignControls(QWidget* parent);
+VORLANE_EXPORT void AlignControls(QWidget* parent);
 
 } // namespace Vorlane

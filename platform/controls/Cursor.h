@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QWidget>
-
 namespace Vorlane {
 
 // Mouse pointer shapes; crDefault leaves the parent's pointer.
@@ -27,8 +25,5 @@ inline constexpr TCursor crAppStart = -19;
 inline constexpr TCursor crHelp = -20;
 inline constexpr TCursor crHandPoint = -21;
 inline constexpr TCursor crSizeAll = -22;
-
-// Applies a pointer shape to a widget (crDefault unsets it).
-void ApplyCursor(QWidget* widget, TCursor cursor);
 
 } // namespace Vorlane

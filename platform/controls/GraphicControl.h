@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Control.h"
+#include "VorlaneExport.h"
 
 #include <QImage>
 #include <QRect>
@@ -19,7 +20,7 @@ class TCanvas;
 // that cannot be read back (see TCanvas::BackgroundReader).
 QImage RenderBeneath(const QWidget& widget, const QRect& rect);
 
-class TGraphicControl : public TControl
+class VORLANE_EXPORT TGraphicControl : public TControl
 {
     Q_OBJECT
 

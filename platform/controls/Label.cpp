@@ -1,5 +1,6 @@
 #include "Label.h"
 
+#include "CursorShape.h"
 #include "Exception.h"
 #include "Form.h"
 

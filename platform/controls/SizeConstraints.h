@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VorlaneExport.h"
+
 #include <QMetaType>
 #include <QObject>
 #include <QSize>
@@ -11,7 +13,7 @@ namespace Vorlane {
 
 // The four size limits as one value, 0 meaning none: what the Constraints property reads and
 // writes, so that setProperty and a property editor reach them.
-struct TSizeConstraintsValue
+struct VORLANE_EXPORT TSizeConstraintsValue
 {
     Q_GADGET
     Q_PROPERTY(int MinWidth MEMBER MinWidth)
@@ -35,7 +37,7 @@ public:
 
 // Size limits of a control or form, 0 meaning none. Kept in the widget's own minimum and maximum
 // size, so a form description may also give them as minimumSize and maximumSize.
-class TSizeConstraints
+class VORLANE_EXPORT TSizeConstraints
 {
 public:
     explicit TSizeConstraints(QWidget* owner);

@@ -1,12 +1,13 @@
 # Components, controls, forms and the application.
-target_sources(Vorlane PRIVATE
+target_sources(vorlane_objects PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Component.h
     ${CMAKE_CURRENT_LIST_DIR}/Component.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Control.h
     ${CMAKE_CURRENT_LIST_DIR}/Control.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ControlInput.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Cursor.h
-    ${CMAKE_CURRENT_LIST_DIR}/Cursor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CursorShape.h
+    ${CMAKE_CURRENT_LIST_DIR}/CursorShape.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SizeConstraints.h
     ${CMAKE_CURRENT_LIST_DIR}/SizeConstraints.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ParentLayout.h

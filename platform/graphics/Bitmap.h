@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "Color.h"
 #include "Graphic.h"
+#include "VorlaneExport.h"
 
 #include <QImage>
 
@@ -23,7 +24,7 @@ namespace Vorlane {
 // Converting between them keeps the image.
 //
 // With Transparent set, pixels of TransparentColor() (the bottom-left pixel's) are not drawn.
-class TBitmap : public TGraphic
+class VORLANE_EXPORT TBitmap : public TGraphic
 {
 public:
     enum TPixelFormat { pfDevice, pf24bit, pf32bit };
@@ -79,13 +80,5 @@ private:
     QImage FImage;
     std::unique_ptr<TCanvas> FCanvas;
 };
-
-// Draws image at topLeft with its own alpha; when keyed, pixels equal to the bottom-left one (ARGB)
-// are left undrawn. Shared by the image-backed graphics.
-void DrawImageGraphic(QPainter& painter, const QPoint& topLeft, const QImage& image, bool keyed);
-// What DrawImageGraphic paints: image itself, or when keyed an ARGB32 copy with the key cleared.
-QImage ColorKeyedImage(const QImage& image, bool keyed);
-// The bottom-left pixel of image as a colour reference, clNone for an empty image.
-TColor BottomLeftColor(const QImage& image);
 
 } // namespace Vorlane

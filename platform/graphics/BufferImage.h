@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PixelBuffer.h"
+#include "VorlaneExport.h"
 
 #include <QImage>
 
@@ -16,6 +17,6 @@ QImage BufferToImage(const PixelBuffer& buffer);
 // (c * alpha + 127) / 255, rounded to nearest: truncation would darken every soft edge. For a
 // picture shown every frame (the QML item), so the rows are shared out over the kernel threads,
 // and a large image asks for large pages: it is filled, and given back, in far fewer pages.
-QImage BufferToPremultipliedImage(const PixelBuffer& buffer);
+VORLANE_EXPORT QImage BufferToPremultipliedImage(const PixelBuffer& buffer);
 
 } // namespace Vorlane

@@ -2,6 +2,7 @@
 
 #include "Color.h"
 #include "Types.h"
+#include "VorlaneExport.h"
 
 #include <QImage>
 #include <QPointF>
@@ -19,7 +20,7 @@ class TGraphic;
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
 
-class TPen
+class VORLANE_EXPORT TPen
 {
 public:
     TColor Color() const { return FColor; }
@@ -35,7 +36,7 @@ private:
     int FWidth = 1;
 };
 
-class TBrush
+class VORLANE_EXPORT TBrush
 {
 public:
     TColor Color() const { return FColor; }
@@ -76,7 +77,7 @@ private:
 //   is clientRect.topLeft(). Drawing on a detached widget canvas does nothing.
 //
 // Pen and brush are applied per operation; a painter's own state is saved and given back.
-class TCanvas : public TObject
+class VORLANE_EXPORT TCanvas : public TObject
 {
 public:
     TCanvas();

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "VorlaneExport.h"
+
 #include <QColor>
-#include <QString>
 
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 namespace Vorlane {
 
@@ -81,31 +80,10 @@ static_assert(clBtnFace == -16777201);
 
 // A system colour becomes its current RGB from QGuiApplication::palette() (black for an index that
 // names no system colour, or without an application); every other value is returned unchanged.
-TColor ColorToRGB(TColor color);
+VORLANE_EXPORT TColor ColorToRGB(TColor color);
 
 // The colour that ColorToRGB gives, opaque. clNone and clDefault give an invalid QColor.
-QColor ToQColor(TColor color);
-TColor FromQColor(const QColor& color);
-
-struct TColorName
-{
-    TColor Value;
-    const char* Name;
-};
-
-// The named colours, in the order a colour list shows them.
-const std::vector<TColorName>& StandardColors();  // the sixteen basic colours
-const std::vector<TColorName>& ExtendedColors();  // clMoneyGreen, clSkyBlue, clCream, clMedGray
-const std::vector<TColorName>& SystemColors();    // the system colours, by index
-// clNone and clDefault (a colour list may offer them)
-const std::vector<TColorName>& SpecialColors();
-
-// Name of a named colour ("clRed"); false and ident untouched otherwise.
-bool ColorToIdent(TColor color, QString& ident);
-// The colour a name stands for (case-insensitive); false and color untouched otherwise.
-bool IdentToColor(const QString& ident, TColor& color);
-// A name where there is one, otherwise "$00BBGGRR"; StringToColor reads either, and decimals.
-QString ColorToString(TColor color);
-bool StringToColor(const QString& text, TColor& color);
+VORLANE_EXPORT QColor ToQColor(TColor color);
+VORLANE_EXPORT TColor FromQColor(const QColor& color);
 
 } // namespace Vorlane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VorlaneExport.h"
+
 #include <QString>
 
 #include <exception>
@@ -8,7 +10,7 @@
 namespace Vorlane {
 
 // The platform's errors. what() gives the message in UTF-8; Message() the original text.
-class Exception : public std::runtime_error
+class VORLANE_EXPORT Exception : public std::runtime_error
 {
 public:
     explicit Exception(const QString& message)
@@ -23,7 +25,7 @@ private:
 };
 
 // A picture that cannot be loaded: unknown kind, unreadable or damaged file, or too large.
-class EInvalidGraphic : public Exception
+class VORLANE_EXPORT EInvalidGraphic : public Exception
 {
 public:
     using Exception::Exception;
@@ -31,7 +33,7 @@ public:
 };
 
 // A graphic used in a way it does not support, e.g. a scan line outside the bitmap.
-class EInvalidGraphicOperation : public Exception
+class VORLANE_EXPORT EInvalidGraphicOperation : public Exception
 {
 public:
     using Exception::Exception;
@@ -39,7 +41,7 @@ public:
 };
 
 // Memory for a surface could not be had.
-class EOutOfResources : public Exception
+class VORLANE_EXPORT EOutOfResources : public Exception
 {
 public:
     using Exception::Exception;

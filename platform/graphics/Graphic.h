@@ -3,6 +3,7 @@
 #include "MemoryBudget.h"
 #include "PixelBuffer.h"
 #include "Types.h"
+#include "VorlaneExport.h"
 
 #include <QImage>
 #include <QRect>
@@ -26,7 +27,7 @@ using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage,
 inline constexpr int64_t MaxDecodedBytes = MemoryBudgetBytes;  // decoded pixels, 4 bytes each
 
 // A picture of some kind. Subclasses decide how they load and draw.
-class TGraphic : public TObject
+class VORLANE_EXPORT TGraphic : public TObject
 {
 public:
     ~TGraphic() override;

@@ -1,8 +1,8 @@
 #include "Icon.h"
 
-#include "Bitmap.h"
 #include "Exception.h"
 #include "ImageDecoder.h"
+#include "ImageGraphic.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Graphic.h"
+#include "VorlaneExport.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,7 @@
 namespace Vorlane {
 
 // A container of at most one graphic of any kind.
-class TPicture : public TObject
+class VORLANE_EXPORT TPicture : public TObject
 {
 public:
     TPicture();

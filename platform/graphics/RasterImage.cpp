@@ -1,8 +1,8 @@
 #include "RasterImage.h"
 
-#include "Bitmap.h"
 #include "Exception.h"
 #include "ImageDecoder.h"
+#include "ImageGraphic.h"
 
 #include <QFileInfo>
 #include <QPainter>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Graphic.h"
+#include "VorlaneExport.h"
 
 #include <QImage>
 
@@ -9,7 +10,7 @@ namespace Vorlane {
 // A raster picture other than BMP: PNG, JPEG, GIF and the formats of Qt's image plugins. Holds the
 // decoded pixels as QImage::Format_ARGB32 (straight alpha) or Format_RGB32 when opaque.
 // With Transparent set, pixels of the bottom-left pixel's colour are not drawn, as for TBitmap.
-class TRasterImage : public TGraphic
+class VORLANE_EXPORT TRasterImage : public TGraphic
 {
 public:
     TRasterImage() = default;

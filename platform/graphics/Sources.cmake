@@ -1,11 +1,13 @@
 # Pictures, colours and the canvas.
-target_sources(Vorlane PRIVATE
+target_sources(vorlane_objects PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Types.h
     ${CMAKE_CURRENT_LIST_DIR}/Types.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Exception.h
     ${CMAKE_CURRENT_LIST_DIR}/Exception.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Color.h
     ${CMAKE_CURRENT_LIST_DIR}/Color.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ColorNames.h
+    ${CMAKE_CURRENT_LIST_DIR}/ColorNames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Canvas.h
     ${CMAKE_CURRENT_LIST_DIR}/Canvas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BufferImage.h
@@ -22,6 +24,8 @@ target_sources(Vorlane PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Graphic.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Bitmap.h
     ${CMAKE_CURRENT_LIST_DIR}/Bitmap.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImageGraphic.h
+    ${CMAKE_CURRENT_LIST_DIR}/ImageGraphic.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RasterImage.h
     ${CMAKE_CURRENT_LIST_DIR}/RasterImage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Icon.h

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VorlaneExport.h"
+
 #include <QRect>
 
 #include <functional>
@@ -41,7 +43,7 @@ struct TPoint
 };
 
 // The common base of everything that can be an event's Sender.
-class TObject
+class VORLANE_EXPORT TObject
 {
 public:
     virtual ~TObject();

@@ -3,6 +3,7 @@
 
 #include "ControlTestSupport.h"
 
+#include "AllocationFailureHook.h"
 #include "Color.h"
 #include "Exception.h"
 #include "Form.h"

@@ -1,5 +1,6 @@
 #include "PixelBuffer.h"
 
+#include "AllocationFailureHook.h"
 #include "TestPictures.h"
 
 #include <gtest/gtest.h>

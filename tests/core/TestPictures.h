@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AllocationFailureHook.h"
 #include "PixelBuffer.h"
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 
 #include "HardeningSupport.h"
 
+#include "AllocationFailureHook.h"
 #include "Exception.h"
 #include "Metafile.h"
 #include "MemoryBudget.h"

@@ -1,20 +1,18 @@
-# Run by CTest in script mode; see CMakeLists.txt.
+# Run by CTest in script mode; see CMakeLists.txt. STATIC_LIBRARY: the build made libVorlane.a.
+# Also run on an unpacked Debian package (DebianPackage.cmake).
 cmake_minimum_required(VERSION 3.25)
 
-function(run what)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "${what} failed (${result}):\n${out}\n${err}")
-    endif()
-    message(STATUS "${what}: ok")
-    set(LAST_OUTPUT "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/Run.cmake)
 
-set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-
-run("install into ${prefix}" ${CMAKE_COMMAND} --install ${VORLANE_BUILD_DIR} --prefix ${prefix})
+# PREFIX: an install made already (an unpacked package); otherwise this build is installed here.
+if(DEFINED PREFIX)
+    set(prefix ${PREFIX})
+else()
+    set(prefix ${WORK_DIR}/prefix)
+    run("install into ${prefix}" ${CMAKE_COMMAND} --install ${VORLANE_BUILD_DIR} --prefix ${prefix})
+endif()
 
 # What a user of the package finds there.
 foreach(expected
@@ -24,12 +22,31 @@ foreach(expected
         include/Vorlane/Widget.h
         include/Vorlane/PictureFile.h
         include/Vorlane/Version.h
+        include/Vorlane/VorlaneExport.h
         share/doc/Vorlane/LICENSE)
     if(NOT EXISTS ${prefix}/${expected})
         message(FATAL_ERROR "the install lacks ${expected}")
     endif()
 endforeach()
-file(GLOB_RECURSE libraries ${prefix}/lib*/libVorlane.so)
+# The toolkit under the control stays in the tree: nothing documented needs it.
+foreach(private Form.h Application.h Button.h Edit.h Label.h Timer.h BufferImage.h AllocationFailureHook.h)
+    if(EXISTS ${prefix}/include/Vorlane/${private})
+        message(FATAL_ERROR "the install has the private header ${private}")
+    endif()
+endforeach()
+# The kind of library the build made: the install holds that one alone.
+if(STATIC_LIBRARY)
+    set(library_name libVorlane.a)
+    set(other_name libVorlane.so)
+else()
+    set(library_name libVorlane.so)
+    set(other_name libVorlane.a)
+endif()
+file(GLOB_RECURSE libraries ${prefix}/lib*/${library_name})
+file(GLOB_RECURSE others ${prefix}/lib*/${other_name}*)
+if(others)
+    message(FATAL_ERROR "a ${library_name} build installed ${others}")
+endif()
 file(GLOB_RECURSE configs ${prefix}/lib*/cmake/Vorlane/VorlaneConfig.cmake)
 file(GLOB_RECURSE pcfiles ${prefix}/lib*/pkgconfig/vorlane.pc)
 file(GLOB_RECURSE core ${prefix}/*vorlane_core*)

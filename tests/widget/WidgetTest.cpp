@@ -3,11 +3,11 @@
 
 #include <Vorlane/PelkVorlane2.h>
 #include <Vorlane/PictureFile.h>
-#include <Vorlane/RasterImage.h>
 #include <Vorlane/Version.h>
 #include <Vorlane/Widget.h>
 
 #include "Geometry.h"  // the control's own box rule, for the bound on the hint
+#include "RasterImage.h"
 #include "ui_MissingPicture.h"
 
 #include <QAccessible>

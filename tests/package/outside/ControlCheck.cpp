@@ -2,7 +2,6 @@
 // beside the library's names; a picture file loaded into a TVorlane laid out in a window, turned a
 // quarter, and the window's pixels checked; then the installed Designer plugin, when its file is
 // given.
-#include <Vorlane/Application.h>
 #include <Vorlane/Exception.h>
 #include <Vorlane/PelkVorlane2.h>
 #if __has_include(<QtUiPlugin/QDesignerCustomWidgetCollectionInterface>)

@@ -2,6 +2,7 @@
 
 #include "CheckBox.h"
 #include "ColorBox.h"
+#include "ColorNames.h"
 #include "Edit.h"
 #include "Exception.h"
 #include "Form.h"

@@ -1,6 +1,7 @@
 #include "Bitmap.h"
 #include "Canvas.h"
 #include "Color.h"
+#include "ColorNames.h"
 #include "Exception.h"
 
 #include <QGuiApplication>

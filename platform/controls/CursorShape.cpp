@@ -1,4 +1,4 @@
-#include "Cursor.h"
+#include "CursorShape.h"
 
 namespace Vorlane {
 
