@@ -75,7 +75,7 @@ void TakeIconHandle(uintptr_t) {}
 
 } // namespace
 
-TurnEngine::TurnEngine() : FPicture(std::make_unique<TPicture>()) {}
+TurnEngine::TurnEngine() : FPicture(std::make_unique<TPicture>()), FCentres(TurnCentres::HalfSizes) {}
 
 TurnEngine::~TurnEngine()
 {
@@ -215,6 +215,14 @@ bool TurnEngine::PassTransparency()
 // no capture outlives its buffer.
 void TurnEngine::BuildSourceBuffer()
 {
+    if (CaptureSource()) {
+        BuildRotatedBuffer();
+        BuildMappedBuffer();
+    }
+}
+
+bool TurnEngine::CaptureSource()
+{
     ++FRebuildCounters.Source;
     // A recapture from inside a mapping outdates the running mapping even when it stops before
     // rebuilding the mapped buffer itself (the picture was emptied, say).
@@ -232,12 +240,12 @@ void TurnEngine::BuildSourceBuffer()
     TGraphic* graphic = FPicture->Graphic();
     // The turned size decides, not the picture's own.
     if (!graphic || RotatedWidth() == 0 || RotatedHeight() == 0)
-        return;
+        return false;
     const int w = PictureWidth();
     const int h = PictureHeight();
     // A picture with a zero side but a turned box (zero height at 30 degrees) has no pixels.
     if (w <= 0 || h <= 0)
-        return;
+        return false;
 
     const TCaptureKey key{graphic->ContentStamp(), w, h, FBlendPixel};
     if (previous && key == FSourceKey) {
@@ -257,13 +265,11 @@ void TurnEngine::BuildSourceBuffer()
                                            blue.ScanLineStride(), w, h, FBlendPixel);
         // Out of memory: the source stays empty and the run stops here.
         if (source.IsEmpty())
-            return;
+            return false;
         FSourceBuffer = std::make_shared<const PixelBuffer>(std::move(source));
         FSourceKey = key;
     }
-
-    BuildRotatedBuffer();
-    BuildMappedBuffer();
+    return true;
 }
 
 void TurnEngine::BuildRotatedBuffer()
@@ -286,7 +292,7 @@ void TurnEngine::BuildRotatedBuffer()
     const uint16_t rh = RotatedHeight();
     if (rw == 0 || rh == 0)
         return;
-    FRotatedBuffer = RotateBuffer(*FSourceBuffer, FAngleRadians, rw, rh, FBlendPixel);
+    FRotatedBuffer = RotateBuffer(*FSourceBuffer, FAngleRadians, rw, rh, FBlendPixel, FCentres);
     FRotatedStamp = NextStamp();
     // Out of memory: the run stops without a scaled buffer.
     if (FRotatedBuffer.IsEmpty())

@@ -36,6 +36,8 @@ class QPainter;
 namespace Vorlane {
 
 class TCanvas;
+// The core's choice of the turn's centres (Rotation.h).
+enum class TurnCentres;
 
 // How often each rebuild has run since construction; read by tests and tools to see which
 // buffers an event touched, never to time anything.
@@ -100,6 +102,9 @@ public:
     void SetBlendColor(TColor value);
     TColor BlendColor() const { return FBlendColor; }
     PixelWord BlendPixel() const { return FBlendPixel; }
+    // About which points the turn is made; the Qt faces turn about the pixel centres.
+    void SetCentres(TurnCentres centres) { FCentres = centres; }
+    TurnCentres Centres() const { return FCentres; }
     void SetMapping(Mapping mapping);
     void SetMappingSource(MappingSource source) { FMappingSource = std::move(source); }
     // The area the picture is shown in; a side outside 0..65535 leaves nothing to map.
@@ -128,6 +133,9 @@ public:
     void Rebuild();
     bool PassTransparency();
     void BuildSourceBuffer();
+    // The source step alone: every buffer let go, then the picture captured (or the last capture
+    // kept); false when the run stops there (no picture, nothing to show, out of memory).
+    bool CaptureSource();
     void BuildRotatedBuffer();
     void BuildScaledBuffer();
     void BuildMappedBuffer();
@@ -164,6 +172,7 @@ private:
     bool FProportional = false;
     bool FTransparent = false;
     bool FCustomMapping = false;
+    TurnCentres FCentres;
     TColor FBlendColor = 0;
     PixelWord FBlendPixel = 0;
     MappingSource FMappingSource;
