@@ -54,7 +54,7 @@ public:
         if (engine.BlendColor() == value)
             return false;
         engine.SetBlendColor(value);
-        Rebuild("setting the blend colour");
+        Changed(TurnEngine::WholePicture);
         return true;
     }
 
@@ -64,16 +64,14 @@ public:
         return graphic && !graphic->Empty();
     }
 
-    // The one pipeline of every change: with autoSize the widget first takes the turned size
-    // (a mapping fills whatever size the widget has), then every buffer is built again for the
-    // settings as they are now.
-    void Rebuild(const char* what)
+    // The one step of every change: with autoSize the widget first takes the turned size (a
+    // mapping fills whatever size the widget has); then the engine is told what the change
+    // outdated, and the widget is painted again. Nothing is turned until the paint (or a read)
+    // asks for it, so several changes before a paint cost one turn, and a hidden widget none.
+    void Changed(TurnEngine::TStaleness what)
     {
-        Guarded(what, [&] { RebuildOrThrow(); });
-    }
-    void RebuildOrThrow()
-    {
-        {
+        engine.MarkStale(what);
+        Guarded("sizing the picture", [&] {
             if (autoSize && !engine.CustomMapping()) {
                 const int rw = engine.RotatedWidth();
                 const int rh = engine.RotatedHeight();
@@ -82,31 +80,29 @@ public:
                     q->resize(rw, rh);
                 }
             }
-            engine.SetClientSize(q->width(), q->height());
-            engine.Rebuild();
-        }
+        });
+        Resized();
         q->updateGeometry();
         q->update();
     }
 
-    // A new size needs only the scaled and mapped buffers again.
+    // A new size outdates only where and how large the turned picture is shown.
     void Resized()
     {
         if (engine.ClientWidth() == q->width() && engine.ClientHeight() == q->height())
             return;
-        Guarded("sizing the picture", [&] {
-            engine.SetClientSize(q->width(), q->height());
-            engine.BuildScaledBuffer();
-            engine.BuildMappedBuffer();
-        });
+        engine.SetClientSize(q->width(), q->height());
+        engine.MarkStale(TurnEngine::ShownOnly);
     }
 
-    // Puts a graphic into the engine's picture; the picture's change report rebuilds.
+    // Puts a graphic into the engine's picture and captures it at once, so a picture that cannot
+    // be captured (memory, the budget) is a failed load; the turn waits for the paint.
     template <typename Put>
     void PutPicture(Put&& put)
     {
         put(*engine.Picture());
-        RebuildOrThrow();
+        Changed(TurnEngine::WholePicture);
+        engine.DemandSource();
     }
 
     void ShowImage(const QImage& image)
@@ -274,7 +270,7 @@ void Widget::setAngle(double degrees)
     if (!std::isfinite(degrees) || degrees == angle())
         return;
     d->engine.SetRotationAngle(degrees);
-    d->Rebuild("turning the picture");
+    d->Changed(TurnEngine::TurnedPicture);
     Q_EMIT angleChanged(angle());
 }
 
@@ -354,7 +350,7 @@ void Widget::setCentered(bool centered)
     if (centered == isCentered())
         return;
     d->engine.SetCenter(centered);
-    d->Rebuild("centring the picture");
+    d->Changed(TurnEngine::ShownOnly);
     Q_EMIT centeredChanged(centered);
 }
 
@@ -365,7 +361,7 @@ void Widget::setFitMode(FitMode mode)
     d->fitMode = mode;
     d->engine.SetStretch(mode == FitMode::Stretch);
     d->engine.SetProportional(mode == FitMode::ShrinkToFit);
-    d->Rebuild("fitting the picture");
+    d->Changed(TurnEngine::ShownOnly);
     Q_EMIT fitModeChanged(mode);
 }
 
@@ -374,7 +370,7 @@ void Widget::setColorKeyed(bool keyed)
     if (keyed == isColorKeyed())
         return;
     d->engine.SetTransparent(keyed);
-    d->Rebuild("keying the picture");
+    d->Changed(TurnEngine::WholePicture);
     Q_EMIT colorKeyedChanged(keyed);
 }
 
@@ -390,7 +386,7 @@ void Widget::setAutoSize(bool autoSize)
         setSizePolicy(d->policyBeforeAutoSize);
     }
     d->autoSize = autoSize;
-    d->Rebuild("sizing the picture");
+    d->Changed(TurnEngine::ShownOnly);
     Q_EMIT autoSizeChanged(autoSize);
 }
 
@@ -410,12 +406,16 @@ void Widget::setMapping(Mapping mapping)
         });
         d->engine.SetCustomMapping(true);
     }
-    d->Rebuild("mapping the picture");
+    d->Changed(TurnEngine::ShownOnly);
 }
 
 QImage Widget::turnedImage() const
 {
-    return BufferToImage(d->engine.TurnedBuffer()).convertToFormat(QImage::Format_ARGB32);
+    QImage turned;
+    d->Guarded("turning the picture", [&] {
+        turned = BufferToImage(d->engine.DemandedTurnedBuffer()).convertToFormat(QImage::Format_ARGB32);
+    });
+    return turned;
 }
 
 void Widget::renderOver(QImage& target, const QPoint& offset)
@@ -456,16 +456,12 @@ QSize Widget::sizeHint() const
 void Widget::paintEvent(QPaintEvent*)
 {
     d->Guarded("painting the picture", [&] {
-        TurnEngine& engine = d->engine;
-        engine.SetClientSize(width(), height());
-        const TShownBuffer shown = engine.ShownBuffer();
-        if (shown.Kind == TShownBuffer::None)
-            return;
+        d->Resized();
         QPainter painter(this);
         TCanvas canvas;
         canvas.Attach(&painter, rect());
         canvas.BackgroundReader = [this](const QRect& r) { return RenderBeneath(*this, r); };
-        engine.PaintShown(canvas, shown);
+        d->engine.PaintDemanded(canvas);
         canvas.Detach();
     });
 }

@@ -13,9 +13,11 @@
 #include "Mapping.h"
 #include "Rotation.h"
 #include "Scaling.h"
+#include "TurnedRegion.h"
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -456,6 +458,139 @@ void TurnEngine::PaintShown(TCanvas& canvas, const TShownBuffer& shown)
     const DeviceGrid grid{beneath.Ratio, beneath.Origin.x(), beneath.Origin.y(), FClientWidth, FClientHeight};
     ComposeOnDevice(*shown.Buffer, shown.X, shown.Y, surface, grid);
     canvas.DrawDevicePixels(beneath);
+}
+
+// ---- Demand-driven use ----------------------------------------------------------------------
+
+namespace {
+
+// Parts are worked out in whole blocks of this many pixels a side, so a paint of a slightly
+// different rectangle (a scroll, a partial expose) finds what it needs kept.
+constexpr int kPartStep = 64;
+
+int AlignDown(int v)
+{
+    return v / kPartStep * kPartStep;
+}
+
+int AlignUp(int v, int limit)
+{
+    return std::min(limit, (v + kPartStep - 1) / kPartStep * kPartStep);
+}
+
+} // namespace
+
+bool TurnEngine::TPart::Holds(int x, int y, int width, int height) const
+{
+    return !Pixels.IsEmpty() && x >= X && y >= Y && x + width <= X + Width && y + height <= Y + Height;
+}
+
+void TurnEngine::MarkStale(TStaleness what)
+{
+    FWholeScaled = false;
+    FWholeMapped = false;
+    FScaledPart = TPart();
+    FScaledBuffer.Release();
+    FMappedBuffer.Release();
+    FScaledStamp = FMappedStamp = NextStamp();
+    if (what == ShownOnly)
+        return;
+    FWholeTurned = false;
+    FTurnedPart = TPart();
+    FRotatedBuffer.Release();
+    FRotatedStamp = NextStamp();
+    if (what == WholePicture)
+        FSourceStale = true;
+}
+
+void TurnEngine::DemandSource()
+{
+    if (!FSourceStale)
+        return;
+    FSourceStale = false;
+    FWholeTurned = FWholeScaled = FWholeMapped = false;
+    FTurnedPart = TPart();
+    FScaledPart = TPart();
+    PassTransparency();
+    CaptureSource();
+}
+
+const PixelBuffer& TurnEngine::DemandedTurnedBuffer()
+{
+    DemandSource();
+    if (!FWholeTurned) {
+        FWholeTurned = true;
+        FWholeScaled = true;
+        BuildRotatedBuffer();
+    }
+    return TurnedBuffer();
+}
+
+void TurnEngine::PaintDemanded(TCanvas& canvas)
+{
+    DemandSource();
+    const TShownBuffer shown = ShownBuffer();
+    switch (shown.Kind) {
+    case TShownBuffer::None: return;
+    case TShownBuffer::Source: break;
+    case TShownBuffer::Mapped:
+        if (!FWholeMapped) {
+            FWholeMapped = true;
+            BuildMappedBuffer();
+        }
+        break;
+    case TShownBuffer::Rotated:
+        if (!FWholeTurned) {
+            PaintPart(canvas, shown, RotatedWidth(), RotatedHeight(), FTurnedPart, false);
+            return;
+        }
+        break;
+    case TShownBuffer::Scaled:
+        if (!FWholeScaled || !FWholeTurned) {
+            PaintPart(canvas, shown, DisplayWidth(), DisplayHeight(), FScaledPart, true);
+            return;
+        }
+        break;
+    }
+    PaintShown(canvas, ShownBuffer());
+}
+
+// The part of the shown buffer (width x height, its top-left at shown.X, shown.Y in the client
+// area) that the canvas's clip shows, worked out unless the last part holds it, then composed over
+// what lies beneath as the whole buffer would be.
+void TurnEngine::PaintPart(TCanvas& canvas, const TShownBuffer& shown, int width, int height, TPart& part,
+                           bool scaled)
+{
+    if (!FSourceBuffer || width <= 0 || height <= 0)
+        return;
+    const TRect clip = canvas.ClipRect();
+    const int left = std::max({clip.Left, 0, shown.X}) - shown.X;
+    const int top = std::max({clip.Top, 0, shown.Y}) - shown.Y;
+    const int right = std::min({clip.Right, FClientWidth, shown.X + width}) - shown.X;
+    const int bottom = std::min({clip.Bottom, FClientHeight, shown.Y + height}) - shown.Y;
+    if (right <= left || bottom <= top)
+        return;
+    if (!part.Holds(left, top, right - left, bottom - top)) {
+        part = TPart();
+        part.X = AlignDown(left);
+        part.Y = AlignDown(top);
+        part.Width = AlignUp(right, width) - part.X;
+        part.Height = AlignUp(bottom, height) - part.Y;
+        const BufferRect rect{part.X, part.Y, part.Width, part.Height};
+        const uint16_t rw = RotatedWidth();
+        const uint16_t rh = RotatedHeight();
+        part.Pixels = scaled ? TurnAndScaleRegion(*FSourceBuffer, FAngleRadians, rw, rh, FBlendPixel, FCentres,
+                                                  uint16_t(width), uint16_t(height), rect)
+                             : RotateRegion(*FSourceBuffer, FAngleRadians, rw, rh, FBlendPixel, FCentres, rect);
+        // Out of memory: nothing of the picture is drawn.
+        if (part.Pixels.IsEmpty())
+            return;
+    }
+    TShownBuffer piece = shown;
+    piece.Buffer = &part.Pixels;
+    piece.X = shown.X + part.X;
+    piece.Y = shown.Y + part.Y;
+    PaintShown(canvas, piece);
 }
 
 } // namespace Vorlane

@@ -153,6 +153,25 @@ public:
     void CountInvalidation() { ++FRebuildCounters.Invalidated; }
     // The buffer to show and where; one rule for every face.
     TShownBuffer ShownBuffer();
+    // Demand-driven use, for faces that show only part of what they could (a view smaller than
+    // the turned picture, a hidden face, several changes before a paint). After changing the
+    // picture or settings, the face says what the change outdated; nothing is built until a paint
+    // or a read asks for it. A paint then turns only the pixels inside the canvas's clip (and,
+    // when scaling, only those the scaler reads for them), keeping them for the next paint of the
+    // same turn; a read builds the whole buffer, bit for bit what the pipeline builds. The
+    // rebuild counters count builds of whole buffers only.
+    enum TStaleness {
+        ShownOnly,     // where or how large the turned picture is shown, or the mapping
+        TurnedPicture, // the turn itself: the angle, the centres
+        WholePicture   // the picture, its transparency, the blend colour
+    };
+    void MarkStale(TStaleness what);
+    // Captures the picture when it is stale; errors of the capture surface here.
+    void DemandSource();
+    void PaintDemanded(TCanvas& canvas);
+    // The turned picture at its own turned size, built whole if it is not.
+    const PixelBuffer& DemandedTurnedBuffer();
+
     // Paints shown (from ShownBuffer, not None) onto canvas, whose client area is the engine's:
     // composed over what lies beneath at the device's resolution by the one placement rule, then
     // drawn back opaquely. Never resamples. At angle 0 and a whole device pixel ratio the graphic
@@ -161,6 +180,14 @@ public:
 
 private:
     void DecodeIcon();
+    // What a demand-driven paint worked out last: the pixels of rect, in the coordinates of the
+    // buffer they are part of (the turned box, or the displayed size when scaling).
+    struct TPart {
+        int X = 0, Y = 0, Width = 0, Height = 0;
+        PixelBuffer Pixels;
+        bool Holds(int x, int y, int width, int height) const;
+    };
+    void PaintPart(TCanvas& canvas, const TShownBuffer& shown, int width, int height, TPart& part, bool scaled);
     uint64_t NextStamp() { return ++FLastStamp; }
 
     std::unique_ptr<TPicture> FPicture;
@@ -203,6 +230,12 @@ private:
     uint64_t FRotatedStamp = 0;
     uint64_t FScaledStamp = 0;
     uint64_t FMappedStamp = 0;
+    bool FSourceStale = true;
+    bool FWholeTurned = false; // rotated (and scaled) buffers built since the turn last changed
+    bool FWholeScaled = false;
+    bool FWholeMapped = false;
+    TPart FTurnedPart;
+    TPart FScaledPart;
     bool FMappingRunning = false;
     bool FMappingStale = false;
     TRebuildCounters FRebuildCounters;

@@ -4,6 +4,8 @@
 #include <Vorlane/PelkVorlane2.h>
 #include <Vorlane/Widget.h>
 
+#include "RasterImage.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
@@ -61,6 +63,16 @@ const Settings kSettings[] = {
     {"mapped", 20, false, Widget::FitMode::None, false, QColor(), true, false, true},
     {"autosized", 75, false, Widget::FitMode::None, false, QColor(), false, true, false},
 };
+
+// The control shown the picture as the widget holds it: a raster image.
+void GiveImage(TVorlane& control, const QImage& image)
+{
+    TRasterImage raster;
+    raster.SetImage(image);
+    TPicture picture;
+    picture.SetGraphic(&raster);
+    control.SetPicture(&picture);
+}
 
 void Mapping(int u, int v, float& x, float& y)
 {
@@ -149,6 +161,63 @@ TEST(TwoFaces, ShowTheSamePixelsForTheSameSettings)
                 shown += a.pixel(x, y) != qRgb(70, 90, 160);
         EXPECT_GT(shown, 100);
     }
+}
+
+// The widget turns only what it paints (and keeps it for the next paint of the same turn); the
+// control composes its whole buffers. Rendered region by region into the same background, each
+// pixel of each region must be the control's, for views smaller than the turned picture, at many
+// angles and fits, and after changes that outdate what the widget kept.
+TEST(TwoFaces, PaintedPartsAreThePixelsOfTheWholeBuffers)
+{
+    // Several blocks of what the widget works out at a time, so the parts it keeps start inside
+    // the picture, not only at its corner.
+    QImage picture(310, 230, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(x * 255 / 309, y, (x ^ y) & 255, (x + y) % 7 == 0 ? 90 : 255));
+    QWidget hostA;
+    QWidget hostB;
+    auto* widget = new Widget(&hostA);
+    auto* control = new TVorlane(&hostB);
+    for (QWidget* face : {static_cast<QWidget*>(widget), static_cast<QWidget*>(control)})
+        face->setGeometry(0, 0, 97, 61);
+    widget->setImage(picture);
+    GiveImage(*control, picture);
+    widget->setBlendColor(QColor(20, 40, 60));
+    control->SetBlendColor(FromQColor(QColor(20, 40, 60)));
+
+    const QRect regions[] = {QRect(0, 0, 97, 61), QRect(10, 5, 30, 20), QRect(60, 40, 37, 21), QRect(3, 50, 90, 3),
+                             QRect(0, 0, 97, 61)};
+    const Widget::FitMode fits[] = {Widget::FitMode::None, Widget::FitMode::Stretch, Widget::FitMode::ShrinkToFit};
+    int compared = 0;
+    for (const double angle : {0.0, 17.0, 90.0, 135.5, 200.25, -33.0, 271.0})
+        for (const Widget::FitMode fit : fits)
+            for (const bool centred : {false, true}) {
+                widget->setAngle(angle);
+                widget->setFitMode(fit);
+                widget->setCentered(centred);
+                control->SetRotationAngle(angle);
+                control->SetStretch(fit == Widget::FitMode::Stretch);
+                control->SetProportional(fit == Widget::FitMode::ShrinkToFit);
+                control->SetCenter(centred);
+                for (const QRect& region : regions) {
+                    SCOPED_TRACE(testing::Message() << "angle " << angle << ", fit " << int(fit) << ", centred "
+                                                    << centred << ", region " << region.x() << "," << region.y()
+                                                    << " " << region.width() << " x " << region.height());
+                    QImage a(97, 61, QImage::Format_RGB32);
+                    a.fill(qRgb(200, 180, 10));
+                    QImage b = a;
+                    widget->render(&a, QPoint(), QRegion(region));
+                    control->render(&b, QPoint(), QRegion(region));
+                    int differing = 0;
+                    for (int y = region.top(); y <= region.bottom(); ++y)
+                        for (int x = region.left(); x <= region.right(); ++x)
+                            differing += a.pixel(x, y) != b.pixel(x, y);
+                    ASSERT_EQ(differing, 0);
+                    ++compared;
+                }
+            }
+    EXPECT_EQ(compared, 7 * 3 * 2 * 5);
 }
 
 } // namespace
