@@ -9,6 +9,9 @@ namespace Vorlane {
 
 namespace {
 
+// What libpng may take for one chunk it keeps: a palette and its transparency need 1 KiB.
+constexpr png_alloc_size_t MaxChunkBytes = png_alloc_size_t(1) << 20;
+
 // Everything the libpng calls touch lives here, so nothing with a destructor is skipped when an
 // error unwinds through longjmp.
 struct TPngState
@@ -125,6 +128,13 @@ TDecodedImage DecodePng(const QByteArray& data, const QString& fileName, const T
         ThrowDamaged(fileName, QStringLiteral("the PNG decoder could not start"));
     // Our own limits decide; libpng's default width limit would only change the message.
     png_set_user_limits(s.Png, 0x7FFFFFFF, 0x7FFFFFFF);
+    // Only IHDR, PLTE, tRNS and the pixels shape what is shown. Every other chunk (text,
+    // compressed text, colour profiles, unknown ones) is passed over unread, so none can make
+    // libpng take memory for it or inflate it, whatever length it declares; the cache and
+    // allocation limits stand behind that in case a chunk is kept after all.
+    png_set_keep_unknown_chunks(s.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_cache_max(s.Png, 32);
+    png_set_chunk_malloc_max(s.Png, MaxChunkBytes);
 
     if (!ReadHeader(s))
         ThrowDamaged(fileName, QString::fromLatin1(s.Message));
