@@ -42,8 +42,9 @@ bool IsGzip(const QByteArray& data)
 }
 
 // Inflates in steps and stops as soon as the output would pass the limit, so a small file
-// that claims gigabytes costs at most the limit.
-QByteArray Inflate(const QByteArray& data, const QString& fileName, qsizetype limit)
+// that claims gigabytes costs at most the limit. The message names `what` passes `shownLimit`.
+QByteArray Inflate(const QByteArray& data, const QString& fileName, qsizetype limit, const QString& what,
+                   int64_t shownLimit)
 {
     z_stream stream{};
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) // 16: a gzip wrapper
@@ -66,7 +67,7 @@ QByteArray Inflate(const QByteArray& data, const QString& fileName, qsizetype li
             ThrowDamaged(fileName, QStringLiteral("the compressed document is corrupt"));
         const qsizetype produced = qsizetype(sizeof chunk - stream.avail_out);
         if (out.size() + produced > limit)
-            ThrowTooLarge(fileName, QStringLiteral("the compressed document inflates to"), limit);
+            ThrowTooLarge(fileName, what, shownLimit);
         out.append(chunk, produced);
         if (status == Z_STREAM_END) {
             if (stream.avail_in == 0)
@@ -181,15 +182,14 @@ public:
         parent.Parts.push_back(index);
     }
 
-    // The whole document's cost; throws (naming fileName) when a <use> draws one of its own
-    // ancestors or itself, which would never end.
-    TCost Total(const QString& fileName)
+    // The whole document's cost.
+    TCost Total()
     {
         TCost total = FOpen.front().Own;
         std::vector<TCost> cost(FParts.size());
         std::vector<uint8_t> state(FParts.size(), 0);  // 0 not yet, 1 under way, 2 counted
         for (const int part : FOpen.front().Parts) {
-            Count(part, cost, state, fileName);
+            Count(part, cost, state);
             total += cost[size_t(part)];
         }
         return total;
@@ -221,7 +221,7 @@ private:
     }
 
     // Depth first without recursion: a document may nest deeper than a thread's stack.
-    void Count(int first, std::vector<TCost>& cost, std::vector<uint8_t>& state, const QString& fileName) const
+    void Count(int first, std::vector<TCost>& cost, std::vector<uint8_t>& state) const
     {
         if (state[size_t(first)] == 2)
             return;
@@ -235,8 +235,8 @@ private:
             const size_t count = part.Parts.size() + (targets ? targets->size() : 0);
             if (next < count) {
                 const int dependency = next < part.Parts.size() ? part.Parts[next] : (*targets)[next - part.Parts.size()];
-                if (state[size_t(dependency)] == 1)
-                    ThrowDamaged(fileName, QStringLiteral("a <use> element draws itself (or what holds it)"));
+                // A <use> that would draw itself or what holds it: the renderer breaks the loop
+                // and draws nothing for it, so it costs nothing more.
                 if (state[size_t(dependency)] == 0) {
                     state[size_t(dependency)] = 1;
                     pending.emplace_back(dependency, 0);
@@ -280,16 +280,18 @@ public:
     {
         if (FDepth == 0) {
             if (IsGzip(data))
-                return Copy(Inflate(data, FFileName, MaxSvgDocumentBytes));
+                return Copy(Inflate(data, FFileName, MaxSvgDocumentBytes,
+                                    QStringLiteral("the compressed document inflates to"), MaxSvgDocumentBytes));
             if (data.size() > MaxSvgDocumentBytes)
                 ThrowTooLarge(FFileName, QStringLiteral("the document holds"), MaxSvgDocumentBytes);
             return Copy(data);
         }
         // The text of a nested document shares the inline images' part of the budget.
         const qsizetype left = qsizetype(std::max<int64_t>(MaxSvgInlineBytes - FShared.InlineBytes, 0));
-        const QByteArray document = IsGzip(data) ? Inflate(data, FFileName, left) : data;
+        const QString what = QStringLiteral("the document's inline images and documents take");
+        const QByteArray document = IsGzip(data) ? Inflate(data, FFileName, left, what, MaxSvgInlineBytes) : data;
         if (document.size() > left)
-            ThrowTooLarge(FFileName, QStringLiteral("the inline documents hold"), MaxSvgInlineBytes);
+            ThrowTooLarge(FFileName, what, MaxSvgInlineBytes);
         FShared.InlineBytes += document.size();
         return Copy(document);
     }
@@ -381,7 +383,7 @@ QByteArray TFilter::Copy(const QByteArray& document)
                                     .arg(reader.lineNumber())
                                     .arg(reader.errorString()));
     // Now with every <use> drawing what it refers to, in place of the counts as read.
-    const TCost total = FCost.Total(FFileName);
+    const TCost total = FCost.Total();
     FShared.Elements -= FAsRead.Elements;
     FShared.Points -= FAsRead.Points;
     Count(total.Elements, total.Points);

@@ -19,7 +19,7 @@ inline constexpr int64_t MaxSvgInlineBytes = MaxDecodedBytes / 4;
 // 300 uses counts 300 times what they show), nested documents included: the elements drawn,
 // and the points of their paths, polylines and polygons (one for each pair of coordinates).
 inline constexpr int64_t MaxSvgElements = 1'000'000;
-inline constexpr int64_t MaxSvgPathPoints = 4'000'000;
+inline constexpr int64_t MaxSvgPathPoints = 1'000'000;
 // Documents inside inline images inside documents, the outermost not counted.
 inline constexpr int MaxSvgNesting = 4;
 
@@ -36,8 +36,9 @@ bool IsSvgData(const QByteArray& start);
 // that all inline images of the document take together; a nested document through this same
 // filter and drawn at its own size) and given to the renderer again as a plain PNG; one that is
 // damaged is left out, as the renderer would draw nothing for it. Refused before anything is
-// drawn: a document past MaxSvgElements or MaxSvgPathPoints, one whose <use> elements refer
-// back to themselves, and documents nested deeper than MaxSvgNesting.
+// drawn: a document past MaxSvgElements or MaxSvgPathPoints (a <use> that would draw itself
+// counts nothing, as the renderer breaks such a loop), and documents nested deeper than
+// MaxSvgNesting.
 // Throws EInvalidGraphic naming fileName when the document is refused or not well-formed XML.
 QByteArray SelfContainedSvg(const QByteArray& data, const QString& fileName);
 
