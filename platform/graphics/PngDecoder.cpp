@@ -149,4 +149,63 @@ TDecodedImage DecodePng(const QByteArray& data, const QString& fileName, const T
     return result;
 }
 
+namespace {
+
+void PngWrite(png_structp png, png_bytep data, size_t length)
+{
+    auto* out = static_cast<QByteArray*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), qsizetype(length));
+}
+
+void PngFlush(png_structp)
+{
+}
+
+struct TPngWriter
+{
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    ~TPngWriter() { png_destroy_write_struct(&Png, &Info); }
+};
+
+void PngWriteError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+bool WriteRows(TPngWriter& w, const QImage& image, QByteArray& out)
+{
+    if (setjmp(png_jmpbuf(w.Png)))
+        return false;
+    png_set_write_fn(w.Png, &out, PngWrite, PngFlush);
+    png_set_IHDR(w.Png, w.Info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(w.Png, w.Info);
+    png_set_bgr(w.Png);
+    for (int y = 0; y < image.height(); ++y)
+        png_write_row(w.Png, image.constScanLine(y));
+    png_write_end(w.Png, nullptr);
+    return true;
+}
+
+} // namespace
+
+QByteArray EncodeQuickPng(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    TPngWriter w;
+    w.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngWriteError, PngWarning);
+    if (w.Png)
+        w.Info = png_create_info_struct(w.Png);
+    if (argb.isNull() || !w.Png || !w.Info)
+        return QByteArray();
+    // Rows as they are and zlib's fastest level: most of the cost is the copy.
+    png_set_filter(w.Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(w.Png, 1);
+    QByteArray out;
+    if (!WriteRows(w, argb, out))
+        return QByteArray();
+    return out;
+}
+
 } // namespace Vorlane

@@ -3,10 +3,9 @@
 #include "Exception.h"
 #include "Graphic.h"
 #include "ImageDecoder.h"
+#include "PngDecoder.h"
 
-#include <QBuffer>
 #include <QHash>
-#include <QImageWriter>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
@@ -461,12 +460,8 @@ QString TFilter::InlineImage(QStringView reference, qint64 line)
     }
     if (image.isNull())
         return QString();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(80); // zlib's fastest level: the renderer inflates it once, at once
-    if (!writer.write(image))
+    const QByteArray png = EncodeQuickPng(image);
+    if (png.isEmpty())
         throw EInvalidGraphic(QStringLiteral("Not enough memory for picture file \"%1\"").arg(name));
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
