@@ -6,6 +6,7 @@
 #include "HardeningSupport.h"
 
 #include "Exception.h"
+#include "Icon.h"
 #include "MemoryBudget.h"
 #include "Parallel.h"
 #include "PictureFile.h"
@@ -208,10 +209,9 @@ QByteArray Polyline(int points)
     return "<polyline fill='none' stroke='black' stroke-width='3' stroke-dasharray='0.1' points='" + list + "'/>";
 }
 
-// An icon whose one image is a PNG file whose header claims width x height.
-QByteArray IconHoldingPng(uint32_t width, uint32_t height)
+// An icon whose one image is the PNG file `png`.
+QByteArray IconHolding(const QByteArray& png)
 {
-    const QByteArray png = PngClaiming(width, height);
     QByteArray icon(22, '\0');
     auto* p = reinterpret_cast<uchar*>(icon.data());
     qToLittleEndian(uint16_t(1), p + 2);
@@ -318,7 +318,7 @@ TEST_F(UntrustedInput, ARefusedFileEndsWithOneClearMessageAndLeavesWhatWasShown)
         {"screen.gif", write(QByteArray("GIF89a\xff\xff\xff\xff\x80\x00\x00\xff\xff\xff\x00\x00\x00"
                                         ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;", 35)),
          "too large"},
-        {"large.ico", write(IconHoldingPng(40000, 40000)), "too large"},
+        {"large.ico", write(IconHolding(PngClaiming(40000, 40000))), "too large"},
         // libtiff's own lines must not come before (or beside) the one message.
         {"cut.tif", write(Encode(Solid(8, 8, Blue), "tiff").left(60)), "damaged"},
         // Inline images share a quarter of the budget: one too large for it, forty documents
@@ -343,6 +343,8 @@ TEST_F(UntrustedInput, ARefusedFileEndsWithOneClearMessageAndLeavesWhatWasShown)
         // A text chunk that declares 2 GiB in a file of a hundred bytes is passed over, to the
         // end of the file.
         {"text.png", write(BluePngWith(QByteArray("\x7f\xff\xff\xfftEXtkey", 11))), "damaged"},
+        {"text.ico", write(IconHolding(BluePngWith(QByteArray("\x7f\xff\xff\xfftEXtkey", 11)))), "damaged"},
+        {"cut.ico", write(IconHolding(Encode(Solid(20, 20, Blue), "png").left(60))), "damaged"},
         // An SVG document by any other name is no raster picture: Qt's reader would draw it
         // unfiltered.
         {"document.png", write(SvgWithImage("secret.png")), "an SVG document, not a raster picture"},
@@ -554,6 +556,7 @@ TEST_F(UntrustedInput, APngsAncillaryChunksAreNotRead)
         QByteArray File;
     } rows[] = {
         {"ztxt.png", BluePngWith(text.repeated(1000))},
+        {"ztxt.ico", IconHolding(BluePngWith(text.repeated(1000)))},
         {"itxt.png", BluePngWith(PngChunk("iTXt", QByteArray("key\0\1\0\0\0", 8) + Deflated(QByteArray(1 << 24, 'x'))))},
         {"iccp.png", BluePngWith(PngChunk("iCCP", QByteArray("icc\0\0", 5) + Deflated(QByteArray(1 << 24, 'x'))))},
     };
@@ -562,6 +565,8 @@ TEST_F(UntrustedInput, APngsAncillaryChunksAreNotRead)
         ASSERT_TRUE(WriteFile(Path(row.Name), row.File));
         TPicture picture;
         picture.LoadFromFile(Path(row.Name));
+        if (auto* icon = dynamic_cast<TIcon*>(picture.Graphic()))
+            icon->Handle(); // an icon tells its own size once it is drawn
         ASSERT_EQ(picture.Width(), 20);
         const TRun run = RunVorlane({"render", row.Name, "-o", "out.png"});
         EXPECT_EQ(run.ExitCode, 0) << run.Stderr.toStdString();
