@@ -266,10 +266,39 @@ int BandRows(int height)
     return std::max(1, (height + 31) / 32);
 }
 
+namespace {
+
+// An Apple icon holds its larger images as whole PNG files, which Qt's reader decodes with all
+// their chunks: it gets them without the ancillary ones. Entries are a type and a length
+// (header included), after the file's own type and length.
+QByteArray IcnsWithPlainPngs(const QByteArray& data)
+{
+    if (data.size() < 8 || !data.startsWith("icns"))
+        return data;
+    QByteArray out = data.left(8);
+    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    qsizetype at = 8;
+    for (; at + 8 <= data.size();) {
+        const qsizetype length = qFromBigEndian<uint32_t>(p + at + 4);
+        if (length < 8 || length > data.size() - at)
+            break;
+        const QByteArray payload = PngWithoutAncillaryChunks(data.mid(at + 8, length - 8));
+        QByteArray header = data.mid(at, 8);
+        qToBigEndian(uint32_t(payload.size() + 8), reinterpret_cast<uchar*>(header.data()) + 4);
+        out += header + payload;
+        at += length;
+    }
+    out += data.mid(at);
+    qToBigEndian(uint32_t(out.size()), reinterpret_cast<uchar*>(out.data()) + 4);
+    return out;
+}
+
+} // namespace
+
 TDecodedImage DecodeWithQt(const QByteArray& data, const QString& fileName, const QByteArray& formatHint)
 {
     QBuffer buffer;
-    buffer.setData(data);
+    buffer.setData(IcnsWithPlainPngs(data));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     if (!reader.canRead() && !formatHint.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cctype>
 #include <csetjmp>
 #include <cstring>
 
@@ -205,6 +206,25 @@ QByteArray EncodeQuickPng(const QImage& image)
     QByteArray out;
     if (!WriteRows(w, argb, out))
         return QByteArray();
+    return out;
+}
+
+QByteArray PngWithoutAncillaryChunks(const QByteArray& png)
+{
+    if (!IsPngData(png))
+        return png;
+    QByteArray out = png.left(8);
+    const auto* p = reinterpret_cast<const uchar*>(png.constData());
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = qsizetype(png_get_uint_32(p + at));
+        if (length > png.size() - at - 12)
+            break; // ends early: what came before is what there is
+        const QByteArray type = png.mid(at + 4, 4);
+        // Critical chunks (an upper-case first letter) and the transparency stay.
+        if (std::isupper(uchar(type[0])) || type == "tRNS")
+            out.append(png.constData() + at, length + 12);
+        at += length + 12;
+    }
     return out;
 }
 

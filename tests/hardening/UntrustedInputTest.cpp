@@ -209,6 +209,16 @@ QByteArray Polyline(int points)
     return "<polyline fill='none' stroke='black' stroke-width='3' stroke-dasharray='0.1' points='" + list + "'/>";
 }
 
+// An Apple icon whose one image is the PNG file `png`.
+QByteArray AppleIconHolding(const QByteArray& png)
+{
+    QByteArray entry = "ic07" + QByteArray(4, '\0') + png;
+    qToBigEndian(uint32_t(entry.size()), reinterpret_cast<uchar*>(entry.data()) + 4);
+    QByteArray icon = "icns" + QByteArray(4, '\0') + entry;
+    qToBigEndian(uint32_t(icon.size()), reinterpret_cast<uchar*>(icon.data()) + 4);
+    return icon;
+}
+
 // An icon whose one image is the PNG file `png`.
 QByteArray IconHolding(const QByteArray& png)
 {
@@ -546,7 +556,8 @@ TEST_F(UntrustedInput, ANameWithoutAPictureExtensionIsReadAsOneWithIt)
     }
 }
 
-// Text, compressed text and chunks of any declared size cost nothing: they are not read.
+// Text, compressed text and chunks of any declared size cost nothing: they are not read, in a
+// PNG file or in a PNG inside an icon, ours or Qt's reader's.
 TEST_F(UntrustedInput, APngsAncillaryChunksAreNotRead)
 {
     // 1,000 zTXt chunks of 7.9 MB each (inflated) in a file of 7.7 MB.
@@ -557,6 +568,7 @@ TEST_F(UntrustedInput, APngsAncillaryChunksAreNotRead)
     } rows[] = {
         {"ztxt.png", BluePngWith(text.repeated(1000))},
         {"ztxt.ico", IconHolding(BluePngWith(text.repeated(1000)))},
+        {"ztxt.icns", AppleIconHolding(BluePngWith(text.repeated(1000)))},
         {"itxt.png", BluePngWith(PngChunk("iTXt", QByteArray("key\0\1\0\0\0", 8) + Deflated(QByteArray(1 << 24, 'x'))))},
         {"iccp.png", BluePngWith(PngChunk("iCCP", QByteArray("icc\0\0", 5) + Deflated(QByteArray(1 << 24, 'x'))))},
     };
