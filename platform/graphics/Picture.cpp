@@ -3,9 +3,9 @@
 #include "Bitmap.h"
 #include "Exception.h"
 #include "Icon.h"
+#include "ImageDecoder.h"
 #include "Metafile.h"
 #include "RasterImage.h"
-#include "ImageDecoder.h"
 #include "SvgDocument.h"
 
 #include <QFileInfo>
