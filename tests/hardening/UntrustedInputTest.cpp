@@ -308,10 +308,13 @@ TEST_F(UntrustedInput, ARefusedFileEndsWithOneClearMessageAndLeavesWhatWasShown)
 {
     const auto write = [](const QByteArray& bytes) { return [bytes](const QString& p) { return WriteFile(p, bytes); }; };
     const auto link = [](const char* target) { return [target](const QString& p) { return QFile::link(target, p); }; };
-    const auto sparse = [](const QString& p) {
-        QFile file(p);
-        return file.open(QIODevice::WriteOnly) && file.resize(int64_t(3) << 30);
+    const auto sparseOf = [](int64_t bytes) {
+        return [bytes](const QString& p) {
+            QFile file(p);
+            return file.open(QIODevice::WriteOnly) && file.resize(bytes);
+        };
     };
+    const auto sparse = sparseOf(int64_t(3) << 30);
     const QByteArray spaces(1 << 20, ' ');
     const TRow rows[] = {
         {"fifo.png", MakeFifo, "not a regular file"},
@@ -320,6 +323,8 @@ TEST_F(UntrustedInput, ARefusedFileEndsWithOneClearMessageAndLeavesWhatWasShown)
         {"folder.png", [](const QString& p) { return QDir().mkdir(p); }, "not a regular file"},
         {"sparse.png", sparse, "too large"},
         {"sparse.svg", sparse, "too large"},
+        // Within the budget, past what a document may hold: refused before it is read.
+        {"sparse-1gib.svg", sparseOf(int64_t(1) << 30), "too large"},
         // 300 MiB of comment: past what a document may inflate to.
         {"bomb.svgz", write(Gzip("<svg xmlns='http://www.w3.org/2000/svg'><!--") + Gzip(spaces, 300)), "too large"},
         {"cut.svgz", write(Gzip(SvgWithImage("#x")).left(30)), "damaged"},
