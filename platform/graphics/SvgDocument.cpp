@@ -402,7 +402,8 @@ void TFilter::CopyElement(const QXmlStreamReader& reader, QXmlStreamWriter& writ
     QStringView id;
     QString useTarget;
     int64_t points = 0;
-    for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+    const QXmlStreamAttributes attributes = reader.attributes(); // id views into it
+    for (const QXmlStreamAttribute& attribute : attributes) {
         const QStringView name = attribute.qualifiedName();
         const QStringView value = attribute.value();
         if (name == u"id" || (name == u"xml:id" && id.isEmpty()))
