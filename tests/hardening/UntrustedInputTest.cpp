@@ -483,6 +483,37 @@ TEST_F(UntrustedInput, InlineImagesAndReferencesWithinTheDocumentStillDraw)
     }
 }
 
+// An inline image is decoded here and handed to the renderer again: what it draws is what the
+// image holds, every colour and every alpha, as a document with it inline drew before.
+TEST_F(UntrustedInput, AnInlineImageDrawsItsOwnPixels)
+{
+    QImage translucent(20, 20, QImage::Format_ARGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            translucent.setPixel(x, y, qRgba(x * 13, y * 13, 255 - x * 6, (x + y) * 6));
+    for (const char* format : {"png", "bmp", "tiff"}) {
+        SCOPED_TRACE(format);
+        const QImage image = QImage::fromData(Encode(translucent, format));
+        ASSERT_FALSE(image.isNull());
+        const QString path = Path(QStringLiteral("inline-%1.svg").arg(QLatin1String(format)));
+        ASSERT_TRUE(WriteFile(path, SvgWithImage(DataUri("image/x", Encode(translucent, format)))));
+        TPicture picture;
+        picture.LoadFromFile(path);
+        QImage drawn(20, 20, QImage::Format_RGB32), expected(20, 20, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        QPainter painter(&drawn);
+        picture.Graphic()->Draw(painter, QRect(0, 0, 20, 20));
+        painter.end();
+        expected.fill(Blue); // the document's square, beneath the image
+        painter.begin(&expected);
+        painter.drawImage(QRect(0, 0, 20, 20), image);
+        painter.end();
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(drawn.pixel(x, y), expected.pixel(x, y)) << x << ", " << y;
+    }
+}
+
 // As a file, inline in a document, and under a name without a picture extension.
 TEST_F(UntrustedInput, PixelsAnRleBitmapLeavesUndefinedArePaletteEntryZero)
 {
