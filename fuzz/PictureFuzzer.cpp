@@ -2,11 +2,13 @@
 // a full rebuild at the angle and settings the input names, and a paint offscreen.
 // A load must either succeed or throw the picture error with the picture unchanged.
 //
-//   byte 0     the format (an index into kFormats)
+//   byte 0     the format (an index into PictureFormats(): every extension the command line
+//              accepts, and none)
 //   byte 1     the angle (an index into the table below)
 //   byte 2     settings: Stretch, Proportional, Center, Transparent, AutoSize
 //   the rest   the file
 
+#include "PictureFormats.h"
 #include "QtHarness.h"
 
 #include "Bitmap.h"
@@ -23,8 +25,6 @@ using namespace VorlaneFuzz;
 
 namespace {
 
-const char* const kFormats[] = {"bmp", "png", "jpg", "gif", "ico", "svg", "svgz", "cur"};
-constexpr int kFormatCount = sizeof kFormats / sizeof kFormats[0];
 const double kAngles[] = {0, 45, 90, 180, 270, 30, 359.5, -1e-20, 725.5, 1e300, -0.0, 1.0};
 
 // Bigger pictures load (the loaders are the point) but are not shown: a capture and a
@@ -69,6 +69,7 @@ Scene& TheScene()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     StartApplication();
+    PictureFormats(); // Qt's plugins are looked up once, not in the first run
     TheScene();
     return 0;
 }
@@ -77,11 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 3)
         return 0;
-    const char* format = kFormats[data[0] % kFormatCount];
+    const QString& format = PictureFormats()[data[0] % PictureFormats().size()];
     const double angle = kAngles[data[1] % (sizeof kAngles / sizeof kAngles[0])];
     const uint8_t settings = data[2];
 
-    const QString path = ScratchDir().filePath(QStringLiteral("input.") + QString::fromLatin1(format));
+    const QString path = ScratchDir().filePath(format.isEmpty() ? QStringLiteral("input") : QStringLiteral("input.") + format);
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -96,7 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int changes = 0;
     picture.OnChange = [&changes](TObject*) { ++changes; };
     try {
-        picture.LoadFromFile(path);
+        if (format.isEmpty())
+            picture.LoadFromFileByContent(path); // as Widget::load and the QML item read any name
+        else
+            picture.LoadFromFile(path);
     } catch (const EInvalidGraphic& e) {
         if (picture.Graphic() != before || picture.Width() != 3 || picture.Height() != 2 || changes != 0)
             Fail("a failed load changed the picture");

@@ -6,8 +6,6 @@
 #include "Icon.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QImageReader>
 
 #include <exception>
 
@@ -32,24 +30,17 @@ PictureFile PictureFile::read(const QString& fileName)
         return file;
     }
     QString& error = read->error;
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (TPicture::Extensions().contains(suffix)) {
-        // The picture container keeps an icon an icon and a vector picture a vector.
-        try {
-            auto picture = std::make_unique<TPicture>();
-            picture->LoadFromFile(fileName);
-            read->picture = std::move(picture);
-            return file;
-        } catch (...) {
-            error = ExceptionMessage(std::current_exception());
-        }
-    } else {
-        QImageReader reader(fileName);
-        reader.setDecideFormatFromContent(true);
-        read->image = reader.read();
-        if (!read->image.isNull())
-            return file;
-        error = reader.errorString();
+    // Whatever the name, the file is read by the picture container's own reader (a regular file
+    // only, of a size within the budget) and its kind told from its content, never by Qt's
+    // readers from the name: they would open a FIFO or a device and wait on it, or draw an SVG
+    // document with none of the filters. An icon stays an icon and a vector picture a vector.
+    try {
+        auto picture = std::make_unique<TPicture>();
+        picture->LoadFromFileByContent(fileName);
+        read->picture = std::move(picture);
+        return file;
+    } catch (...) {
+        error = ExceptionMessage(std::current_exception());
     }
     if (error.isEmpty())
         error = QStringLiteral("the picture could not be read");

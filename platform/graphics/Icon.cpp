@@ -3,28 +3,32 @@
 #include "Exception.h"
 #include "ImageDecoder.h"
 #include "ImageGraphic.h"
+#include "PngDecoder.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace Vorlane {
 
 namespace {
 
-// An image of an icon file may be a whole PNG file, whose size the directory cannot tell (256
-// at most); its own header says what decoding it would take.
-void CheckEmbeddedPng(const QByteArray& data, int index, const QString& fileName)
+// An image of an icon file may be a whole PNG file: the bytes the directory gives it, or
+// nothing when it is not one.
+QByteArray EmbeddedPng(const QByteArray& data, int index)
 {
     const qsizetype entry = 6 + qsizetype(index) * 16;
     if (index < 0 || data.size() < entry + 16)
-        return;
+        return QByteArray();
     const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype size = qFromLittleEndian<uint32_t>(p + entry + 8);
     const qsizetype offset = qFromLittleEndian<uint32_t>(p + entry + 12);
-    if (offset < 0 || data.size() < offset + 24 || data.mid(offset, 8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
-        return;
-    CheckPictureSize(fileName, qFromBigEndian<uint32_t>(p + offset + 16), qFromBigEndian<uint32_t>(p + offset + 20));
+    if (offset >= data.size() || !IsPngData(data.mid(offset, 8)))
+        return QByteArray();
+    return data.mid(offset, std::min(size, data.size() - offset));
 }
 
 // Of all images in the file, the largest; among equals the deepest, so 32-bit alpha wins.
@@ -57,9 +61,13 @@ QImage DecodeIcon(const QByteArray& data, const QString& fileName)
     }
     if (best < 0 || !reader.jumpToImage(best))
         ThrowDamaged(fileName, QStringLiteral("the icon holds no readable image"));
-    CheckEmbeddedPng(data, best, fileName);
     QImage image;
-    {
+    // A PNG image is decoded as a PNG file is, not by Qt's reader: within the limits from its
+    // own header (the directory cannot tell its size), its text and other chunks unread, and
+    // a failure told once.
+    if (const QByteArray png = EmbeddedPng(data, best); !png.isEmpty()) {
+        image = DecodePng(png, fileName, nullptr).Image;
+    } else {
         TAllocationLimit limit;
         if (!reader.read(&image))
             ThrowDamaged(fileName, reader.errorString());

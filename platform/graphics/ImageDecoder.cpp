@@ -115,16 +115,19 @@ TAllocationLimit::~TAllocationLimit()
         QImageReader::setAllocationLimit(gAllocationLimitBefore);
 }
 
-QByteArray ReadPictureFile(const QString& fileName)
+namespace {
+
+// Opens fileName for reading as a picture file only. A native path is opened without blocking,
+// so a FIFO cannot hold the open up, and checked on the open descriptor, so what is read is
+// what was checked: devices (/dev/zero, /dev/urandom), FIFOs and folders never end or hold no
+// picture, and only a regular file is one.
+void OpenPictureFile(QFile& file, const QString& fileName)
 {
     const auto cannotOpen = [&](const QString& reason) {
         return EInvalidGraphic(QStringLiteral("Cannot open picture file \"%1\": %2").arg(fileName, reason));
     };
-    QFile file(fileName);
+    file.setFileName(fileName);
     if (QFileInfo(fileName).isNativePath()) {
-        // Opened without blocking, so a FIFO cannot hold the open up, and checked on the open
-        // descriptor, so what is read is what was checked. Devices (/dev/zero, /dev/urandom),
-        // FIFOs and folders never end or hold no picture: only a regular file is one.
         const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             throw cannotOpen(qt_error_string(errno));
@@ -141,34 +144,84 @@ QByteArray ReadPictureFile(const QString& fileName)
     } else if (!file.open(QIODevice::ReadOnly)) {
         throw cannotOpen(file.errorString());
     }
-    // Checked before reading, so a huge (or sparse) file costs no memory; one that grows while
-    // it is read stops at the budget.
-    const auto tooLarge = [&](int64_t bytes) {
-        return EInvalidGraphic(QStringLiteral("Picture file \"%1\" is too large: %2 bytes (at most %3 MiB)")
-                                   .arg(fileName)
-                                   .arg(bytes)
-                                   .arg(MaxDecodedBytes >> 20));
-    };
-    if (file.size() > MaxDecodedBytes)
-        throw tooLarge(file.size());
-    QByteArray data;
-    data.reserve(file.size());
+}
+
+// Reads from file until its end or until more than maxBytes have come; true when it ended.
+bool ReadUpTo(QFile& file, const QString& fileName, int64_t maxBytes, QByteArray& data)
+{
     char chunk[1 << 16];
     for (;;) {
         const qint64 got = file.read(chunk, sizeof chunk);
         if (got < 0)
             throw EInvalidGraphic(QStringLiteral("Cannot read picture file \"%1\": %2").arg(fileName, file.errorString()));
         if (got == 0)
-            return data;
-        if (data.size() + got > MaxDecodedBytes)
-            throw tooLarge(data.size() + got);
+            return true;
+        if (data.size() + got > maxBytes) {
+            data.append(chunk, qsizetype(maxBytes - data.size()));
+            return false;
+        }
         data.append(chunk, got);
     }
+}
+
+} // namespace
+
+QByteArray ReadPictureFile(const QString& fileName, int64_t maxBytes)
+{
+    QFile file;
+    OpenPictureFile(file, fileName);
+    // Checked before reading, so a huge (or sparse) file costs no memory; one that grows while
+    // it is read stops at the limit.
+    const auto tooLarge = [&](int64_t bytes) {
+        return EInvalidGraphic(QStringLiteral("Picture file \"%1\" is too large: %2 bytes (at most %3 MiB)")
+                                   .arg(fileName)
+                                   .arg(bytes)
+                                   .arg(maxBytes >> 20));
+    };
+    if (file.size() > maxBytes)
+        throw tooLarge(file.size());
+    QByteArray data;
+    data.reserve(file.size());
+    if (!ReadUpTo(file, fileName, maxBytes, data))
+        throw tooLarge(maxBytes + 1);
+    return data;
+}
+
+QByteArray ReadPictureFileStart(const QString& fileName, qsizetype bytes)
+{
+    QFile file;
+    OpenPictureFile(file, fileName);
+    QByteArray data;
+    ReadUpTo(file, fileName, bytes, data);
+    return data;
 }
 
 void ThrowDamaged(const QString& fileName, const QString& reason)
 {
     throw EInvalidGraphic(QStringLiteral("Picture file \"%1\" is damaged: %2").arg(fileName, reason));
+}
+
+namespace {
+
+// What a decode on this thread may take, when less than the budget (see TPictureAllowance).
+thread_local int64_t tAllowedBytes = MaxDecodedBytes;
+thread_local const char* tAllowanceFor = nullptr;
+
+} // namespace
+
+TPictureAllowance::TPictureAllowance(int64_t bytes, const char* sharedBy)
+    : FBytesBefore(tAllowedBytes), FSharedByBefore(tAllowanceFor)
+{
+    if (bytes < tAllowedBytes) {
+        tAllowedBytes = std::max<int64_t>(bytes, 0);
+        tAllowanceFor = sharedBy;
+    }
+}
+
+TPictureAllowance::~TPictureAllowance()
+{
+    tAllowedBytes = FBytesBefore;
+    tAllowanceFor = FSharedByBefore;
 }
 
 void CheckPictureSize(const QString& fileName, int64_t width, int64_t height)
@@ -182,14 +235,19 @@ void CheckPictureSize(const QString& fileName, int64_t width, int64_t height)
                                   .arg(MaxPictureSide));
     if (width <= 0 || height <= 0)
         ThrowDamaged(fileName, QStringLiteral("the picture has no pixels (%1 x %2)").arg(width).arg(height));
-    if (width * height * 4 > MaxDecodedBytes)
+    if (width * height * 4 > tAllowedBytes) {
+        const QString limit = tAllowanceFor ? QStringLiteral("%1 MiB left of what %2 may take")
+                                                  .arg(tAllowedBytes >> 20)
+                                                  .arg(QLatin1String(tAllowanceFor))
+                                            : QStringLiteral("%1 MiB").arg(tAllowedBytes >> 20);
         throw EInvalidGraphic(QStringLiteral("Picture file \"%1\" is too large: %2 x %3 pixels would need %4 MiB "
-                                             "(at most %5 MiB)")
+                                             "(at most %5)")
                                   .arg(fileName)
                                   .arg(width)
                                   .arg(height)
                                   .arg(MebibytesRoundedUp(width * height * 4))
-                                  .arg(MaxDecodedBytes >> 20));
+                                  .arg(limit));
+    }
 }
 
 QImage AllocatePicture(const QString& fileName, int width, int height, QImage::Format format)
@@ -208,10 +266,39 @@ int BandRows(int height)
     return std::max(1, (height + 31) / 32);
 }
 
+namespace {
+
+// An Apple icon holds its larger images as whole PNG files, which Qt's reader decodes with all
+// their chunks: it gets them without the ancillary ones. Entries are a type and a length
+// (header included), after the file's own type and length.
+QByteArray IcnsWithPlainPngs(const QByteArray& data)
+{
+    if (data.size() < 8 || !data.startsWith("icns"))
+        return data;
+    QByteArray out = data.left(8);
+    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    qsizetype at = 8;
+    for (; at + 8 <= data.size();) {
+        const qsizetype length = qFromBigEndian<uint32_t>(p + at + 4);
+        if (length < 8 || length > data.size() - at)
+            break;
+        const QByteArray payload = PngWithoutAncillaryChunks(data.mid(at + 8, length - 8));
+        QByteArray header = data.mid(at, 8);
+        qToBigEndian(uint32_t(payload.size() + 8), reinterpret_cast<uchar*>(header.data()) + 4);
+        out += header + payload;
+        at += length;
+    }
+    out += data.mid(at);
+    qToBigEndian(uint32_t(out.size()), reinterpret_cast<uchar*>(out.data()) + 4);
+    return out;
+}
+
+} // namespace
+
 TDecodedImage DecodeWithQt(const QByteArray& data, const QString& fileName, const QByteArray& formatHint)
 {
     QBuffer buffer;
-    buffer.setData(data);
+    buffer.setData(IcnsWithPlainPngs(data));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     if (!reader.canRead() && !formatHint.isEmpty()) {
@@ -220,6 +307,10 @@ TDecodedImage DecodeWithQt(const QByteArray& data, const QString& fileName, cons
     }
     if (!reader.canRead())
         ThrowDamaged(fileName, QStringLiteral("not a picture in a known format"));
+    // Qt's SVG reader would draw the document with none of our filters: it follows references
+    // to other files. A document is read as a vector picture or not at all.
+    if (reader.format().startsWith("svg"))
+        ThrowDamaged(fileName, QStringLiteral("an SVG document, not a raster picture"));
     if (reader.format() == "tiff")
         QuietTiffLibrary();
 

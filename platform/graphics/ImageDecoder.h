@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Graphic.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -25,11 +27,32 @@ struct TDecodedImage
 // each pass. The image must not be written by the callee.
 using TBandEvent = std::function<void(const QImage& image, int rowsDone, int percentDone)>;
 
-// The whole file; throws when it is missing or unreadable.
-QByteArray ReadPictureFile(const QString& fileName);
+// The whole file, of at most maxBytes; throws when it is missing, not a regular file,
+// unreadable or larger (a larger file is refused before it is read).
+QByteArray ReadPictureFile(const QString& fileName, int64_t maxBytes = MaxDecodedBytes);
 
-// Throws unless a width x height picture at 4 bytes a pixel is within the limits.
+// At most the first `bytes` of the file, opened as ReadPictureFile opens it; to tell its kind.
+QByteArray ReadPictureFileStart(const QString& fileName, qsizetype bytes);
+
+// Throws unless a width x height picture at 4 bytes a pixel is within the limits (and within
+// the allowance of this thread, if one is set).
 void CheckPictureSize(const QString& fileName, int64_t width, int64_t height);
+
+// While it lives, pictures decoded on this thread may take at most `bytes` (if less than what
+// they may already take): for pictures that share a budget, such as the inline images of one
+// document. `sharedBy` says who shares it, for the message ("a document's inline images").
+class TPictureAllowance
+{
+public:
+    TPictureAllowance(int64_t bytes, const char* sharedBy);
+    ~TPictureAllowance();
+    TPictureAllowance(const TPictureAllowance&) = delete;
+    TPictureAllowance& operator=(const TPictureAllowance&) = delete;
+
+private:
+    int64_t FBytesBefore;
+    const char* FSharedByBefore;
+};
 
 // A zero-filled image of the given size and format, or EInvalidGraphic when memory is short.
 QImage AllocatePicture(const QString& fileName, int width, int height, QImage::Format format);

@@ -18,8 +18,10 @@ TMetafile::TMetafile()
 
 TMetafile::TMetafile(const TMetafile& other) : TGraphic(other), FDocument(other.FDocument), FSize(other.FSize)
 {
-    if (!FDocument.isEmpty())
+    if (!FDocument.isEmpty()) {
+        TAllocationLimit limit; // for the inline images, which the renderer decodes again
         FRenderer = std::make_unique<QSvgRenderer>(FDocument);
+    }
 }
 
 TMetafile::~TMetafile() = default;
@@ -40,8 +42,11 @@ void TMetafile::Parse(const QByteArray& data, const QString& name)
     // document (a copy of this metafile included).
     const QByteArray document = SelfContainedSvg(data, name);
     auto renderer = std::make_unique<QSvgRenderer>();
-    if (!renderer->load(document) || !renderer->isValid())
-        ThrowDamaged(name, QStringLiteral("not a valid SVG document"));
+    {
+        TAllocationLimit limit; // the inline images are decoded by Qt's readers as they are parsed
+        if (!renderer->load(document) || !renderer->isValid())
+            ThrowDamaged(name, QStringLiteral("not a valid SVG document"));
+    }
     const QSize size = renderer->defaultSize();
     // A document is drawn at its natural size whenever it is shown, so that size is held to
     // the same limits as decoded pixels; one without an area has nothing to draw.
@@ -77,7 +82,7 @@ void TMetafile::Draw(QPainter& painter, const QRect& dest)
 
 void TMetafile::LoadFromFile(const QString& fileName)
 {
-    const QByteArray data = ReadPictureFile(fileName);
+    const QByteArray data = ReadPictureFile(fileName, MaxSvgDocumentBytes);
     Progress(psStarting, 0, false, TRect{});
     Parse(data, fileName);
     Progress(psEnding, 100, false, Rect(0, 0, FSize.width(), FSize.height()));

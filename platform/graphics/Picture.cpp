@@ -3,8 +3,10 @@
 #include "Bitmap.h"
 #include "Exception.h"
 #include "Icon.h"
+#include "ImageDecoder.h"
 #include "Metafile.h"
 #include "RasterImage.h"
+#include "SvgDocument.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -71,6 +73,22 @@ std::optional<TKind> KindOf(const QString& extension)
         if (f.Extensions.contains(ext))
             return f.Kind;
     return std::nullopt;
+}
+
+// What the start of a file says it holds. A document is any XML (or gzip, as .svgz): the
+// document filter decides whether it is one, never Qt's SVG reader. Formats without a
+// signature of ours are raster pictures, for the decoders to tell apart.
+TKind KindOfContent(const QByteArray& start)
+{
+    if (IsSvgData(start))
+        return TKind::Metafile;
+    if (start.startsWith("BM"))
+        return TKind::Bitmap;
+    // An icon directory: reserved 0, type 1 (icon) or 2 (cursor), at least one image.
+    if (start.size() >= 6 && start[0] == 0 && start[1] == 0 && (start[2] == 1 || start[2] == 2) && start[3] == 0 &&
+        (start[4] != 0 || start[5] != 0))
+        return TKind::Icon;
+    return TKind::Raster;
 }
 
 std::unique_ptr<TGraphic> NewGraphic(TKind kind)
@@ -163,7 +181,17 @@ void TPicture::LoadFromFile(const QString& fileName)
     const std::optional<TKind> kind = KindOf(extension);
     if (!kind)
         throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
-    std::unique_ptr<TGraphic> graphic = NewGraphic(*kind);
+    Load(NewGraphic(*kind), fileName);
+}
+
+void TPicture::LoadFromFileByContent(const QString& fileName)
+{
+    const std::optional<TKind> kind = KindOf(QFileInfo(fileName).suffix());
+    Load(NewGraphic(kind ? *kind : KindOfContent(ReadPictureFileStart(fileName, 512))), fileName);
+}
+
+void TPicture::Load(std::unique_ptr<TGraphic> graphic, const QString& fileName)
+{
     graphic->OnProgress = [this](TObject* sender, TProgressStage stage, uint8_t percent, bool redraw, const TRect& r,
                                  const QString& msg) {
         if (OnProgress)

@@ -38,6 +38,11 @@ public:
     // and swaps it in only on success, then fires OnChange. Throws EInvalidGraphic otherwise, with
     // the picture unchanged. OnProgress reports with the graphic being loaded as Sender.
     void LoadFromFile(const QString& fileName);
+    // As LoadFromFile, but a name without an extension the picture knows is no refusal: the
+    // class then comes from what the file begins with (an SVG document, a bitmap, an icon, or
+    // else a raster picture). Either way the file is read by the picture's own reader and its
+    // format told from its content.
+    void LoadFromFileByContent(const QString& fileName);
 
     // Filters for a file dialog: "All pictures (...)" first, then one per kind.
     static QString GraphicFilter();
@@ -49,6 +54,7 @@ public:
 
 private:
     void Install(std::unique_ptr<TGraphic> graphic);
+    void Load(std::unique_ptr<TGraphic> graphic, const QString& fileName);
     void Changed();
 
     std::unique_ptr<TGraphic> FGraphic;

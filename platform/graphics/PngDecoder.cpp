@@ -2,12 +2,16 @@
 
 #include <png.h>
 
+#include <cctype>
 #include <csetjmp>
 #include <cstring>
 
 namespace Vorlane {
 
 namespace {
+
+// What libpng may take for one chunk it keeps: a palette and its transparency need 1 KiB.
+constexpr png_alloc_size_t MaxChunkBytes = png_alloc_size_t(1) << 20;
 
 // Everything the libpng calls touch lives here, so nothing with a destructor is skipped when an
 // error unwinds through longjmp.
@@ -125,6 +129,13 @@ TDecodedImage DecodePng(const QByteArray& data, const QString& fileName, const T
         ThrowDamaged(fileName, QStringLiteral("the PNG decoder could not start"));
     // Our own limits decide; libpng's default width limit would only change the message.
     png_set_user_limits(s.Png, 0x7FFFFFFF, 0x7FFFFFFF);
+    // Only IHDR, PLTE, tRNS and the pixels shape what is shown. Every other chunk (text,
+    // compressed text, colour profiles, unknown ones) is passed over unread, so none can make
+    // libpng take memory for it or inflate it, whatever length it declares; the cache and
+    // allocation limits stand behind that in case a chunk is kept after all.
+    png_set_keep_unknown_chunks(s.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_cache_max(s.Png, 32);
+    png_set_chunk_malloc_max(s.Png, MaxChunkBytes);
 
     if (!ReadHeader(s))
         ThrowDamaged(fileName, QString::fromLatin1(s.Message));
@@ -137,6 +148,84 @@ TDecodedImage DecodePng(const QByteArray& data, const QString& fileName, const T
     if (!ReadRows(s, result.Image, onBand))
         ThrowDamaged(fileName, QString::fromLatin1(s.Message));
     return result;
+}
+
+namespace {
+
+void PngWrite(png_structp png, png_bytep data, size_t length)
+{
+    auto* out = static_cast<QByteArray*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), qsizetype(length));
+}
+
+void PngFlush(png_structp)
+{
+}
+
+struct TPngWriter
+{
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    ~TPngWriter() { png_destroy_write_struct(&Png, &Info); }
+};
+
+void PngWriteError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+bool WriteRows(TPngWriter& w, const QImage& image, QByteArray& out)
+{
+    if (setjmp(png_jmpbuf(w.Png)))
+        return false;
+    png_set_write_fn(w.Png, &out, PngWrite, PngFlush);
+    png_set_IHDR(w.Png, w.Info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(w.Png, w.Info);
+    png_set_bgr(w.Png);
+    for (int y = 0; y < image.height(); ++y)
+        png_write_row(w.Png, image.constScanLine(y));
+    png_write_end(w.Png, nullptr);
+    return true;
+}
+
+} // namespace
+
+QByteArray EncodeQuickPng(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    TPngWriter w;
+    w.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngWriteError, PngWarning);
+    if (w.Png)
+        w.Info = png_create_info_struct(w.Png);
+    if (argb.isNull() || !w.Png || !w.Info)
+        return QByteArray();
+    // Rows as they are and zlib's fastest level: most of the cost is the copy.
+    png_set_filter(w.Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(w.Png, 1);
+    QByteArray out;
+    if (!WriteRows(w, argb, out))
+        return QByteArray();
+    return out;
+}
+
+QByteArray PngWithoutAncillaryChunks(const QByteArray& png)
+{
+    if (!IsPngData(png))
+        return png;
+    QByteArray out = png.left(8);
+    const auto* p = reinterpret_cast<const uchar*>(png.constData());
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = qsizetype(png_get_uint_32(p + at));
+        if (length > png.size() - at - 12)
+            break; // ends early: what came before is what there is
+        const QByteArray type = png.mid(at + 4, 4);
+        // Critical chunks (an upper-case first letter) and the transparency stay.
+        if (std::isupper(uchar(type[0])) || type == "tRNS")
+            out.append(png.constData() + at, length + 12);
+        at += length + 12;
+    }
+    return out;
 }
 
 } // namespace Vorlane

@@ -6,9 +6,12 @@
 #include "HardeningSupport.h"
 
 #include "Exception.h"
+#include "Icon.h"
 #include "MemoryBudget.h"
 #include "Parallel.h"
+#include "PictureFile.h"
 #include "VorlaneCommand.h"
+#include "Widget.h"
 
 #include <QDir>
 #include <QImageWriter>
@@ -133,14 +136,92 @@ QByteArray RleBitmapEndingEarly()
     return bmp + palette + pixels;
 }
 
-// An icon whose one image is a PNG file whose header claims width x height.
-QByteArray IconHoldingPng(uint32_t width, uint32_t height)
+// A 4 x 4 PNG whose header claims width x height.
+QByteArray PngClaiming(uint32_t width, uint32_t height)
 {
     QByteArray png = Encode(Solid(4, 4, Blue), "png");
     qToBigEndian(width, reinterpret_cast<uchar*>(png.data()) + 16);
     qToBigEndian(height, reinterpret_cast<uchar*>(png.data()) + 20);
     const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(png.constData()) + 12, 17));
     qToBigEndian(crc, reinterpret_cast<uchar*>(png.data()) + 29);
+    return png;
+}
+
+// A chunk as a PNG file holds it: length, type, data, CRC.
+QByteArray PngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian(uint32_t(data.size()), reinterpret_cast<uchar*>(chunk.data()));
+    chunk += QByteArray(type, 4) + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData()) + 4, uInt(chunk.size() - 4))),
+                 reinterpret_cast<uchar*>(crc.data()));
+    return chunk + crc;
+}
+
+// A blue 20 x 20 PNG with `chunks` between its header and its pixels.
+QByteArray BluePngWith(const QByteArray& chunks)
+{
+    const QByteArray png = Encode(Solid(20, 20, Blue), "png");
+    return png.left(33) + chunks + png.mid(33); // signature and IHDR: 8 + 25 bytes
+}
+
+QByteArray Deflated(const QByteArray& bytes)
+{
+    return qCompress(bytes, 9).mid(4); // without Qt's length prefix: a zlib stream
+}
+
+QString DataUri(const char* type, const QByteArray& bytes)
+{
+    return QStringLiteral("data:%1;base64,%2").arg(QLatin1String(type), QString::fromLatin1(bytes.toBase64()));
+}
+
+// A document whose inline image is `inner`, itself a document, `depth` times over.
+QByteArray NestedSvg(QByteArray inner, int depth)
+{
+    for (int i = 0; i < depth; ++i)
+        inner = SvgWithImage(DataUri("image/svg+xml", inner));
+    return inner;
+}
+
+// A document that draws `count` copies of `element`.
+QByteArray SvgOf(const QByteArray& element, int count, const QByteArray& defs = QByteArray())
+{
+    return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='20' "
+           "height='20'>" + defs + element.repeated(count) + "</svg>";
+}
+
+// Three levels of 300 uses: 27 million rectangles from 20 KB.
+QByteArray UseFanOut()
+{
+    const QByteArray defs = "<defs><rect id='a' width='1' height='1'/><g id='b'>" +
+                            QByteArray("<use xlink:href='#a'/>").repeated(300) + "</g><g id='c'>" +
+                            QByteArray("<use xlink:href='#b'/>").repeated(300) + "</g><g id='d'>" +
+                            QByteArray("<use xlink:href='#c'/>").repeated(300) + "</g></defs>";
+    return SvgOf("<use xlink:href='#d'/>", 1, defs);
+}
+
+QByteArray Polyline(int points)
+{
+    QByteArray list;
+    for (int i = 0; i < points; ++i)
+        list += QByteArray::number(i % 20) + ',' + QByteArray::number(i * 7 % 20) + ' ';
+    return "<polyline fill='none' stroke='black' stroke-width='3' stroke-dasharray='0.1' points='" + list + "'/>";
+}
+
+// An Apple icon whose one image is the PNG file `png`.
+QByteArray AppleIconHolding(const QByteArray& png)
+{
+    QByteArray entry = "ic07" + QByteArray(4, '\0') + png;
+    qToBigEndian(uint32_t(entry.size()), reinterpret_cast<uchar*>(entry.data()) + 4);
+    QByteArray icon = "icns" + QByteArray(4, '\0') + entry;
+    qToBigEndian(uint32_t(icon.size()), reinterpret_cast<uchar*>(icon.data()) + 4);
+    return icon;
+}
+
+// An icon whose one image is the PNG file `png`.
+QByteArray IconHolding(const QByteArray& png)
+{
     QByteArray icon(22, '\0');
     auto* p = reinterpret_cast<uchar*>(icon.data());
     qToLittleEndian(uint16_t(1), p + 2);
@@ -207,10 +288,13 @@ TEST_F(UntrustedInput, ARefusedFileEndsWithOneClearMessageAndLeavesWhatWasShown)
     VORLANE_SKIP_WITHOUT_COMMAND();
     const auto write = [](const QByteArray& bytes) { return [bytes](const QString& p) { return WriteFile(p, bytes); }; };
     const auto link = [](const char* target) { return [target](const QString& p) { return QFile::link(target, p); }; };
-    const auto sparse = [](const QString& p) {
-        QFile file(p);
-        return file.open(QIODevice::WriteOnly) && file.resize(int64_t(3) << 30);
+    const auto sparseOf = [](int64_t bytes) {
+        return [bytes](const QString& p) {
+            QFile file(p);
+            return file.open(QIODevice::WriteOnly) && file.resize(bytes);
+        };
     };
+    const auto sparse = sparseOf(int64_t(3) << 30);
     const QByteArray spaces(1 << 20, ' ');
     const TRow rows[] = {
         {"fifo.png", MakeFifo, "not a regular file"},
@@ -219,6 +303,8 @@ TEST_F(UntrustedInput, ARefusedFileEndsWithOneClearMessageAndLeavesWhatWasShown)
         {"folder.png", [](const QString& p) { return QDir().mkdir(p); }, "not a regular file"},
         {"sparse.png", sparse, "too large"},
         {"sparse.svg", sparse, "too large"},
+        // Within the budget, past what a document may hold: refused before it is read.
+        {"sparse-1gib.svg", sparseOf(int64_t(1) << 30), "too large"},
         // 300 MiB of comment: past what a document may inflate to.
         {"bomb.svgz", write(Gzip("<svg xmlns='http://www.w3.org/2000/svg'><!--") + Gzip(spaces, 300)), "too large"},
         {"cut.svgz", write(Gzip(SvgWithImage("#x")).left(30)), "damaged"},
@@ -227,9 +313,36 @@ TEST_F(UntrustedInput, ARefusedFileEndsWithOneClearMessageAndLeavesWhatWasShown)
         {"screen.gif", write(QByteArray("GIF89a\xff\xff\xff\xff\x80\x00\x00\xff\xff\xff\x00\x00\x00"
                                         ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;", 35)),
          "too large"},
-        {"large.ico", write(IconHoldingPng(40000, 40000)), "too large"},
+        {"large.ico", write(IconHolding(PngClaiming(40000, 40000))), "too large"},
         // libtiff's own lines must not come before (or beside) the one message.
         {"cut.tif", write(Encode(Solid(8, 8, Blue), "tiff").left(60)), "damaged"},
+        // Inline images share a quarter of the budget: one too large for it, forty documents
+        // of 16 MiB of pixels each, an inflation bomb; and documents nested past the depth limit.
+        {"inline-large.svg", write(SvgWithImage(DataUri("image/png", PngClaiming(9000, 9000)))), "too large"},
+        {"inline-forty.svg",
+         write(SvgOf(("<image width='2' height='2' xlink:href='" +
+                      DataUri("image/svg+xml", "<svg xmlns='http://www.w3.org/2000/svg' width='2048' height='2048'/>") +
+                      "'/>")
+                         .toUtf8(),
+                     40)),
+         "too large"},
+        {"inline-bomb.svg",
+         write(SvgWithImage(DataUri("image/svg+xml", Gzip("<svg xmlns='http://www.w3.org/2000/svg'><!--") +
+                                                         Gzip(spaces, 300)))),
+         "too large"},
+        {"deep.svg", write(NestedSvg(SvgWithImage("#x"), 5)), "too deeply nested"},
+        // Drawing costs counted before anything is drawn.
+        {"fan-out.svg", write(UseFanOut()), "too costly to draw"},
+        {"elements.svg", write(SvgOf("<rect/>", 1000001)), "too costly to draw"},
+        {"polylines.svg", write(SvgOf(Polyline(100000), 11)), "too costly to draw"},
+        // A text chunk that declares 2 GiB in a file of a hundred bytes is passed over, to the
+        // end of the file.
+        {"text.png", write(BluePngWith(QByteArray("\x7f\xff\xff\xfftEXtkey", 11))), "damaged"},
+        {"text.ico", write(IconHolding(BluePngWith(QByteArray("\x7f\xff\xff\xfftEXtkey", 11)))), "damaged"},
+        {"cut.ico", write(IconHolding(Encode(Solid(20, 20, Blue), "png").left(60))), "damaged"},
+        // An SVG document by any other name is no raster picture: Qt's reader would draw it
+        // unfiltered.
+        {"document.png", write(SvgWithImage("secret.png")), "an SVG document, not a raster picture"},
     };
     ASSERT_TRUE(WriteFile(Path("out.png"), "what was there"));
     for (const TRow& row : rows) {
@@ -282,6 +395,14 @@ TEST_F(UntrustedInput, AnSvgIsDrawnFromItselfAloneWhateverItsImagesName)
         {"fifo.svg", SvgWithImage(Path("pipe"))},
         {"fragment.svg", SvgWithImage("#secret.png")},
         {"zipped.svgz", Gzip(SvgWithImage("secret.png"))},
+        // A document inline in another is filtered as the outer one, however deep (and
+        // whatever kind the data: reference says it is).
+        {"nested.svg", NestedSvg(SvgWithImage("secret.png"), 1)},
+        {"nested-fifo.svg", NestedSvg(SvgWithImage(Path("pipe")), 1)},
+        {"nested-deep.svg", NestedSvg(SvgWithImage(secret), 4)},
+        {"nested-zipped.svg", SvgWithImage(DataUri("image/png", Gzip(SvgWithImage("secret.png"))))},
+        // A <use> that draws what holds it: the renderer breaks the loop, and so does the count.
+        {"loop.svg", SvgWithImage("#x").replace("<image", "<g id='g'><use xlink:href='#g'/></g><image")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -344,19 +465,145 @@ TEST_F(UntrustedInput, InlineImagesAndReferencesWithinTheDocumentStillDraw)
     }
 }
 
+// An inline image is decoded here and handed to the renderer again: what it draws is what the
+// image holds, every colour and every alpha, as a document with it inline drew before.
+TEST_F(UntrustedInput, AnInlineImageDrawsItsOwnPixels)
+{
+    QImage translucent(20, 20, QImage::Format_ARGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            translucent.setPixel(x, y, qRgba(x * 13, y * 13, 255 - x * 6, (x + y) * 6));
+    for (const char* format : {"png", "bmp", "tiff"}) {
+        SCOPED_TRACE(format);
+        const QImage image = QImage::fromData(Encode(translucent, format));
+        ASSERT_FALSE(image.isNull());
+        const QString path = Path(QStringLiteral("inline-%1.svg").arg(QLatin1String(format)));
+        ASSERT_TRUE(WriteFile(path, SvgWithImage(DataUri("image/x", Encode(translucent, format)))));
+        TPicture picture;
+        picture.LoadFromFile(path);
+        QImage drawn(20, 20, QImage::Format_RGB32), expected(20, 20, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        QPainter painter(&drawn);
+        picture.Graphic()->Draw(painter, QRect(0, 0, 20, 20));
+        painter.end();
+        expected.fill(Blue); // the document's square, beneath the image
+        painter.begin(&expected);
+        painter.drawImage(QRect(0, 0, 20, 20), image);
+        painter.end();
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(drawn.pixel(x, y), expected.pixel(x, y)) << x << ", " << y;
+    }
+}
+
+// As a file, inline in a document, and under a name without a picture extension.
 TEST_F(UntrustedInput, PixelsAnRleBitmapLeavesUndefinedArePaletteEntryZero)
 {
+    const QByteArray inlined = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' "
+                                              "xmlns:xlink='http://www.w3.org/1999/xlink' width='16' height='16'>"
+                                              "<image width='16' height='16' xlink:href='%1'/></svg>")
+                                   .arg(DataUri("image/bmp", RleBitmapEndingEarly()))
+                                   .toUtf8();
     ASSERT_TRUE(WriteFile(Path("rle.bmp"), RleBitmapEndingEarly()));
+    ASSERT_TRUE(WriteFile(Path("rle.svg"), inlined));
+    ASSERT_TRUE(WriteFile(Path("rle.dat"), RleBitmapEndingEarly()));
     const QRgb entry0 = qRgb(0, 255, 7), entry9 = qRgb(9, 246, 7);
-    TPicture picture;
-    picture.LoadFromFile(Path("rle.bmp"));
-    QImage drawn(16, 16, QImage::Format_RGB32);
-    QPainter painter(&drawn);
-    picture.Graphic()->Draw(painter, QRect(0, 0, 16, 16));
-    painter.end();
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            ASSERT_EQ(drawn.pixel(x, y), y == 15 && x < 5 ? entry9 : entry0) << x << ", " << y;
+    const auto expectDecided = [&](const QImage& drawn) {
+        ASSERT_EQ(drawn.size(), QSize(16, 16));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(drawn.pixel(x, y) | 0xFF000000u, y == 15 && x < 5 ? entry9 : entry0) << x << ", " << y;
+    };
+    for (const char* name : {"rle.bmp", "rle.svg"}) {
+        SCOPED_TRACE(name);
+        TPicture picture;
+        picture.LoadFromFile(Path(name));
+        QImage drawn(16, 16, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        QPainter painter(&drawn);
+        picture.Graphic()->Draw(painter, QRect(0, 0, 16, 16));
+        painter.end();
+        expectDecided(drawn);
+
+        const TRun run = RunVorlane({"render", name, "-o", "out.png"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Stderr.toStdString();
+        expectDecided(QImage(Path("out.png")));
+    }
+    Vorlane::Widget view;
+    ASSERT_TRUE(view.load(Path("rle.dat"))) << view.errorString().toStdString();
+    expectDecided(view.image());
+}
+
+// Whatever a file is named, the library reads it itself: a FIFO or a device is refused at once,
+// a document is filtered, and the kind comes from the content.
+TEST_F(UntrustedInput, ANameWithoutAPictureExtensionIsReadAsOneWithIt)
+{
+    ASSERT_TRUE(MakeFifo(Path("pipe.raw")));
+    ASSERT_TRUE(QFile::link("/dev/zero", Path("zero")));
+    ASSERT_TRUE(WriteFile(Path("doc.xml"), SvgWithImage("secret.png")));
+    ASSERT_TRUE(WriteFile(Path("picture"), Encode(Solid(20, 20, Blue), "png")));
+    const struct {
+        const char* Name;
+        const char* Refusal; // nullptr: the picture loads, all blue
+    } rows[] = {
+        {"pipe.raw", "not a regular file"},
+        {"zero", "not a regular file"},
+        {"doc.xml", nullptr},
+        {"picture", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString path = Path(row.Name);
+        Vorlane::Widget view;
+        const bool loaded = view.load(path);
+        // The QML item reads on Qt's thread pool through the same call.
+        const PictureFile read = PictureFile::read(path);
+        if (row.Refusal) {
+            EXPECT_FALSE(loaded);
+            EXPECT_TRUE(view.errorString().contains(row.Refusal)) << view.errorString().toStdString();
+            EXPECT_TRUE(read.errorString().contains(row.Refusal)) << read.errorString().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(loaded) << view.errorString().toStdString();
+        EXPECT_EQ(read.errorString(), QString());
+        const QImage image = view.image().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), QSize(20, 20));
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(image.pixel(x, y), Blue) << x << ", " << y;
+    }
+}
+
+// Text, compressed text and chunks of any declared size cost nothing: they are not read, in a
+// PNG file or in a PNG inside an icon, ours or Qt's reader's.
+TEST_F(UntrustedInput, APngsAncillaryChunksAreNotRead)
+{
+    // 1,000 zTXt chunks of 7.9 MB each (inflated) in a file of 7.7 MB.
+    const QByteArray text = PngChunk("zTXt", QByteArray("key\0\0", 5) + Deflated(QByteArray(7900000, ' ')));
+    const struct {
+        const char* Name;
+        QByteArray File;
+    } rows[] = {
+        {"ztxt.png", BluePngWith(text.repeated(1000))},
+        {"ztxt.ico", IconHolding(BluePngWith(text.repeated(1000)))},
+        {"ztxt.icns", AppleIconHolding(BluePngWith(text.repeated(1000)))},
+        {"itxt.png", BluePngWith(PngChunk("iTXt", QByteArray("key\0\1\0\0\0", 8) + Deflated(QByteArray(1 << 24, 'x'))))},
+        {"iccp.png", BluePngWith(PngChunk("iCCP", QByteArray("icc\0\0", 5) + Deflated(QByteArray(1 << 24, 'x'))))},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ASSERT_TRUE(WriteFile(Path(row.Name), row.File));
+        TPicture picture;
+        picture.LoadFromFile(Path(row.Name));
+        if (auto* icon = dynamic_cast<TIcon*>(picture.Graphic()))
+            icon->Handle(); // an icon tells its own size once it is drawn
+        ASSERT_EQ(picture.Width(), 20);
+        const TRun run = RunVorlane({"render", row.Name, "-o", "out.png"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Stderr.toStdString();
+        EXPECT_EQ(QImage(Path("out.png")).pixel(10, 10), Blue);
+    }
+    ExpectPeakUnderBudget(RUSAGE_SELF);
+    ExpectPeakUnderBudget(RUSAGE_CHILDREN);
 }
 
 } // namespace

@@ -19,6 +19,10 @@ private slots:
     void init();
     void classFollowsTheExtension_data();
     void classFollowsTheExtension();
+    void classFollowsTheContentWithoutAKnownExtension_data();
+    void classFollowsTheContentWithoutAKnownExtension();
+    void drawingCostCountsEveryUseAsOftenAsItIsDrawn_data();
+    void drawingCostCountsEveryUseAsOftenAsItIsDrawn();
     void failedLoadThrowsAndKeepsThePicture_data();
     void failedLoadThrowsAndKeepsThePicture();
     void progressReportsGrowingBands_data();
@@ -40,6 +44,15 @@ QImage Gradient(int width, int height)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, 128));
     return image;
+}
+
+QString KindOf(TGraphic* g)
+{
+    return dynamic_cast<TBitmap*>(g)        ? "bitmap"
+           : dynamic_cast<TRasterImage*>(g) ? "raster"
+           : dynamic_cast<TIcon*>(g)        ? "icon"
+           : dynamic_cast<TMetafile*>(g)    ? "metafile"
+                                            : "other";
 }
 
 } // namespace
@@ -76,16 +89,84 @@ void PictureLoadTest::classFollowsTheExtension()
     picture.LoadFromFile(path);
     TGraphic* g = picture.Graphic();
     QVERIFY(g);
-    const QString actual = dynamic_cast<TBitmap*>(g)        ? "bitmap"
-                           : dynamic_cast<TRasterImage*>(g) ? "raster"
-                           : dynamic_cast<TIcon*>(g)        ? "icon"
-                           : dynamic_cast<TMetafile*>(g)    ? "metafile"
-                                                            : "other";
-    QCOMPARE(actual, kind);
+    QCOMPARE(KindOf(g), kind);
     if (auto* icon = dynamic_cast<TIcon*>(g))
         icon->Handle();
     QCOMPARE(picture.Width(), 5);
     QCOMPARE(picture.Height(), 3);
+}
+
+void PictureLoadTest::classFollowsTheContentWithoutAKnownExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("kind");
+    const QImage image = Gradient(5, 3);
+    const QByteArray svg("<svg xmlns='http://www.w3.org/2000/svg' width='5' height='3'/>");
+    QTest::newRow("png, no extension") << "picture" << Encode(image, "png") << "raster";
+    QTest::newRow("bmp as .dat") << "image.dat" << Encode(image, "bmp") << "bitmap";
+    QTest::newRow("ico as .bin") << "icon.bin" << MakeIco({image.convertToFormat(QImage::Format_ARGB32)}) << "icon";
+    QTest::newRow("svg as .xml") << "doc.xml" << "\xEF\xBB\xBF \n" + svg << "metafile";
+    QTest::newRow("a known extension still decides") << "photo.bmp" << Encode(image, "png") << "bitmap";
+}
+
+void PictureLoadTest::classFollowsTheContentWithoutAKnownExtension()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, kind);
+    const QString path = FDir->filePath(name);
+    QVERIFY(WriteFile(path, data));
+    TPicture picture;
+    picture.LoadFromFileByContent(path);
+    QCOMPARE(KindOf(picture.Graphic()), kind);
+    if (auto* icon = dynamic_cast<TIcon*>(picture.Graphic()))
+        icon->Handle();
+    QCOMPARE(picture.Width(), 5);
+    QCOMPARE(picture.Height(), 3);
+}
+
+// Worked by hand: every element counts 1, a <use> 1 more than what it draws. A document of
+// <svg>, <defs>, <rect id=a>, <g id=b> holding 999 uses of a, then m uses of b and p plain
+// rectangles counts 3 + (1 + 999 x 2) + m x (1 + 1999) + p = 2002 + 2000 m + p.
+void PictureLoadTest::drawingCostCountsEveryUseAsOftenAsItIsDrawn_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("loads");
+    const auto uses = [](int m, int p) {
+        return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='5' "
+               "height='3'><defs><rect id='a' width='1' height='1'/><g id='b'>" +
+               QByteArray("<use xlink:href='#a'/>").repeated(999) + "</g></defs>" +
+               QByteArray("<use xlink:href='#b'/>").repeated(m) + QByteArray("<rect/>").repeated(p) + "</svg>";
+    };
+    QTest::newRow("1,000,000 elements") << uses(498, 1998) << true;
+    QTest::newRow("1,000,001 elements") << uses(498, 1999) << false;
+    // The polyline counts once where it stands, in <defs>, and once for each use: 4 x 250,000.
+    const auto points = [](int count, int usesOfIt) {
+        return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='5' "
+               "height='3'><defs><polyline id='p' points='" + QByteArray("1,2 ").repeated(count) + "'/></defs>" +
+               QByteArray("<use xlink:href='#p'/>").repeated(usesOfIt) + "</svg>";
+    };
+    QTest::newRow("1,000,000 points") << points(250000, 3) << true;
+    QTest::newRow("1,250,000 points") << points(250000, 4) << false;
+    QTest::newRow("4 x 250,001 points") << points(250000, 3).replace("1,2 '", "1,2 3'") << false;
+}
+
+void PictureLoadTest::drawingCostCountsEveryUseAsOftenAsItIsDrawn()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, loads);
+    TMetafile metafile;
+    QString thrown;
+    try {
+        metafile.LoadFromData(document, "cost.svg");
+    } catch (const EInvalidGraphic& e) {
+        thrown = e.Message();
+    }
+    if (loads)
+        QCOMPARE(thrown, QString());
+    else
+        QVERIFY2(thrown.contains("cost.svg") && thrown.contains("too costly to draw"), qPrintable(thrown));
 }
 
 void PictureLoadTest::failedLoadThrowsAndKeepsThePicture_data()
