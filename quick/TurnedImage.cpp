@@ -220,18 +220,23 @@ bool TurnedImageBuilder::Turn(const TFrameRequest& request, const std::function<
     const QSize client(request.FollowWidth ? engine.RotatedWidth() : request.Width,
                        request.FollowHeight ? engine.RotatedHeight() : request.Height);
     engine.SetClientSize(client.width(), client.height());
-    if (!FTurned || FTurnedAngle != request.Angle) {
+    if (FTurnedAngle != request.Angle)
         FTurned = FScaled = false;
-        engine.BuildRotatedBuffer();  // and the scaled buffer after it
-        FTurned = true;
-        FTurnedAngle = request.Angle;
-    } else if (!FScaled || FScaledFill != request.Fill || FScaledClient != client) {
+    FTurnedAngle = request.Angle;
+    if (engine.ScaledBufferWanted(engine.RotatedWidth(), engine.RotatedHeight())) {
+        // Only the scaled picture is shown: only the turned pixels the scaler reads are turned.
+        if (!FScaled || FScaledFill != request.Fill || FScaledClient != client) {
+            FTurned = FScaled = false;
+            engine.BuildScaledFromSource();
+        }
+        FScaled = true;
+        FScaledFill = request.Fill;
+        FScaledClient = client;
+    } else if (!FTurned) {
         FScaled = false;
-        engine.BuildScaledBuffer();
+        engine.BuildRotatedBuffer();
+        FTurned = true;
     }
-    FScaled = true;
-    FScaledFill = request.Fill;
-    FScaledClient = client;
     return !overtaken();
 }
 
@@ -497,6 +502,10 @@ void TurnedImage::scheduleRebuild()
     m_rebuildPending = true;
     if (m_rebuilding)
         return;  // the rebuild under way goes round once more
+    // A hidden item turns nothing; it catches up when it is shown (itemChange). A load still
+    // runs, so status and sourceSize tell of the picture as on a visible item.
+    if (!isVisible() && !m_loading)
+        return;
     if (window())
         polish();
     else
@@ -505,7 +514,7 @@ void TurnedImage::scheduleRebuild()
 
 void TurnedImage::updatePolish()
 {
-    if (m_rebuildPending)
+    if (m_rebuildPending && (isVisible() || m_loading))
         rebuild();
 }
 
@@ -641,7 +650,8 @@ void TurnedImage::geometryChange(const QRectF& newGeometry, const QRectF& oldGeo
 void TurnedImage::itemChange(ItemChange change, const ItemChangeData& value)
 {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange && value.window && m_rebuildPending)
+    if ((change == ItemSceneChange && value.window && m_rebuildPending)
+        || (change == ItemVisibleHasChanged && value.boolValue && m_rebuildPending))
         polish();
     if (change == ItemSceneChange && !value.window) {
         m_uploadPending = true;  // a new window needs a texture of its own

@@ -332,6 +332,29 @@ void TurnEngine::BuildScaledBuffer()
     FScaledStamp = NextStamp();
 }
 
+void TurnEngine::BuildScaledFromSource()
+{
+    ++FRebuildCounters.Scaled;
+    FRotatedBuffer.Release();
+    FScaledBuffer.Release();
+    FRotatedStamp = FScaledStamp = NextStamp();
+    const uint16_t rw = RotatedWidth();
+    const uint16_t rh = RotatedHeight();
+    if (!FSourceBuffer || !FPicture->Graphic() || rw == 0 || rh == 0 || !ScaledBufferWanted(rw, rh))
+        return;
+    const uint16_t dw = DisplayWidth();
+    const uint16_t dh = DisplayHeight();
+    if (dw == 0 || dh == 0)
+        return;
+    // At angle 0 the source stands in for the turned picture, as in the pipeline.
+    if (FNormalizedAngle == 0)
+        FScaledBuffer = ScaleBuffer(*FSourceBuffer, dw, dh, FBlendPixel);
+    else
+        FScaledBuffer = TurnAndScaleRegion(*FSourceBuffer, FAngleRadians, rw, rh, FBlendPixel, FCentres, dw, dh,
+                                           BufferRect{0, 0, dw, dh});
+    FScaledStamp = NextStamp();
+}
+
 // The mapping may change the owner while this runs: its settings, size or picture. So
 //  - the source is held through a local shared pointer, so a recapture by the mapping cannot
 //    free the pixels that are still being read;

@@ -139,6 +139,10 @@ public:
     void BuildRotatedBuffer();
     void BuildScaledBuffer();
     void BuildMappedBuffer();
+    // The scaled buffer turned and scaled in one step from the source, turning only the pixels the
+    // scaler reads: bit for bit BuildRotatedBuffer's scaled buffer, without the rotated buffer
+    // (which is let go). For a face that shows the scaled buffer alone.
+    void BuildScaledFromSource();
     // Whether Stretch or Proportional shows the scaled buffer for this turned box and client size.
     bool ScaledBufferWanted(int rotatedWidth, int rotatedHeight) const;
 

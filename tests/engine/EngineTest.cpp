@@ -66,9 +66,8 @@ std::vector<uint32_t> Words(const PixelBuffer& buffer)
     return words;
 }
 
-Built Build(const Settings& s)
+void Prepare(TurnEngine& engine, const Settings& s)
 {
-    TurnEngine engine;
     TRasterImage raster;
     raster.SetImage(Picture());
     engine.Picture()->SetGraphic(&raster);
@@ -83,6 +82,12 @@ Built Build(const Settings& s)
         y = y + float(u) * 0.25f;
     });
     engine.SetClientSize(s.clientWidth, s.clientHeight);
+}
+
+Built Build(const Settings& s)
+{
+    TurnEngine engine;
+    Prepare(engine, s);
     engine.Rebuild();
     return {Words(engine.SourceBuffer()), Words(engine.RotatedBuffer()), Words(engine.ScaledBuffer()),
             Words(engine.MappedBuffer()), engine.ShownBuffer().Kind};
@@ -130,6 +135,30 @@ TEST(Engine, EnginesOnSeveralThreadsAtOnceStayApart)
         EXPECT_EQ(got[i].rotated, expected[i % std::size(kSettings)].rotated);
         EXPECT_EQ(got[i].scaled, expected[i % std::size(kSettings)].scaled);
         EXPECT_EQ(got[i].mapped, expected[i % std::size(kSettings)].mapped);
+    }
+}
+
+// Turned and scaled in one step, turning only what the scaler reads: the pipeline's scaled buffer.
+TEST(Engine, ScaledFromTheSourceIsThePipelinesScaledBuffer)
+{
+    const Settings table[] = {
+        {"stretched", -125.5, true, false, false, false, 31, 47},
+        {"enlarged", 10, true, false, false, false, 140, 95},
+        {"shrunk", 200, false, true, true, false, 20, 25},
+        {"shrunk at rest", 0, false, true, false, false, 9, 30},
+        {"a quarter turn", 90, true, false, false, false, 50, 50},
+    };
+    for (const Settings& s : table) {
+        SCOPED_TRACE(s.name);
+        const Built whole = Build(s);
+        TurnEngine engine;
+        Prepare(engine, s);
+        ASSERT_TRUE(engine.CaptureSource());
+        engine.BuildScaledFromSource();
+        EXPECT_FALSE(whole.scaled.empty());
+        EXPECT_EQ(Words(engine.ScaledBuffer()), whole.scaled);
+        EXPECT_TRUE(engine.RotatedBuffer().IsEmpty());
+        EXPECT_EQ(engine.ShownBuffer().Kind, TShownBuffer::Scaled);
     }
 }
 

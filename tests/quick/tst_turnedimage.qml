@@ -226,6 +226,28 @@ Item {
             tryCompare(item, "implicitWidth", data.width)
             compare(item.implicitHeight, data.height)
         }
+
+        // A hidden item turns nothing while its angle changes; shown again, it turns once, for the
+        // last angle.
+        function test_hiddenItemTurnsNothing() {
+            const item = make({ source: Qt.resolvedUrl("data/bands.png"), angle: 10 })
+            tryCompare(item, "implicitWidth", 27)
+            tryCompare(item, "implicitHeight", 20)
+            wait(50)
+            const before = item.rebuildCounters()
+            item.visible = false
+            for (let a = 11; a < 60; ++a) {
+                item.angle = a
+                wait(1)
+            }
+            wait(50)
+            compare(item.rebuildCounters().Rotated, before.Rotated)
+            compare(item.implicitHeight, 20)
+            item.visible = true
+            tryCompare(item, "implicitHeight", 29)  // 24 x 16 turned by 59 degrees
+            wait(50)
+            compare(item.rebuildCounters().Rotated, before.Rotated + 1)
+        }
     }
 
     Component {
