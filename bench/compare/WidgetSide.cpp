@@ -24,6 +24,10 @@
 #include "Widget.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <cmath>
 
 namespace {
 
@@ -53,16 +57,36 @@ struct TShown {
     }
 };
 
+// What the window's backing store holds: on the offscreen platform, what was painted last.
+QImage Painted(QWidget& window)
+{
+    return window.windowHandle()->screen()->grabWindow(window.winId()).toImage();
+}
+
 double Step(int width, int height, Vorlane::Widget::FitMode mode)
 {
     TShown shown(width, height, mode);
     shown.Load();
     shown.View.repaint();
     double angle = 30.0;
-    return Compare::MedianMs(Compare::Runs(), [&] {
+    const double ms = Compare::MedianMs(Compare::Runs(), [&] {
         shown.View.setAngle(angle += 0.5);
         shown.View.repaint();
     });
+    // The row times a new angle until painted only if repaint() paints the new angle itself. Were
+    // a build left running while repaint() painted an older frame, what lands later would change
+    // the window: then there is no figure.
+    shown.View.setAngle(angle += 0.5);
+    shown.View.repaint();
+    const QImage painted = Painted(shown.Window);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (Painted(shown.Window) != painted) {
+        std::fprintf(stderr, "repaint() painted an older frame: the step is not timed until painted\n");
+        return std::nan("");
+    }
+    return ms;
 }
 
 void Memory()
