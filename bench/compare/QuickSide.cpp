@@ -21,10 +21,11 @@
 #include "CompareCommon.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
@@ -142,7 +143,8 @@ int main(int argc, char** argv)
     }, Qt::DirectConnection);
     view.setSource(QUrl::fromLocalFile(qmlPath));
     if (view.status() != QQuickView::Ready || !view.rootObject())
-        return Fail(qPrintable(QStringLiteral("the scene does not load: ") + QString::number(view.errors().size())));
+        return Fail(qPrintable(QStringLiteral("the scene does not load: ") +
+                               (view.errors().isEmpty() ? QString() : view.errors().first().toString())));
     view.resize(fifty ? QSize(1000, 500) : QSize(800, 600));
     view.show();
     QObject* root = view.rootObject();
@@ -155,7 +157,7 @@ int main(int argc, char** argv)
         });
     };
     if (!RunUntil([&] { return view.isExposed(); }) || !framesLater(3))
-        return Fail(qPrintable(QStringLiteral("the window shows no frame: %1 frames, exposed %2").arg(frames).arg(view.isExposed())));
+        return Fail("the window shows no frame");
 
     if (fifty) {
         QList<QQuickItem*> items;
