@@ -74,7 +74,7 @@ rows=(
     "quick_gap 1|gap|-|-|asynchronous TurnedImage of a 24 MP source: longest GUI-thread gap (load, turn, replace; Pad and PreserveAspectFit)|-|ms|le16"
     "widget memory|widget-memory|widget memory|widget-musthold|widget memory: 640x480 view of 4000x3000 at 30 degrees, resident after the paint less the picture-less baseline|what it must hold: the recovered source and the pixels shown|MiB|le60"
     "widget memory|step-memory|widget memory|step-musthold|peak memory of the next angle step of that view, beyond what was resident|what it must make: the pixels shown|MiB|-"
-    "rebuild memory|rebuild-memory|rebuild memory|rebuild-musthold|peak memory of the rebuild after an edit until RotatedBuffer() is read, beyond what stays|what it must hold: two 24-bit captures, the recovered source, the turned buffer read|MiB|x1.15"
+    "rebuild memory|rebuild-memory|rebuild memory|rebuild-musthold|peak memory of the rebuild after an edit until RotatedBuffer() is read, beyond what stays|what it must hold at its peak: the recovered source with the two 24-bit captures or with the turned buffer read|MiB|x1.15"
     "quick fifty turned|fifty-memory|quick fifty image|fifty-memory|fifty 1 MP TurnedImage items of one file: peak memory less the baseline|fifty Image items|MB|le100"
 )
 

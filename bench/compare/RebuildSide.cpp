@@ -8,7 +8,8 @@
 //                                            edited until the whole turned buffer is read
 //                                            (capture over red and blue, recovery, rotation)
 //     compare_rebuild memory                 rebuild-memory: peak MiB of that rebuild beyond
-//                                            what stays; rebuild-musthold: MiB it must hold
+//                                            what stays; rebuild-musthold: MiB it must hold at
+//                                            its peak
 //     compare_rebuild parts                  the steps' shares: capture, recovery, rotation
 
 #include "CompareCommon.h"
@@ -62,16 +63,17 @@ int main(int argc, char** argv)
         control.SetRotationAngle(angle += 0.5);
         const long long source = BufferBytes(control.SourceBuffer());
         const long long turned = BufferBytes(control.RotatedBuffer());
-        // The edit lets go of the source and the turned buffer and builds them again; what it must
-        // hold at its peak is the two 24-bit captures the recovery reads, the recovered source,
-        // and the turned buffer that is read.
+        // The edit lets go of the source and the turned buffer and builds them again. What it must
+        // hold at its peak is the larger of its two steps: the recovery's two 24-bit captures and
+        // the source it writes, then the source and the turned buffer that is read.
+        const long long captures = 2LL * 4000 * 3000 * 3;
         const long long before = Compare::StatusBytes("VmRSS:");
         Compare::ResetPeak();
         control.Picture()->Graphic()->Changed();
         (void)control.RotatedBuffer();
         const long long peak = Compare::StatusBytes("VmHWM:") - (before - source - turned);
         std::printf("rebuild-memory %.3f\nrebuild-musthold %.3f\n", peak / Compare::MiB,
-                    (source + turned + 2LL * 4000 * 3000 * 3) / Compare::MiB);
+                    (source + std::max(captures, turned)) / Compare::MiB);
     }
     if (argc > 1 && std::strcmp(argv[1], "parts") == 0) {
         // The capture as the control makes it: the graphic drawn over a solid colour, in 24 bits.
