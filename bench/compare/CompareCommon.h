@@ -1,8 +1,10 @@
 #pragma once
 
 // What every side of the comparison shares: the same random pictures, the same sizes,
-// and one way of timing. Each program prints one line per row it knows:
-//     <row> <median milliseconds>
+// and one way of timing and of reading memory and CPU time. Each program prints one line
+// per figure it measured:
+//     <figure> <value>
+// in the unit compare.sh gives that figure (milliseconds unless it says otherwise).
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +15,17 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <fstream>
 #include <vector>
+
+#include <sys/resource.h>
+
+#ifdef QT_GUI_LIB
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QString>
+#endif
 
 #ifdef QT_WIDGETS_LIB
 #include <QCoreApplication>
@@ -100,6 +112,71 @@ inline void Report(const char* row, double ms)
     std::printf("%s %.3f\n", row, ms);
     std::fflush(stdout);
 }
+
+// A field of /proc/self/status in bytes (VmRSS: what is resident, VmHWM: its peak).
+inline long long StatusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, n, field) == 0)
+            return std::atoll(line.c_str() + n + 1) * 1024;
+    return -1;
+}
+
+// Starts a new peak: VmHWM falls back to what is resident now.
+inline void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// CPU time of the whole process, every thread (user and system), in seconds.
+inline double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+constexpr double MiB = 1024.0 * 1024.0;
+
+#ifdef QT_GUI_LIB
+// The picture every face is shown, as a PNG file: smooth colour with soft alpha edges (a third
+// of it opaque, the rest random alpha), more like a picture than noise. Written once into
+// $COMPARE_PICTURES (compare.sh makes it) or a folder in /tmp, so every program of a run reads
+// the same file and none pays for writing it.
+inline QString PicturePath(int width, int height)
+{
+    const char* folder = std::getenv("COMPARE_PICTURES");
+    const QString dir = folder ? QString::fromLocal8Bit(folder) : QDir::temp().filePath(QStringLiteral("vorlane-compare"));
+    QDir().mkpath(dir);
+    const QString path = QStringLiteral("%1/picture-%2x%3.png").arg(dir).arg(width).arg(height);
+    if (QFile::exists(path))
+        return path;
+    const std::vector<uint32_t> words = MixedWords(width, height, 7);
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const uint32_t w = words[size_t(y) * width + x];
+            const uint32_t a = (x / 200 + y / 150) % 3 == 0 ? 255 : (w >> 24);
+            line[x] = (a << 24) | ((x * 255 / width) << 16) | ((y * 255 / height) << 8) | (w & 0xFF);
+        }
+    }
+    // Written aside and renamed, so a program started beside this one never reads half a file.
+    const QString partial = path + QStringLiteral(".part");
+    if (!image.save(partial, "PNG", 100) || !QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        if (!QFile::exists(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::exit(1);
+        }
+    }
+    return path;
+}
+#endif
 
 #ifdef QT_WIDGETS_LIB
 // Shows a window and waits until the platform lets it paint, so repaint() really paints.

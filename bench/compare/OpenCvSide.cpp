@@ -1,5 +1,7 @@
-// OpenCV's side: warpAffine (INTER_LINEAR, BORDER_CONSTANT) into the full turned box,
-// and resize (INTER_LINEAR), on 8-bit four-channel pictures.
+// OpenCV's side: warpAffine (INTER_LINEAR, BORDER_CONSTANT) into the full turned box, resize
+// (INTER_LINEAR) and cv::rotate for the quarter turn, on 8-bit four-channel pictures. Each writes
+// into an output Mat kept from run to run, as Vorlane's buffers come from its pool of reused
+// blocks: OpenCV reuses a Mat of the right size and type instead of allocating.
 
 #include "CompareCommon.h"
 
@@ -22,7 +24,6 @@ double Rotate(int side, int threads)
     m.at<double>(1, 2) += (rh - side) / 2.0;
     cv::Mat out;
     return Compare::MedianMs(side > 4096 ? 3 : Compare::Runs(), [&] {
-        out.release(); // a fresh buffer every time, as the control makes one
         cv::warpAffine(source, out, m, cv::Size(rw, rh), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());
     });
 }
@@ -33,10 +34,16 @@ double Resize(int from, int to)
     std::vector<uint32_t> words = Compare::MixedWords(from, from, 2);
     const cv::Mat source(from, from, CV_8UC4, words.data());
     cv::Mat out;
-    return Compare::MedianMs(Compare::Runs(), [&] {
-        out.release();
-        cv::resize(source, out, cv::Size(to, to), 0, 0, cv::INTER_LINEAR);
-    });
+    return Compare::MedianMs(Compare::Runs(), [&] { cv::resize(source, out, cv::Size(to, to), 0, 0, cv::INTER_LINEAR); });
+}
+
+double QuarterTurn(int side)
+{
+    cv::setNumThreads(1);
+    std::vector<uint32_t> words = Compare::MixedWords(side, side, 1);
+    const cv::Mat source(side, side, CV_8UC4, words.data());
+    cv::Mat out;
+    return Compare::MedianMs(Compare::Runs(), [&] { cv::rotate(source, out, cv::ROTATE_90_COUNTERCLOCKWISE); });
 }
 
 } // namespace
@@ -50,6 +57,8 @@ int main(int argc, char** argv)
         Compare::Report("rotate2048-all", Rotate(2048, all));
     if (Compare::Wanted(argc, argv, "rotate8192-1"))
         Compare::Report("rotate8192-1", Rotate(8192, 1));
+    if (Compare::Wanted(argc, argv, "quarter2048-1"))
+        Compare::Report("quarter2048-1", QuarterTurn(2048));
     if (Compare::Wanted(argc, argv, "scale4096to1024-1"))
         Compare::Report("scale4096to1024-1", Resize(4096, 1024));
     if (Compare::Wanted(argc, argv, "scale512to2048-1"))

@@ -1,4 +1,5 @@
-// Vorlane's side: the pixel core's public kernels, on the same pictures and sizes.
+// Vorlane's side: the pixel core's public kernels, on the same pictures and sizes. Each call
+// returns a new buffer, whose block comes from the core's pool of reused blocks.
 
 #include "CompareCommon.h"
 
@@ -23,11 +24,11 @@ PixelBuffer Mixed(int w, int h, uint32_t seed)
     return b;
 }
 
-double Rotate(int side, int threads)
+double Rotate(int side, int threads, double degrees = 30.0)
 {
     SetKernelThreadCount(threads);
     const PixelBuffer source = Mixed(side, side, 1);
-    const double a = NormalizeAngle(30.0).AngleRadians;
+    const double a = NormalizeAngle(degrees).AngleRadians;
     const uint16_t rw = RotatedWidth(side, side, a), rh = RotatedHeight(side, side, a);
     return Compare::MedianMs(side > 4096 ? 3 : Compare::Runs(), [&] {
         PixelBuffer out = RotateBuffer(source, a, rw, rh, 0x00336699u);
@@ -48,10 +49,13 @@ double Scale(int from, int to)
 }
 
 // The mapped path's four-byte surface, the same layout as an RGB32 image.
-double Compose()
+double Compose(bool opaque)
 {
     SetKernelThreadCount(1);
-    const PixelBuffer picture = Mixed(1920, 1080, 4);
+    PixelBuffer picture = Mixed(1920, 1080, 4);
+    if (opaque)
+        for (size_t i = 0; i < picture.WordCount(); ++i)
+            picture.Words()[i] |= 0xFF000000u;
     std::vector<uint8_t> pixels = Compare::RandomBytes(size_t(1920) * 1080 * 4, 5);
     const Surface surface{pixels.data(), 1920 * 4, 1920, 1080, 4};
     return Compare::MedianMs(Compare::Runs() * 3, [&] { ComposeAt(picture, 0, 0, surface); });
@@ -72,7 +76,16 @@ int main(int argc, char** argv)
         Compare::Report("scale4096to1024-1", Scale(4096, 1024));
     if (Compare::Wanted(argc, argv, "scale512to2048-1"))
         Compare::Report("scale512to2048-1", Scale(512, 2048));
+    // The quarter turn, whatever the core does for it, and what the general kernel takes for a
+    // turn a hundredth of a degree short of it (a box one pixel wider and higher): what the
+    // quarter turn cost while it went through that kernel.
+    if (Compare::Wanted(argc, argv, "quarter2048-1")) {
+        Compare::Report("quarter2048-1", Rotate(2048, 1, 90.0));
+        Compare::Report("general89.99-2048-1", Rotate(2048, 1, 89.99));
+    }
     if (Compare::Wanted(argc, argv, "compose1920x1080-1"))
-        Compare::Report("compose1920x1080-1", Compose());
+        Compare::Report("compose1920x1080-1", Compose(false));
+    if (Compare::Wanted(argc, argv, "composeopaque1920x1080-1"))
+        Compare::Report("composeopaque1920x1080-1", Compose(true));
     return 0;
 }
