@@ -22,22 +22,43 @@ bool Inside(BufferRect rect, int width, int height)
         && rect.Y + rect.Height <= height;
 }
 
-// Columns xBegin .. xEnd - 1 of box row y into row, whose word 0 is box column xBegin. The row
-// kernels index their output by box column, so they write a box-wide scratch row; the AVX2 form
-// starts on a multiple of 8 columns, as it does in the whole turn.
-void TurnRowPart(const Detail::Turn& t, bool useAvx2, int y, int xBegin, int xEnd, std::vector<PixelWord>& scratch,
+// What a box row needs worked out once, however many parts of it are turned.
+struct RowStart {
+    int Y = 0;
+    bool Avx2 = false;
+#if defined(__x86_64__)
+    Detail::RowSetup Setup{};
+#endif
+};
+
+RowStart StartRow(const Detail::Turn& t, bool useAvx2, int y)
+{
+    RowStart start;
+    start.Y = y;
+    start.Avx2 = useAvx2;
+#if defined(__x86_64__)
+    if (useAvx2)
+        start.Setup = Detail::SetUpRowAvx2(t, y);
+#endif
+    return start;
+}
+
+// Columns xBegin .. xEnd - 1 of the box row started into row, whose word 0 is box column xBegin.
+// The row kernels index their output by box column, so they write a box-wide scratch row; the
+// AVX2 form starts on a multiple of 8 columns, as it does in the whole turn. (Even a part of two
+// columns is cheaper that way than by the scalar form, which gives the same bits.)
+void TurnRowPart(const Detail::Turn& t, const RowStart& start, int xBegin, int xEnd, std::vector<PixelWord>& scratch,
                  RowView<PixelWord> row)
 {
     RowView<PixelWord> whole(scratch.data(), t.BoxWidth);
 #if defined(__x86_64__)
-    if (useAvx2) {
-        Detail::RotateRowAvx2(t, Detail::SetUpRowAvx2(t, y), xBegin / 8 * 8, xEnd, whole);
+    if (start.Avx2) {
+        Detail::RotateRowAvx2(t, start.Setup, xBegin / 8 * 8, xEnd, whole);
         std::memcpy(row.Span(0, xEnd - xBegin), whole.Span(xBegin, xEnd - xBegin), sizeof(PixelWord) * (xEnd - xBegin));
         return;
     }
 #endif
-    (void)useAvx2;
-    Detail::RotateRowScalar(t, y, xBegin, xEnd, whole);
+    Detail::RotateRowScalar(t, start.Y, xBegin, xEnd, whole);
     std::memcpy(row.Span(0, xEnd - xBegin), whole.Span(xBegin, xEnd - xBegin), sizeof(PixelWord) * (xEnd - xBegin));
 }
 
@@ -87,7 +108,7 @@ PixelBuffer RotateRegion(const PixelBuffer& source, double angleRadians, uint16_
         Detail::ParallelFor(rect.Height, std::max(1, 16384 / rect.Width), [&](int begin, int end) {
             std::vector<PixelWord> scratch((t.BoxWidth + 7) / 8 * 8);
             for (int y = begin; y < end; ++y)
-                TurnRowPart(t, useAvx2, rect.Y + y, rect.X, rect.X + rect.Width, scratch, out.Row(y));
+                TurnRowPart(t, StartRow(t, useAvx2, rect.Y + y), rect.X, rect.X + rect.Width, scratch, out.Row(y));
         });
     } catch (const std::bad_alloc&) {
         return PixelBuffer::Empty();
@@ -130,11 +151,12 @@ PixelBuffer TurnAndScaleRegion(const PixelBuffer& source, double angleRadians, u
             std::vector<PixelWord> scratch((t.BoxWidth + 7) / 8 * 8);
             for (int j = begin; j < end; ++j) {
                 RowView<PixelWord> row = gathered.Row(j);
+                const RowStart start = StartRow(t, useAvx2, rows[j]);
                 for (size_t i = 0; i < cols.size();) {
                     size_t run = i + 1;
                     while (run < cols.size() && cols[run] == cols[run - 1] + 1)
                         ++run;
-                    TurnRowPart(t, useAvx2, rows[j], cols[i], cols[run - 1] + 1, scratch,
+                    TurnRowPart(t, start, cols[i], cols[run - 1] + 1, scratch,
                                 RowView<PixelWord>(row.Span(int(i), int(run - i)), int(run - i)));
                     i = run;
                 }
