@@ -10,10 +10,13 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QString>
 #include <QWidget>
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <vector>
@@ -81,6 +84,27 @@ inline QImage RenderOf(QWidget& parent)
     image.fill(Qt::darkCyan);
     parent.render(&image, QPoint(0, 0), QRegion(parent.rect()), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     return image;
+}
+
+// The command and the control's library copied into folder/bin, so that a user other than
+// the one who built them may run them: a checkout may lie in a folder only its owner may
+// enter (a clone into a fresh `mktemp -d`, or into root's home). Run the copy with
+// LD_LIBRARY_PATH set to the folder it is in, which is searched before the build's own run
+// path. Gives the copy's path, or an empty string when a copy failed.
+inline QString CommandForAnyUser(const QString& folder)
+{
+    const QString bin = folder + QStringLiteral("/bin");
+    const QString exe = bin + QStringLiteral("/vorlane");
+    const QString library = bin + QStringLiteral("/" VORLANE_LIBRARY_SONAME);
+    QFile::remove(exe);
+    QFile::remove(library);
+    if (!QDir().mkpath(bin) || !QFile::copy(QStringLiteral(VORLANE_EXE), exe)
+        || !QFile::copy(QStringLiteral(VORLANE_LIBRARY), library))
+        return QString();
+    if (chmod(QFile::encodeName(bin).constData(), 0755) != 0 || chmod(QFile::encodeName(exe).constData(), 0755) != 0
+        || chmod(QFile::encodeName(library).constData(), 0644) != 0)
+        return QString();
+    return exe;
 }
 
 } // namespace VorlaneHardeningTest

@@ -395,6 +395,9 @@ TEST(UntrustedLimits, A4000x3000PictureRendersUnderEveryThreadLimit)
     const QString in = dir.filePath("photo.bmp");
     ASSERT_TRUE(WriteFile(in, Encode(Gradient(4000, 3000), "bmp")));
     const uid_t user = uid_t(60000 + getpid() % 5000);
+    const QString command = CommandForAnyUser(dir.path());
+    ASSERT_FALSE(command.isEmpty());
+    const QByteArray exe = QFile::encodeName(command), libraries = QFile::encodeName(dir.path() + "/bin");
     QByteArray first;
     for (const int limit : {2, 3, 5, 9, 17, 28}) {
         SCOPED_TRACE(limit);
@@ -405,8 +408,11 @@ TEST(UntrustedLimits, A4000x3000PictureRendersUnderEveryThreadLimit)
             if (setgid(user) != 0 || setuid(user) != 0 || setrlimit(RLIMIT_NPROC, &threads) != 0)
                 _exit(126);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            setenv("LD_LIBRARY_PATH", libraries.constData(), 1);
+            if (access(exe.constData(), X_OK) != 0)
+                _exit(125);
             const QByteArray input = QFile::encodeName(in), output = QFile::encodeName(out);
-            execl(VORLANE_EXE, VORLANE_EXE, "render", input.constData(), "-o", output.constData(), "--angle", "30",
+            execl(exe.constData(), exe.constData(), "render", input.constData(), "-o", output.constData(), "--angle", "30",
                   static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -422,6 +428,9 @@ TEST(UntrustedLimits, A4000x3000PictureRendersUnderEveryThreadLimit)
             continue;
         }
         ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 125)
+            GTEST_SKIP() << "another user cannot enter " << qPrintable(dir.path())
+                         << "; set TMPDIR to a folder every user may enter";
         EXPECT_EQ(WEXITSTATUS(status), 0);
         // Every limit gives the same pixels.
         const QByteArray pixels = ReadAllOf(out);
