@@ -3,28 +3,34 @@
 #include "Bitmap.h"
 #include "Exception.h"
 #include "ImageDecoder.h"
+#include "PngDecoder.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace Vorlane {
 
 namespace {
 
 // An image of an icon file may be a whole PNG file, whose size the directory cannot tell (256
-// at most); its own header says what decoding it would take.
-void CheckEmbeddedPng(const QByteArray& data, int index, const QString& fileName)
+// at most): its bytes, cut where the file ends, or nothing when the image is not a PNG. Such an
+// image goes to the project's own PNG decoder, with its limits and its one message; Qt's icon
+// reader would hand it to a PNG reader that prints libpng's complaints on stderr besides.
+QByteArray EmbeddedPng(const QByteArray& data, int index)
 {
     const qsizetype entry = 6 + qsizetype(index) * 16;
     if (index < 0 || data.size() < entry + 16)
-        return;
+        return QByteArray();
     const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype size = qFromLittleEndian<uint32_t>(p + entry + 8);
     const qsizetype offset = qFromLittleEndian<uint32_t>(p + entry + 12);
-    if (offset < 0 || data.size() < offset + 24 || data.mid(offset, 8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
-        return;
-    CheckPictureSize(fileName, qFromBigEndian<uint32_t>(p + offset + 16), qFromBigEndian<uint32_t>(p + offset + 20));
+    if (data.size() < offset + 8 || data.mid(offset, 8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return QByteArray();
+    return data.mid(offset, std::min(size, data.size() - offset));
 }
 
 // Of all images in the file, the largest; among equals the deepest, so 32-bit alpha wins.
@@ -57,9 +63,10 @@ QImage DecodeIcon(const QByteArray& data, const QString& fileName)
     }
     if (best < 0 || !reader.jumpToImage(best))
         ThrowDamaged(fileName, QStringLiteral("the icon holds no readable image"));
-    CheckEmbeddedPng(data, best, fileName);
     QImage image;
-    {
+    if (const QByteArray png = EmbeddedPng(data, best); !png.isEmpty()) {
+        image = DecodePng(png, fileName, TBandEvent()).Image;
+    } else {
         TAllocationLimit limit;
         if (!reader.read(&image))
             ThrowDamaged(fileName, reader.errorString());
