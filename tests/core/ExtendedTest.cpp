@@ -190,6 +190,7 @@ TEST(SoftExtendedTest, ConversionsMatchTheX87Unit)
     }
 }
 
+#if !VORLANE_EXTENDED_IS_SOFT
 // The native long double's sine and cosine are the software form's, bit for bit: a double
 // angle in 0..2pi (what the kernels take), tiny angles and angles up to 2^30.
 TEST(SoftExtendedTest, NativeSineAndCosineAreTheSoftwareForm)
@@ -214,6 +215,7 @@ TEST(SoftExtendedTest, NativeSineAndCosineAreTheSoftwareForm)
     EXPECT_TRUE(SameBits(Sin(-0.0L), -0.0L));
     EXPECT_TRUE(SameBits(Cos(0.0L), 1.0L));
 }
+#endif
 
 TEST(SoftExtendedTest, PiIsTheLongDoubleConstant)
 {
