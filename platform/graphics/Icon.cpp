@@ -141,12 +141,13 @@ bool TIcon::DrawnImage(QImage& image)
 void TIcon::LoadFromFile(const QString& fileName)
 {
     const QByteArray data = ReadPictureFile(fileName);
-    Progress(psStarting, 0, false, TRect{});
+    if (!Progress(psStarting, 0, false, TRect{}))
+        return; // a handler replaced this graphic
     FImage = DecodeIcon(data, fileName);
     FDecoded = false;
     MoveContentStamp();
-    Progress(psEnding, 100, false, Rect(0, 0, FImage.width(), FImage.height()));
-    Changed();
+    if (Progress(psEnding, 100, false, Rect(0, 0, FImage.width(), FImage.height())))
+        Changed();
 }
 
 std::unique_ptr<TGraphic> TIcon::Clone() const
