@@ -2,6 +2,7 @@
 
 #include "BandedDraw.h"
 #include "Bitmap.h"
+#include "Exception.h"
 #include "Graphic.h"
 
 #include <QPaintEngine>
@@ -313,6 +314,13 @@ void TCanvas::Draw(int X, int Y, TGraphic* graphic)
             return;
         }
     }
+    // Drawn whole, Qt may hand pieces of it to threads of its own and wait for them: with no
+    // thread to be had that wait would never end, so such a picture is refused instead.
+    if (FBitmap && !FBitmap->Image().isNull() && int64_t(FBitmap->Width()) * FBitmap->Height() >= 96 &&
+        !BandedDraw::ThreadsCanStart())
+        throw EOutOfResources(QStringLiteral("No thread can be started to draw a %1 x %2 vector picture")
+                                  .arg(graphic->Width())
+                                  .arg(graphic->Height()));
     TPainterScope painter(*this);
     if (!painter)
         return;
