@@ -4,6 +4,8 @@
 #include "Bitmap.h"
 #include "Exception.h"
 #include "Graphic.h"
+#include "MemoryBudget.h"
+#include "PixelBuffer.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -48,6 +50,31 @@ Qt::BrushStyle ToQtBrushStyle(TBrushStyle style)
 QImage Opaque(QImage image)
 {
     return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+// Memory for what lies beneath that cannot be had is an error: a paint that went on without
+// those pixels would show the background alone, and say nothing.
+[[noreturn]] void ThrowNoMemoryBeneath(const QSize& size)
+{
+    throw EOutOfResources(QStringLiteral("Not enough memory to read the %1 x %2 pixels beneath the control (%3 MiB)")
+                              .arg(size.width())
+                              .arg(size.height())
+                              .arg(MebibytesRoundedUp(int64_t(size.width()) * size.height() * 4)));
+}
+
+QImage Had(QImage image, const QSize& size)
+{
+    if (image.isNull() && !size.isEmpty())
+        ThrowNoMemoryBeneath(size);
+    return image;
+}
+
+// The part of image under area as an opaque copy of its own.
+QImage OpaqueCopy(const QImage& image, const QRect& area)
+{
+    if (AllocationFailureHookRefuses(area.width(), area.height()))
+        ThrowNoMemoryBeneath(area.size());
+    return Had(Opaque(image.copy(area)), area.size());
 }
 
 } // namespace
@@ -225,8 +252,11 @@ TDevicePixels TCanvas::ReadDevicePixels(const QRect& rect) const
     read.Origin = area.topLeft() - QPointF(left, top);
     read.FDeviceTopLeft = QPoint(left, top);
     read.FOnDevice = true;
-    if (right > left && bottom > top)
-        read.Pixels = Opaque(image->copy(QRect(left, top, right - left, bottom - top)));
+    if (right > left && bottom > top) {
+        read.Pixels = OpaqueCopy(*image, QRect(left, top, right - left, bottom - top));
+        // Set while the copy is this one's own: on a shared image it would copy the pixels again.
+        read.Pixels.setDevicePixelRatio(read.Ratio);
+    }
     return read;
 }
 
@@ -244,14 +274,13 @@ void TCanvas::DrawDevicePixels(const TDevicePixels& pixels)
     }
     if (!FPainter)
         return;
-    // One image pixel a device pixel: the painter scales it by the ratio back to exactly that.
-    QImage image = pixels.Pixels;
-    image.setDevicePixelRatio(pixels.Ratio);
+    // One image pixel a device pixel (the ratio was set as they were read): the painter scales it
+    // by the ratio back to exactly that.
     const QPointF at = FPainter->deviceTransform().inverted().map(QPointF(pixels.FDeviceTopLeft));
     FPainter->save();
     FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     FPainter->setCompositionMode(QPainter::CompositionMode_Source);
-    FPainter->drawImage(at, image);
+    FPainter->drawImage(at, pixels.Pixels);
     FPainter->restore();
 }
 
@@ -260,14 +289,14 @@ QImage TCanvas::ReadPixels(const QRect& rect) const
     if (rect.isEmpty())
         return QImage();
     if (FBitmap)
-        return Opaque(FBitmap->Image().copy(rect));
+        return OpaqueCopy(FBitmap->Image(), rect);
 
     if (const QImage* image = PainterImage()) {
         const QRect logical = rect.translated(FClientRect.topLeft());
         const QRect inDevice = FPainter->deviceTransform().mapRect(QRectF(logical)).toAlignedRect();
-        QImage part = Opaque(image->copy(inDevice));
+        QImage part = OpaqueCopy(*image, inDevice);
         if (part.size() != rect.size())
-            part = part.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            part = Had(part.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation), rect.size());
         return part;
     }
     if (BackgroundReader) {
@@ -276,7 +305,7 @@ QImage TCanvas::ReadPixels(const QRect& rect) const
             part = part.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
         return part;
     }
-    QImage black(rect.size(), QImage::Format_RGB32);
+    QImage black = Had(QImage(rect.size(), QImage::Format_RGB32), rect.size());
     black.fill(0xFF000000u);
     return black;
 }
