@@ -10,7 +10,11 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <optional>
 
@@ -75,6 +79,47 @@ QImage OpaqueCopy(const QImage& image, const QRect& area)
     if (AllocationFailureHookRefuses(area.width(), area.height()))
         ThrowNoMemoryBeneath(area.size());
     return Had(Opaque(image.copy(area)), area.size());
+}
+
+// The address space this process may still map under its limit (RLIMIT_AS), or -1 without one.
+int64_t AddressSpaceLeft()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return int64_t(limit.rlim_cur) - int64_t(pages) * sysconf(_SC_PAGESIZE);
+}
+
+// Qt draws a vector picture with memory of its own that it never checks (the stroker's and the
+// rasterizer's buffers): where an address-space limit leaves too little, Qt crashes instead of
+// failing. So the drawing is refused while less than this is left under the limit; a path more
+// complex than this allows for can still need more.
+constexpr int64_t kVectorDrawingAllowance = int64_t(64) << 20;
+
+// Drawn whole, Qt may hand pieces of a vector picture to threads of its own and wait for them:
+// with no thread to be had that wait would never end. Refused in either case, with what was
+// missing.
+void CheckVectorDrawing(const TGraphic& graphic, const QImage& target)
+{
+    if (int64_t(target.width()) * target.height() >= 96 && !BandedDraw::ThreadsCanStart())
+        throw EOutOfResources(QStringLiteral("No thread can be started to draw a %1 x %2 vector picture")
+                                  .arg(graphic.Width())
+                                  .arg(graphic.Height()));
+    const int64_t wanted = kVectorDrawingAllowance;
+    const int64_t left = AddressSpaceLeft();
+    if (left >= 0 && left < wanted)
+        throw EOutOfResources(QStringLiteral("Not enough memory to draw a %1 x %2 vector picture: it wants %3 MiB, "
+                                             "the address-space limit leaves %4 MiB")
+                                  .arg(graphic.Width())
+                                  .arg(graphic.Height())
+                                  .arg(MebibytesRoundedUp(wanted))
+                                  .arg(std::max<int64_t>(0, left) >> 20));
 }
 
 } // namespace
@@ -343,13 +388,8 @@ void TCanvas::Draw(int X, int Y, TGraphic* graphic)
             return;
         }
     }
-    // Drawn whole, Qt may hand pieces of it to threads of its own and wait for them: with no
-    // thread to be had that wait would never end, so such a picture is refused instead.
-    if (FBitmap && !FBitmap->Image().isNull() && int64_t(FBitmap->Width()) * FBitmap->Height() >= 96 &&
-        !BandedDraw::ThreadsCanStart())
-        throw EOutOfResources(QStringLiteral("No thread can be started to draw a %1 x %2 vector picture")
-                                  .arg(graphic->Width())
-                                  .arg(graphic->Height()));
+    if (FBitmap && !FBitmap->Image().isNull())
+        CheckVectorDrawing(*graphic, FBitmap->Image());
     TPainterScope painter(*this);
     if (!painter)
         return;
