@@ -371,7 +371,9 @@ bool PngOutput::Commit(const QImage& image, QString& error)
         error = Failure(QStringLiteral("the output was not opened"));
         return false;
     }
-    if (!Encode(image, FFile, reason) || (FFile.close(), !PutInPlace(reason))) {
+    const bool encoded = Encode(image, FFile, reason);
+    FFile.close(); // the descriptor stays open: it is put in place below
+    if (!encoded || !PutInPlace(reason)) {
         error = Failure(reason);
         Discard();
         return false;
