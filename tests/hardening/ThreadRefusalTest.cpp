@@ -1,7 +1,8 @@
 // No thread to be had: the system refuses every new thread (a process limit of one, a
-// container's pids limit reached). The control captures, turns and paints on the calling
-// thread, with the pixels it gives when threads are there, instead of waiting for ever for
-// a piece of Qt's threaded drawing that no thread will run.
+// container's pids limit reached). The control captures, turns and paints a raster picture on
+// the calling thread, with the pixels it gives when threads are there, instead of waiting for
+// ever for a piece of Qt's threaded drawing that no thread will run; a vector picture, whose
+// drawing Qt splits along its edges, is refused with a message.
 //
 // The refusal is made here, in the test program: its pthread_create stands in for the C
 // library's for every caller in the process (Qt's pool, the kernel threads), and fails
