@@ -46,9 +46,22 @@ void DeflatePiece(const QImage& image, int bytesPerPixel, TPiece& piece)
     const size_t rowBytes = size_t(image.width()) * size_t(bytesPerPixel);
     std::vector<unsigned char> filtered(1 + rowBytes);
     filtered[0] = 1; // Sub: each byte less the byte of the pixel to its left
+    // An RGB32 row (words 0xffRRGGBB) is taken to red, green, blue here, not by Qt's conversion,
+    // which runs on threads of its own and waits for them even where none can be started.
+    const bool words = image.format() == QImage::Format_RGB32;
+    std::vector<unsigned char> rgb(words ? rowBytes : 0);
     unsigned char chunk[1 << 16];
     for (int row = piece.FirstRow; row < piece.EndRow; ++row) {
         const uchar* bytes = image.constScanLine(row);
+        if (words) {
+            const auto* pixels = reinterpret_cast<const QRgb*>(bytes);
+            for (int x = 0; x < image.width(); ++x) {
+                rgb[3 * size_t(x)] = uchar(qRed(pixels[x]));
+                rgb[3 * size_t(x) + 1] = uchar(qGreen(pixels[x]));
+                rgb[3 * size_t(x) + 2] = uchar(qBlue(pixels[x]));
+            }
+            bytes = rgb.data();
+        }
         for (size_t i = 0; i < rowBytes; ++i)
             filtered[1 + i] = uchar(bytes[i] - (i >= size_t(bytesPerPixel) ? bytes[i - size_t(bytesPerPixel)] : 0));
         piece.Adler = adler32(piece.Adler, filtered.data(), uInt(filtered.size()));

@@ -28,7 +28,7 @@ public:
     // Opened early so that an unwritable output is reported before any long work. Only a
     // regular file or a symbolic link is replaced: a FIFO, a device or a folder is refused.
     bool Open(QString& error);
-    // Encodes image (Format_RGB888 or Format_RGBA8888) as PNG and puts it in place.
+    // Encodes image (Format_RGB888, Format_RGB32 or Format_RGBA8888) as PNG and puts it in place.
     bool Commit(const QImage& image, QString& error);
 
 private:

@@ -133,7 +133,7 @@ QImage ComposeClientArea(QWidget& surface, TVorlane& control)
     if (canvas.isNull())
         return QImage();
     surface.render(&canvas, QPoint(0, 0), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    return canvas.convertToFormat(QImage::Format_RGB888);
+    return canvas;
 }
 
 // The image a run writes could not be had: names it and its size.

@@ -399,7 +399,7 @@ TEST(UntrustedLimits, A4000x3000PictureRendersUnderEveryThreadLimit)
     ASSERT_FALSE(command.isEmpty());
     const QByteArray exe = QFile::encodeName(command), libraries = QFile::encodeName(dir.path() + "/bin");
     QByteArray first;
-    for (const int limit : {2, 3, 5, 9, 17, 28}) {
+    for (const int limit : {1, 2, 3, 5, 9, 17, 28}) {
         SCOPED_TRACE(limit);
         const QString out = dir.filePath(QStringLiteral("out%1.png").arg(limit));
         const pid_t child = fork();
