@@ -26,6 +26,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <string>
 
 using namespace Vorlane;
 using namespace VorlaneHardeningTest;
@@ -409,6 +410,10 @@ TEST(UntrustedLimits, A4000x3000PictureRendersUnderEveryThreadLimit)
                 _exit(126);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             setenv("LD_LIBRARY_PATH", libraries.constData(), 1);
+            // The leak check of a sanitized build stops the program from a thread of its own at
+            // exit, which a limit of one refuses.
+            if (const char* asan = getenv("ASAN_OPTIONS"); asan && limit == 1)
+                setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
             if (access(exe.constData(), X_OK) != 0)
                 _exit(125);
             const QByteArray input = QFile::encodeName(in), output = QFile::encodeName(out);
