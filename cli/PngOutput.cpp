@@ -3,13 +3,16 @@
 #include "Parallel.h"
 
 #include <QImage>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,9 +46,22 @@ void DeflatePiece(const QImage& image, int bytesPerPixel, TPiece& piece)
     const size_t rowBytes = size_t(image.width()) * size_t(bytesPerPixel);
     std::vector<unsigned char> filtered(1 + rowBytes);
     filtered[0] = 1; // Sub: each byte less the byte of the pixel to its left
+    // An RGB32 row (words 0xffRRGGBB) is taken to red, green, blue here, not by Qt's conversion,
+    // which runs on threads of its own and waits for them even where none can be started.
+    const bool words = image.format() == QImage::Format_RGB32;
+    std::vector<unsigned char> rgb(words ? rowBytes : 0);
     unsigned char chunk[1 << 16];
     for (int row = piece.FirstRow; row < piece.EndRow; ++row) {
         const uchar* bytes = image.constScanLine(row);
+        if (words) {
+            const auto* pixels = reinterpret_cast<const QRgb*>(bytes);
+            for (int x = 0; x < image.width(); ++x) {
+                rgb[3 * size_t(x)] = uchar(qRed(pixels[x]));
+                rgb[3 * size_t(x) + 1] = uchar(qGreen(pixels[x]));
+                rgb[3 * size_t(x) + 2] = uchar(qBlue(pixels[x]));
+            }
+            bytes = rgb.data();
+        }
         for (size_t i = 0; i < rowBytes; ++i)
             filtered[1 + i] = uchar(bytes[i] - (i >= size_t(bytesPerPixel) ? bytes[i - size_t(bytesPerPixel)] : 0));
         piece.Adler = adler32(piece.Adler, filtered.data(), uInt(filtered.size()));
@@ -165,16 +181,15 @@ bool Encode(const QImage& image, QIODevice& device, QString& reason)
 } // namespace
 
 PngOutput::PngOutput(const QString& path)
-    : FPath(path), FFile(path)
+    : FPath(path)
 {
-    // A target that cannot take a temporary file beside it fails instead of being written in place.
-    FFile.setDirectWriteFallback(false);
 }
 
 PngOutput::~PngOutput()
 {
-    if (FFile.isOpen())
-        FFile.cancelWriting();
+    Discard();
+    if (FFolder >= 0)
+        ::close(FFolder);
 }
 
 QString PngOutput::Failure(const QString& reason) const
@@ -183,46 +198,197 @@ QString PngOutput::Failure(const QString& reason) const
                                                      reason);
 }
 
+namespace {
+
+QString SystemReason()
+{
+    return qt_error_string(errno);
+}
+
+// The folder part and the last part of a path: "a/b" gives "a" and "b", "b" gives "." and
+// "b", "/b" gives "/" and "b". A path that ends in a slash names a folder, no file.
+bool SplitPath(const QByteArray& path, QByteArray& folder, QByteArray& name)
+{
+    if (path.isEmpty() || path.endsWith('/'))
+        return false;
+    const qsizetype slash = path.lastIndexOf('/');
+    folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    name = path.mid(slash + 1);
+    return name != "." && name != "..";
+}
+
+} // namespace
+
 bool PngOutput::Open(QString& error)
 {
     if (ToStandardOutput()) {
-        if (FStandardOutput.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        if (FFile.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
             return true;
-        error = Failure(FStandardOutput.errorString());
+        error = Failure(FFile.errorString());
         return false;
     }
-    // The file put in place is a new regular file: a FIFO or a device at the path would be
-    // replaced by one, which is never what naming it meant.
-    struct stat status {};
-    if (::stat(QFile::encodeName(FPath).constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    QByteArray folder;
+    if (!SplitPath(QFile::encodeName(FPath), folder, FName)) {
         error = Failure(QStringLiteral("not a regular file"));
+        return false;
+    }
+    FFolder = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FFolder < 0) {
+        error = Failure(SystemReason());
+        return false;
+    }
+    // What is there now, the name itself and not what a link there names. The file put in
+    // place is a new regular file: a FIFO or a device would be replaced by one, which is never
+    // what naming it meant.
+    struct stat status {};
+    if (::fstatat(FFolder, FName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+            error = Failure(QStringLiteral("not a regular file"));
+            return false;
+        }
+        FExisted = true;
+        FRegular = S_ISREG(status.st_mode);
+        FDevice = status.st_dev;
+        FInode = status.st_ino;
+        FMode = status.st_mode & 07777;
+        FOwner = status.st_uid;
+        FGroup = status.st_gid;
+    } else if (errno != ENOENT) {
+        error = Failure(SystemReason());
+        return false;
+    }
+    QString reason;
+    if (!CreateTemporary(reason)) {
+        error = Failure(reason);
+        return false;
+    }
+    return true;
+}
+
+bool PngOutput::CreateTemporary(QString& reason)
+{
+    // Readable by nobody else while it is written; given its mode when it is put in place.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        FTemporaryName = ".vorlane-" + QByteArray::number(quint64(::getpid())) + "-" +
+                         QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ".tmp";
+        FDescriptor = ::openat(FFolder, FTemporaryName.constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (FDescriptor >= 0)
+            break;
+        if (errno != EEXIST) {
+            reason = SystemReason();
+            return false;
+        }
+    }
+    if (FDescriptor < 0) {
+        reason = SystemReason();
         return false;
     }
     // Unbuffered: the encoder writes large blocks itself, and a write that fails (a full disk)
     // then fails at once with the system's reason instead of an unnamed one at the commit.
-    if (FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!FFile.open(FDescriptor, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
+        reason = FFile.errorString();
+        Discard();
+        return false;
+    }
+    return true;
+}
+
+void PngOutput::Discard()
+{
+    if (FFile.isOpen())
+        FFile.close();
+    if (FDescriptor >= 0) {
+        ::close(FDescriptor);
+        FDescriptor = -1;
+        ::unlinkat(FFolder, FTemporaryName.constData(), 0);
+    }
+}
+
+// The mode a new file gets from the process's mask, or the replaced file's mode and owner. An
+// owner this process may not give (another user's file, as a user who is not root) stays its
+// own; the group is kept where the owner is.
+bool PngOutput::PutInPlace(QString& reason)
+{
+    mode_t mode = FMode;
+    if (!FRegular) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (FRegular && ::fchown(FDescriptor, FOwner, FGroup) != 0)
+        (void)::fchown(FDescriptor, uid_t(-1), FGroup);
+    if (::fchmod(FDescriptor, mode) != 0 || ::fsync(FDescriptor) != 0) {
+        reason = SystemReason();
+        return false;
+    }
+    // Swapped rather than renamed over, so that what is taken away can be checked to be what
+    // was looked at: a name changed in between (a FIFO put there) is swapped back, not lost.
+    const int flags = FExisted ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    if (::renameat2(FFolder, FTemporaryName.constData(), FFolder, FName.constData(), flags) != 0) {
+        if (errno == EEXIST) {
+            reason = QStringLiteral("a file appeared at the path while the picture was made");
+            return false;
+        }
+        if (errno != EINVAL && errno != ENOSYS) {
+            reason = SystemReason();
+            return false;
+        }
+        // A file system that cannot swap: a plain rename after one more look.
+        struct stat now {};
+        const bool same = ::fstatat(FFolder, FName.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+                              ? FExisted && now.st_dev == FDevice && now.st_ino == FInode
+                              : !FExisted && errno == ENOENT;
+        if (!same) {
+            reason = QStringLiteral("the path changed while the picture was made");
+            return false;
+        }
+        if (::renameat(FFolder, FTemporaryName.constData(), FFolder, FName.constData()) != 0) {
+            reason = SystemReason();
+            return false;
+        }
+        ::close(FDescriptor);
+        FDescriptor = -1;
         return true;
-    error = Failure(FFile.errorString());
-    return false;
+    }
+    ::close(FDescriptor);
+    FDescriptor = -1;
+    if (!FExisted)
+        return true;
+    // The temporary name now holds what was at the path.
+    struct stat taken {};
+    const bool same = ::fstatat(FFolder, FTemporaryName.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      taken.st_dev == FDevice && taken.st_ino == FInode;
+    if (!same) {
+        // Only once it is back at the path is the temporary name ours again to remove.
+        if (::renameat2(FFolder, FTemporaryName.constData(), FFolder, FName.constData(), RENAME_EXCHANGE) == 0)
+            ::unlinkat(FFolder, FTemporaryName.constData(), 0);
+        reason = QStringLiteral("the path changed while the picture was made");
+        return false;
+    }
+    ::unlinkat(FFolder, FTemporaryName.constData(), 0);
+    return true;
 }
 
 bool PngOutput::Commit(const QImage& image, QString& error)
 {
     QString reason;
     if (ToStandardOutput()) {
-        if (!Encode(image, FStandardOutput, reason) || !FStandardOutput.flush()) {
-            error = Failure(reason.isEmpty() ? FStandardOutput.errorString() : reason);
+        if (!Encode(image, FFile, reason) || !FFile.flush()) {
+            error = Failure(reason.isEmpty() ? FFile.errorString() : reason);
             return false;
         }
         return true;
     }
-    if (!Encode(image, FFile, reason)) {
-        error = Failure(reason);
-        FFile.cancelWriting();
+    if (FDescriptor < 0) {
+        error = Failure(QStringLiteral("the output was not opened"));
         return false;
     }
-    if (!FFile.commit()) {
-        error = Failure(FFile.errorString());
+    const bool encoded = Encode(image, FFile, reason);
+    FFile.close(); // the descriptor stays open: it is put in place below
+    if (!encoded || !PutInPlace(reason)) {
+        error = Failure(reason);
+        Discard();
         return false;
     }
     return true;

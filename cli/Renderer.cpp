@@ -8,6 +8,7 @@
 #include "PngOutput.h"
 #include "ProgressLine.h"
 
+#include "Application.h"
 #include "Color.h"
 #include "Exception.h"
 #include "PelkVorlane2.h"
@@ -120,7 +121,7 @@ QImage ComposeClientArea(QWidget& surface, TVorlane& control)
     if (canvas.isNull())
         return QImage();
     surface.render(&canvas, QPoint(0, 0), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    return canvas.convertToFormat(QImage::Format_RGB888);
+    return canvas;
 }
 
 // The image a run writes could not be had: names it and its size.
@@ -319,8 +320,13 @@ int ImageOfClientArea(QWidget& surface, TVorlane& control, const RenderOptions& 
     }
     progress.Begin("composing " + shownName);
     surface.resize(control.size());
+    const uint64_t failedBefore = Vorlane::CaughtFailures().Count;
     image = ComposeClientArea(surface, control);
     progress.End();
+    if (const Vorlane::TCaughtFailures failed = Vorlane::CaughtFailures(); failed.Count != failedBefore) {
+        PrintError(options.Input + ": " + failed.LastMessage.toStdString());
+        return ExitFailure;
+    }
     if (image.isNull()) {
         PrintError(NoMemoryForOutput("the composed client area", control.Width(), control.Height(), 4));
         return ExitFailure;

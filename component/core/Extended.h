@@ -9,6 +9,10 @@
 // integers: a double long double (MSVC, Apple silicon) loses bits, and even a wider one
 // (the quad of aarch64 Linux) rounds elsewhere and so gives other pixels now and then. Kernels write the operations below by these names, so
 // the same text compiles to either form.
+//
+// Sine and cosine are the software form's in both: the correctly rounded value, the one
+// result that depends on the format alone. The C library's sinl and cosl miss it in a few
+// per cent of angles, and where such a miss moves a float rounding a pixel moves with it.
 
 #include <cfloat>
 #include <cmath>
@@ -45,15 +49,9 @@ inline Extended Abs(Extended x)
     return std::fabs(x);
 }
 
-inline Extended Sin(Extended x)
-{
-    return std::sin(x);
-}
-
-inline Extended Cos(Extended x)
-{
-    return std::cos(x);
-}
+// Sine and cosine correctly rounded (ExtendedTrig.cpp), not the C library's.
+Extended Sin(Extended x);
+Extended Cos(Extended x);
 
 #endif
 

@@ -257,4 +257,10 @@ void SetAllocationFailureHook(AllocationFailureHook hook)
     FailureHook() = std::move(hook);
 }
 
+bool AllocationFailureHookRefuses(int width, int height)
+{
+    const auto& hook = FailureHook();
+    return hook && hook(width, height);
+}
+
 } // namespace Vorlane

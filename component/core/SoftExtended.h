@@ -108,8 +108,8 @@ private:
 // caller keeps the value within the range of long.
 long RoundToInt(const SoftExtended& x);
 SoftExtended Abs(const SoftExtended& x);
-// Sine and cosine rounded to nearest (see SoftExtendedTrig.cpp for how close they come to
-// what the C library's sinl and cosl give).
+// Sine and cosine correctly rounded to nearest: the core's one sine and cosine, the native
+// long double's included (see SoftExtendedTrig.cpp).
 SoftExtended Sin(const SoftExtended& x);
 SoftExtended Cos(const SoftExtended& x);
 

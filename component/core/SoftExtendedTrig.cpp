@@ -1,17 +1,14 @@
-// Sine and cosine of a software extended value.
+// Sine and cosine of a software extended value, correctly rounded.
 //
 // What the kernels need: sin A and cos A of an angle A that is a double (the control's
-// AngleRadians, 0 to 2 pi), as the x86-64 C library's sinl and cosl give them. Those are
-// accurate to within an ulp but not correctly rounded: in about 2.4 % of the angles in
-// 0..2pi they give the 64-bit neighbour of the nearest value. Their exact results come
-// from that library's own polynomials and tables, which this code does not copy. What
-// it gives instead is the correctly rounded value (the series below carries about 120
-// correct bits, so only results within 2^-56 of an ulp of a rounding boundary could
-// round otherwise). The two differ by one unit of the 64th bit where they differ; the
-// pixels see such a difference only when it moves a float rounding (of s and c in the
-// resamplers, of a bounding-box sum in the geometry), which needs the value within one
-// ulp of a float midpoint: a chance of about 2^-39 an angle. ExtendedTest measures both
-// rates over many angles.
+// AngleRadians, 0 to 2 pi) in extended precision. The one value that depends on the format
+// alone is the exact sine rounded once to 64 bits, so that is what this gives, on every
+// machine and for the native long double too (ExtendedTrig.cpp). The series below carries
+// about 120 correct bits, so only a result within 2^-56 of an ulp of a rounding boundary
+// could round otherwise. The x86-64 C library's sinl and cosl, which the native build used
+// to call, are accurate to within an ulp but give the 64-bit neighbour in about 2.4 % of the
+// angles in 0..2pi; where that neighbour lies across a float midpoint the float sine of the
+// resamplers changed, and with it pixels (ExtendedTest keeps such angles).
 //
 // The argument is reduced by n pi/2 with pi/2 to 256 bits, so the reduced angle keeps
 // full precision even next to a multiple of pi/2; the range is |A| < 2^62 (a NaN beyond:

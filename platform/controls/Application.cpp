@@ -4,6 +4,7 @@
 #include "Form.h"
 
 #include <QMessageBox>
+#include <QMutex>
 
 namespace Vorlane {
 
@@ -70,6 +71,13 @@ void TApplication::ReportCaught(QObject* receiver, const std::exception_ptr& err
         this, [this, from, error] { Report(dynamic_cast<TObject*>(from.data()), error); }, Qt::QueuedConnection);
 }
 
+namespace {
+
+QMutex UnreportedLock;
+TCaughtFailures Unreported;
+
+} // namespace
+
 void ReportCaughtException(QObject* receiver, const std::exception_ptr& error, bool duringPaint)
 {
     if (Application) {
@@ -77,7 +85,19 @@ void ReportCaughtException(QObject* receiver, const std::exception_ptr& error, b
         return;
     }
     const QString name = receiver ? receiver->objectName() : QString();
-    qWarning("%s%s%s", qPrintable(name), name.isEmpty() ? "" : ": ", qPrintable(ExceptionMessage(error)));
+    const QString message = ExceptionMessage(error);
+    {
+        const QMutexLocker lock(&UnreportedLock);
+        ++Unreported.Count;
+        Unreported.LastMessage = message;
+    }
+    qWarning("%s%s%s", qPrintable(name), name.isEmpty() ? "" : ": ", qPrintable(message));
+}
+
+TCaughtFailures CaughtFailures()
+{
+    const QMutexLocker lock(&UnreportedLock);
+    return Unreported;
 }
 
 void TApplication::Report(TObject* Sender, const std::exception_ptr& error)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 
@@ -64,6 +65,16 @@ extern TApplication* Application;
 // no exception unwinds through Qt's frames: to the application object's report, or without one
 // (a plain QApplication) to qWarning.
 void ReportCaughtException(QObject* receiver, const std::exception_ptr& error, bool duringPaint = false);
+
+// What ReportCaughtException was handed with no application object to report it: how many so
+// far and the last one's message, so a program without one (the command line) can tell that a
+// paint failed (memory for what lies beneath that could not be had, say) from one that drew.
+struct TCaughtFailures
+{
+    uint64_t Count = 0;
+    QString LastMessage;
+};
+TCaughtFailures CaughtFailures();
 
 // Runs body, code that Qt called into (a property write from a form description, setProperty or
 // an animation; a timer's signal), and reports what it throws instead of letting it out.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
+#include <thread>
 
 namespace Vorlane {
 
@@ -33,12 +35,53 @@ int Grain(int width, int height)
     return rows >= height ? 0 : rows;
 }
 
+// Below both of these Qt draws and converts on the calling thread.
+constexpr int kQtSplitRows = 96;
+constexpr long long kQtSplitPixels = 1 << 17;
+
+// Rows of a band that Qt does not split.
+int QtWholeRows(int width)
+{
+    return int(std::clamp<long long>((kQtSplitPixels - 1) / std::max(width, 1), 1, kQtSplitRows - 1));
+}
+
+// Every band of target below Qt's split, one after another on this thread.
+void PaintInQtWholeBands(QImage& target, const std::function<void(QPainter& painter, int top)>& paint)
+{
+    uchar* bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    const int rows = QtWholeRows(target.width());
+    for (int top = 0; top < target.height(); top += rows) {
+        QImage band(bits + top * stride, target.width(), std::min(rows, target.height() - top), stride,
+                    target.format());
+        QPainter painter(&band);
+        paint(painter, top);
+    }
+}
+
 } // namespace
+
+bool ThreadsCanStart()
+{
+    try {
+        std::thread([] {}).join();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
 
 void PaintInBands(QImage& target, const std::function<void(QPainter& painter, int top)>& paint)
 {
     if (target.isNull())
         return;
+    // The look for a thread costs one thread's start: only where Qt would split.
+    const bool splitByQt = target.height() >= kQtSplitRows ||
+                           static_cast<long long>(target.width()) * target.height() >= kQtSplitPixels;
+    if (splitByQt && !ThreadsCanStart()) {
+        PaintInQtWholeBands(target, paint);
+        return;
+    }
     const int grain = Grain(target.width(), target.height());
     if (grain == 0) {
         QPainter painter(&target);

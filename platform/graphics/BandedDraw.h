@@ -17,6 +17,15 @@ namespace BandedDraw {
 // images (and any image while banding is off) are painted in one piece, with top = 0.
 void PaintInBands(QImage& target, const std::function<void(QPainter& painter, int top)>& paint);
 
+// Qt splits a fill or a conversion of 96 spans (rows, for an image or a rectangle) or 2^17
+// pixels into pieces for the threads of its global pool, and waits for every piece. A pool
+// thread that the system refuses to start (a process limit, a container's pids limit) never
+// runs its piece, and that wait never ends. So where no new thread can be had, PaintInBands
+// paints in bands below both sizes, one after another on the calling thread, which Qt then
+// draws itself: the same pixels, only slower. A vector drawing cannot be split so: its spans
+// follow its edges, not the rows. True when a thread can be started now.
+bool ThreadsCanStart();
+
 // Runs body(begin, end) over [0, height) in bands of rows split the same way, for per-row work on
 // an image width pixels wide; small images in one piece. body must not throw.
 void ForEachBand(int width, int height, const std::function<void(int begin, int end)>& body);

@@ -161,15 +161,16 @@ bool TBitmap::DrawnImage(QImage& image)
 void TBitmap::LoadFromFile(const QString& fileName)
 {
     const QByteArray data = ReadPictureFile(fileName);
-    Progress(psStarting, 0, false, TRect{});
+    if (!Progress(psStarting, 0, false, TRect{}))
+        return; // a handler replaced this graphic
     TDecodedImage decoded = DecodeRaster(data, fileName, nullptr, QFileInfo(fileName).suffix().toLower().toLatin1());
     FImage = std::move(decoded.Image);
     FWidth = FImage.width();
     FHeight = FImage.height();
     FPixelFormat = pfDevice;
     SetPaletteFromLoad(decoded.Indexed);
-    Progress(psEnding, 100, false, Rect(0, 0, FWidth, FHeight));
-    Changed();
+    if (Progress(psEnding, 100, false, Rect(0, 0, FWidth, FHeight)))
+        Changed();
 }
 
 std::unique_ptr<TGraphic> TBitmap::Clone() const

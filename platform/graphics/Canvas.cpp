@@ -1,13 +1,21 @@
 #include "Canvas.h"
 
+#include "AllocationFailureHook.h"
 #include "BandedDraw.h"
 #include "Bitmap.h"
+#include "Exception.h"
 #include "Graphic.h"
+#include "MemoryBudget.h"
+#include "PixelBuffer.h"
 
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <optional>
 
@@ -47,6 +55,72 @@ Qt::BrushStyle ToQtBrushStyle(TBrushStyle style)
 QImage Opaque(QImage image)
 {
     return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+// Memory for what lies beneath that cannot be had is an error: a paint that went on without
+// those pixels would show the background alone, and say nothing.
+[[noreturn]] void ThrowNoMemoryBeneath(const QSize& size)
+{
+    throw EOutOfResources(QStringLiteral("Not enough memory to read the %1 x %2 pixels beneath the control (%3 MiB)")
+                              .arg(size.width())
+                              .arg(size.height())
+                              .arg(MebibytesRoundedUp(int64_t(size.width()) * size.height() * 4)));
+}
+
+QImage Had(QImage image, const QSize& size)
+{
+    if (image.isNull() && !size.isEmpty())
+        ThrowNoMemoryBeneath(size);
+    return image;
+}
+
+// The part of image under area as an opaque copy of its own.
+QImage OpaqueCopy(const QImage& image, const QRect& area)
+{
+    if (AllocationFailureHookRefuses(area.width(), area.height()))
+        ThrowNoMemoryBeneath(area.size());
+    return Had(Opaque(image.copy(area)), area.size());
+}
+
+// The address space this process may still map under its limit (RLIMIT_AS), or -1 without one.
+int64_t AddressSpaceLeft()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return int64_t(limit.rlim_cur) - int64_t(pages) * sysconf(_SC_PAGESIZE);
+}
+
+// Qt draws a vector picture with memory of its own that it never checks (the stroker's and the
+// rasterizer's buffers): where an address-space limit leaves too little, Qt crashes instead of
+// failing. So the drawing is refused while less than this is left under the limit; a path more
+// complex than this allows for can still need more.
+constexpr int64_t kVectorDrawingAllowance = int64_t(64) << 20;
+
+// Drawn whole, Qt may hand pieces of a vector picture to threads of its own and wait for them:
+// with no thread to be had that wait would never end. Refused in either case, with what was
+// missing.
+void CheckVectorDrawing(const TGraphic& graphic, const QImage& target)
+{
+    if (int64_t(target.width()) * target.height() >= 96 && !BandedDraw::ThreadsCanStart())
+        throw EOutOfResources(QStringLiteral("No thread can be started to draw a %1 x %2 vector picture")
+                                  .arg(graphic.Width())
+                                  .arg(graphic.Height()));
+    const int64_t wanted = kVectorDrawingAllowance;
+    const int64_t left = AddressSpaceLeft();
+    if (left >= 0 && left < wanted)
+        throw EOutOfResources(QStringLiteral("Not enough memory to draw a %1 x %2 vector picture: it wants %3 MiB, "
+                                             "the address-space limit leaves %4 MiB")
+                                  .arg(graphic.Width())
+                                  .arg(graphic.Height())
+                                  .arg(MebibytesRoundedUp(wanted))
+                                  .arg(std::max<int64_t>(0, left) >> 20));
 }
 
 } // namespace
@@ -224,8 +298,11 @@ TDevicePixels TCanvas::ReadDevicePixels(const QRect& rect) const
     read.Origin = area.topLeft() - QPointF(left, top);
     read.FDeviceTopLeft = QPoint(left, top);
     read.FOnDevice = true;
-    if (right > left && bottom > top)
-        read.Pixels = Opaque(image->copy(QRect(left, top, right - left, bottom - top)));
+    if (right > left && bottom > top) {
+        read.Pixels = OpaqueCopy(*image, QRect(left, top, right - left, bottom - top));
+        // Set while the copy is this one's own: on a shared image it would copy the pixels again.
+        read.Pixels.setDevicePixelRatio(read.Ratio);
+    }
     return read;
 }
 
@@ -243,14 +320,13 @@ void TCanvas::DrawDevicePixels(const TDevicePixels& pixels)
     }
     if (!FPainter)
         return;
-    // One image pixel a device pixel: the painter scales it by the ratio back to exactly that.
-    QImage image = pixels.Pixels;
-    image.setDevicePixelRatio(pixels.Ratio);
+    // One image pixel a device pixel (the ratio was set as they were read): the painter scales it
+    // by the ratio back to exactly that.
     const QPointF at = FPainter->deviceTransform().inverted().map(QPointF(pixels.FDeviceTopLeft));
     FPainter->save();
     FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     FPainter->setCompositionMode(QPainter::CompositionMode_Source);
-    FPainter->drawImage(at, image);
+    FPainter->drawImage(at, pixels.Pixels);
     FPainter->restore();
 }
 
@@ -259,14 +335,14 @@ QImage TCanvas::ReadPixels(const QRect& rect) const
     if (rect.isEmpty())
         return QImage();
     if (FBitmap)
-        return Opaque(FBitmap->Image().copy(rect));
+        return OpaqueCopy(FBitmap->Image(), rect);
 
     if (const QImage* image = PainterImage()) {
         const QRect logical = rect.translated(FClientRect.topLeft());
         const QRect inDevice = FPainter->deviceTransform().mapRect(QRectF(logical)).toAlignedRect();
-        QImage part = Opaque(image->copy(inDevice));
+        QImage part = OpaqueCopy(*image, inDevice);
         if (part.size() != rect.size())
-            part = part.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            part = Had(part.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation), rect.size());
         return part;
     }
     if (BackgroundReader) {
@@ -275,7 +351,7 @@ QImage TCanvas::ReadPixels(const QRect& rect) const
             part = part.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
         return part;
     }
-    QImage black(rect.size(), QImage::Format_RGB32);
+    QImage black = Had(QImage(rect.size(), QImage::Format_RGB32), rect.size());
     black.fill(0xFF000000u);
     return black;
 }
@@ -313,6 +389,8 @@ void TCanvas::Draw(int X, int Y, TGraphic* graphic)
             return;
         }
     }
+    if (FBitmap && !FBitmap->Image().isNull())
+        CheckVectorDrawing(*graphic, FBitmap->Image());
     TPainterScope painter(*this);
     if (!painter)
         return;

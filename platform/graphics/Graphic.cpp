@@ -4,7 +4,10 @@
 
 namespace Vorlane {
 
-TGraphic::~TGraphic() = default;
+TGraphic::~TGraphic()
+{
+    *FAlive = false;
+}
 
 TGraphic::TGraphic(const TGraphic& other)
     : TObject(other),
@@ -56,11 +59,17 @@ void TGraphic::Changed()
         OnChange(this);
 }
 
-void TGraphic::Progress(TProgressStage stage, uint8_t percentDone, bool redrawNow, const TRect& r,
+bool TGraphic::Progress(TProgressStage stage, uint8_t percentDone, bool redrawNow, const TRect& r,
                         const QString& msg)
 {
-    if (OnProgress)
-        OnProgress(this, stage, percentDone, redrawNow, r, msg);
+    if (!OnProgress)
+        return true;
+    // Called from a copy and the flag held here: the handler may destroy this graphic, and this
+    // very member with it.
+    const std::shared_ptr<const bool> alive = FAlive;
+    const TProgressEvent handler = OnProgress;
+    handler(this, stage, percentDone, redrawNow, r, msg);
+    return *alive;
 }
 
 void TGraphic::SetPaletteFromLoad(bool indexed)

@@ -84,8 +84,13 @@ protected:
     TGraphic(const TGraphic& other);  // copies the picture's state, not the events
     TGraphic& operator=(const TGraphic&) = delete;
 
-    void Progress(TProgressStage stage, uint8_t percentDone, bool redrawNow, const TRect& r,
+    // Reports to OnProgress. A handler may give the graphic's owner another picture, which
+    // destroys this graphic: then this gives false, and the load that reported must return at
+    // once, touching nothing of the graphic (Alive() tells the same to code that unwinds).
+    bool Progress(TProgressStage stage, uint8_t percentDone, bool redrawNow, const TRect& r,
                   const QString& msg = QString());
+    // True until this graphic is destroyed; a copy of the pointer outlives it.
+    std::shared_ptr<const bool> Alive() const { return FAlive; }
     // Gives the graphic a new palette handle (indexed) or none. A load calls it as its pixels
     // arrive, before its last progress report, so it moves the content stamp too.
     void SetPaletteFromLoad(bool indexed);
@@ -105,6 +110,7 @@ protected:
 private:
     uint64_t FContentStamp = NewContentStamp();
     bool FPixelsLent = false;
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true); // a copy gets its own
 
     static uint64_t NewContentStamp();
 };

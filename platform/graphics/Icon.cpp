@@ -16,8 +16,10 @@ namespace Vorlane {
 
 namespace {
 
-// An image of an icon file may be a whole PNG file: the bytes the directory gives it, or
-// nothing when it is not one.
+// An image of an icon file may be a whole PNG file, whose size the directory cannot tell (256
+// at most): its bytes, cut where the file ends, or nothing when the image is not a PNG. Such an
+// image goes to the project's own PNG decoder, with its limits and its one message; Qt's icon
+// reader would hand it to a PNG reader that prints libpng's complaints on stderr besides.
 QByteArray EmbeddedPng(const QByteArray& data, int index)
 {
     const qsizetype entry = 6 + qsizetype(index) * 16;
@@ -142,12 +144,13 @@ bool TIcon::DrawnImage(QImage& image)
 void TIcon::LoadFromFile(const QString& fileName)
 {
     const QByteArray data = ReadPictureFile(fileName);
-    Progress(psStarting, 0, false, TRect{});
+    if (!Progress(psStarting, 0, false, TRect{}))
+        return; // a handler replaced this graphic
     FImage = DecodeIcon(data, fileName);
     FDecoded = false;
     MoveContentStamp();
-    Progress(psEnding, 100, false, Rect(0, 0, FImage.width(), FImage.height()));
-    Changed();
+    if (Progress(psEnding, 100, false, Rect(0, 0, FImage.width(), FImage.height())))
+        Changed();
 }
 
 std::unique_ptr<TGraphic> TIcon::Clone() const

@@ -83,10 +83,11 @@ void TMetafile::Draw(QPainter& painter, const QRect& dest)
 void TMetafile::LoadFromFile(const QString& fileName)
 {
     const QByteArray data = ReadPictureFile(fileName, MaxSvgDocumentBytes);
-    Progress(psStarting, 0, false, TRect{});
+    if (!Progress(psStarting, 0, false, TRect{}))
+        return; // a handler replaced this graphic
     Parse(data, fileName);
-    Progress(psEnding, 100, false, Rect(0, 0, FSize.width(), FSize.height()));
-    Changed();
+    if (Progress(psEnding, 100, false, Rect(0, 0, FSize.width(), FSize.height())))
+        Changed();
 }
 
 std::unique_ptr<TGraphic> TMetafile::Clone() const

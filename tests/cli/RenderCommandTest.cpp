@@ -9,6 +9,7 @@
 #include "PelkVorlane2.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,10 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -196,6 +200,19 @@ TEST_F(RenderCommand, UnreadableInputExitsOneAndLeavesTheOutputAsItWas)
         QFile unknown(Path("picture.xyz"));
         ASSERT_TRUE(unknown.open(QIODevice::WriteOnly));
         unknown.write("whatever");
+        // An icon whose one image is a PNG cut off in its pixel data, the directory giving the
+        // size that is there.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(40, 40, QImage::Format_ARGB32).save(&buffer, "png");
+        png.truncate(png.size() / 2);
+        QByteArray ico("\0\0\1\0\1\0", 6);
+        const uchar entry[16] = {40, 40, 0, 0, 1, 0, 32, 0, uchar(png.size()), uchar(png.size() >> 8), 0, 0, 22, 0, 0, 0};
+        ico.append(reinterpret_cast<const char*>(entry), 16).append(png);
+        QFile icon(Path("cut.ico"));
+        ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
+        icon.write(ico);
     }
     const QStringList before = Entries();
     const struct {
@@ -205,6 +222,7 @@ TEST_F(RenderCommand, UnreadableInputExitsOneAndLeavesTheOutputAsItWas)
         {Path("missing.bmp"), "missing.bmp"},
         {Path("damaged.png"), "damaged.png"},
         {Path("picture.xyz"), "Unknown picture file extension (.xyz)"},
+        {Path("cut.ico"), "cut.ico"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Input.toStdString());
@@ -622,6 +640,91 @@ TEST_F(RenderCommand, OnlyARegularFileIsReplacedAndDashIsStandardOutput)
     const RunResult full = RunVorlaneBytes({"render", in.toStdString(), "-o", "-"}, "/dev/full");
     EXPECT_EQ(full.ExitCode, 1);
     ExpectOneLineMessage(full, "cannot write to standard output: No space left on device");
+}
+
+// The path is looked at and written through one descriptor of its folder: a link at the path
+// is what gets replaced, whatever it points to; a file replaced keeps its mode (and, for root,
+// its owner).
+TEST_F(RenderCommand, TheOutputPathIsResolvedOnceAndALinkThereIsReplaced)
+{
+    const QString in = Picture("in.bmp", DistinctPicture(3, 2));
+    const QByteArray target = QFile::encodeName(Path("target")), fifo = QFile::encodeName(Path("fifo"));
+    ASSERT_TRUE(QFile(Path("target")).open(QIODevice::WriteOnly));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    for (const QByteArray& pointee : {target, fifo, QByteArray("/dev/null"), QByteArray("missing")}) {
+        SCOPED_TRACE(pointee.toStdString());
+        const QString link = Path("link.png");
+        QFile::remove(link);
+        ASSERT_EQ(symlink(pointee.constData(), QFile::encodeName(link).constData()), 0);
+        const RunResult run = RunVorlane({"render", in, "-o", link});
+        EXPECT_EQ(run.ExitCode, 0) << run.Stderr.toStdString();
+        struct stat status {};
+        ASSERT_EQ(lstat(QFile::encodeName(link).constData(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode)) << "the link itself is replaced";
+        EXPECT_EQ(QImage(link, "png").size(), QSize(3, 2));
+    }
+    struct stat status {};
+    ASSERT_EQ(stat(target.constData(), &status), 0);
+    EXPECT_EQ(status.st_size, 0) << "the link's target is never written";
+    ASSERT_EQ(lstat(fifo.constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    // Mode and owner of the file replaced.
+    const QString kept = Path("kept.png");
+    ASSERT_TRUE(QFile(kept).open(QIODevice::WriteOnly));
+    const QByteArray keptName = QFile::encodeName(kept);
+    ASSERT_EQ(chmod(keptName.constData(), 0444), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(keptName.constData(), 12345, 23456), 0);
+    }
+    const RunResult run = RunVorlane({"render", in, "-o", kept});
+    EXPECT_EQ(run.ExitCode, 0) << run.Stderr.toStdString();
+    ASSERT_EQ(stat(keptName.constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0444u);
+    EXPECT_EQ(QImage(kept, "png").size(), QSize(3, 2));
+    if (root) {
+        EXPECT_EQ(status.st_uid, 12345u);
+        EXPECT_EQ(status.st_gid, 23456u);
+    }
+}
+
+// A link at the path swapped to and fro between a regular file and a FIFO while runs write
+// to it: the FIFO and the file stay as they were, whichever way each run ends.
+TEST_F(RenderCommand, ALinkSwappedDuringTheRunNeverReplacesWhatItPointsTo)
+{
+    const QString in = Picture("in.bmp", DistinctPicture(40, 30));
+    const QByteArray target = QFile::encodeName(Path("target")), fifo = QFile::encodeName(Path("fifo"));
+    const QByteArray link = QFile::encodeName(Path("link.png")), spare = QFile::encodeName(Path("spare"));
+    {
+        QFile file(Path("target"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("target");
+    }
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (unsigned i = 0; !stop; ++i) {
+            ::unlink(spare.constData());
+            if (::symlink(i % 2 ? fifo.constData() : target.constData(), spare.constData()) == 0)
+                ::rename(spare.constData(), link.constData());
+        }
+    });
+    int written = 0;
+    for (int run = 0; run < 40; ++run) {
+        const RunResult result = RunVorlane({"render", in, "-o", QFile::decodeName(link), "--angle", "30"});
+        if (result.ExitCode == 0)
+            ++written;
+        else
+            ExpectOneLineMessage(result, "link.png");
+    }
+    stop = true;
+    swapper.join();
+    struct stat status {};
+    ASSERT_EQ(lstat(fifo.constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(ReadAll(Path("target")), QByteArray("target"));
+    std::printf("%d of 40 runs wrote while the link was swapped\n", written);
 }
 
 TEST_F(RenderCommand, ANameThatIsNotUtf8IsRefusedAndNoOtherFileIsTouched)

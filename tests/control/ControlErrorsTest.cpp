@@ -2,9 +2,12 @@
 // cannot read instead of throwing, and a handler that throws inside an event is reported while
 // the control goes on. This runs under a plain QApplication, which catches nothing itself.
 
+#include "AllocationFailureHook.h"
 #include "ControlTestSupport.h"
 
+#include "Application.h"
 #include "Exception.h"
+#include "PixelBuffer.h"
 
 #include "ui_MissingPictureForm.h"
 
@@ -175,6 +178,36 @@ TEST(TVorlaneErrors, AHandlerThatThrowsInAnEventIsReportedAndTheControlGoesOn)
     // The next paint draws the picture.
     image = RenderOf(parent);
     EXPECT_EQ(image.pixel(5 + 7, 5 + 7) | 0xFF000000u, MarkerRgb(7, 7) | 0xFF000000u);
+}
+
+} // namespace
+
+namespace {
+
+// Memory for what lies beneath that cannot be had fails the paint, which is reported (under a
+// plain QApplication: a warning, and the count a program without an application object reads)
+// instead of ending as a picture of the background alone.
+TEST(TVorlaneErrors, APaintThatCannotReadWhatLiesBeneathIsAFailureNotABackground)
+{
+    TSolidParent parent(QColor(30, 160, 90), 60, 40);
+    auto* v = new TVorlane(&parent);
+    v->SetBounds(5, 5, 20, 10);
+    v->SetRotationAngle(30);
+    GivePicture(*v, MarkedBitmap(8, 6).get());
+    const QImage drawn = RenderOf(parent);
+
+    TWarnings warnings;
+    const uint64_t before = CaughtFailures().Count;
+    Vorlane::SetAllocationFailureHook([](int w, int h) { return w == 20 && h == 10; });
+    EXPECT_NO_THROW(RenderOf(parent));
+    Vorlane::SetAllocationFailureHook({});
+    const TCaughtFailures failed = CaughtFailures();
+    EXPECT_EQ(failed.Count, before + 1);
+    EXPECT_TRUE(failed.LastMessage.contains("Not enough memory to read the 20 x 10 pixels beneath the control"))
+        << failed.LastMessage.toStdString();
+    EXPECT_TRUE(warnings.Contains(QStringLiteral("beneath the control")));
+    EXPECT_FALSE(v->Painting());
+    EXPECT_EQ(RenderOf(parent), drawn);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // software form to the x87 pixels there.
 
 #include "Extended.h"
+#include "Geometry.h"
 #include "SoftExtended.h"
 
 #include <gtest/gtest.h>
@@ -189,41 +190,32 @@ TEST(SoftExtendedTest, ConversionsMatchTheX87Unit)
     }
 }
 
-// The kernels take sine and cosine of a double angle in 0..2pi. The C library's sinl
-// and cosl are not correctly rounded, the software form is; this measures how often
-// they part at 64 bits (never by more than one unit) and that the values the pixels use
-// (rounded to float, or box sums W |c| + H |s| rounded to float) never part.
-TEST(SoftExtendedTest, SineAndCosineAgainstTheCLibrary)
+#if !VORLANE_EXTENDED_IS_SOFT
+// The native long double's sine and cosine are the software form's, bit for bit: a double
+// angle in 0..2pi (what the kernels take), tiny angles and angles up to 2^30.
+TEST(SoftExtendedTest, NativeSineAndCosineAreTheSoftwareForm)
 {
     std::mt19937_64 rng(17);
-    long long angles = 0, apart = 0;
-    auto check = [&](double a) {
-        ++angles;
-        const SoftExtended ss = Sin(SoftExtended(a)), sc = Cos(SoftExtended(a));
-        const long double ns = sinl(a), nc = cosl(a);
-        const long double s = ToNative(ss), c = ToNative(sc);
-        apart += (s != ns) + (c != nc);
-        ASSERT_LE(std::fabs(s - ns), std::fabs(std::nextafter(ns, 2.0L) - ns)) << "sin " << a;
-        ASSERT_LE(std::fabs(c - nc), std::fabs(std::nextafter(nc, 2.0L) - nc)) << "cos " << a;
-        ASSERT_EQ(static_cast<float>(s), static_cast<float>(ns)) << "sin " << a;
-        ASSERT_EQ(static_cast<float>(c), static_cast<float>(nc)) << "cos " << a;
-        const int w = 1 + static_cast<int>(rng() % 65535), h = 1 + static_cast<int>(rng() % 65535);
-        ASSERT_EQ(static_cast<float>(w * std::fabs(c) + h * std::fabs(s)),
-                  static_cast<float>(w * std::fabs(nc) + h * std::fabs(ns)))
-            << a << " " << w << " x " << h;
+    auto check = [](double a) {
+        const long double x = a;
+        ASSERT_TRUE(SameBits(Sin(x), ToNative(Sin(SoftExtended(a))))) << "sin " << a;
+        ASSERT_TRUE(SameBits(Cos(x), ToNative(Cos(SoftExtended(a))))) << "cos " << a;
+        ASSERT_TRUE(SameBits(Sin(-x), ToNative(Sin(SoftExtended(-a))))) << "sin " << -a;
     };
     for (int hundredths = 0; hundredths <= 36000; ++hundredths)
         check(static_cast<double>((std::numbers::pi_v<long double> * (hundredths / 100.0)) / 180.0L));
-    for (int i = 0; i < 300000; ++i)
+    for (int i = 0; i < 100000; ++i)
         check(std::ldexp(static_cast<double>(rng() >> 11), -53) * 6.283185307179586);
-    for (int i = 0; i < 40000; ++i) { // tiny angles, and angles up to 2^30
+    for (int i = 0; i < 20000; ++i) {
         const double unit = std::ldexp(static_cast<double>(rng() >> 11), -53);
         const int scale = i % 2 ? -static_cast<int>(rng() % 1000) : static_cast<int>(rng() % 31);
         check(std::ldexp(unit, scale));
     }
-    std::printf("sinl/cosl and the software form part at 64 bits in %lld of %lld values\n", apart, 2 * angles);
-    EXPECT_LT(apart, angles / 10);
+    EXPECT_TRUE(SameBits(Sin(0.0L), 0.0L));
+    EXPECT_TRUE(SameBits(Sin(-0.0L), -0.0L));
+    EXPECT_TRUE(SameBits(Cos(0.0L), 1.0L));
 }
+#endif
 
 TEST(SoftExtendedTest, PiIsTheLongDoubleConstant)
 {
@@ -233,3 +225,35 @@ TEST(SoftExtendedTest, PiIsTheLongDoubleConstant)
 #endif
 
 } // namespace
+
+// Angles at which the sine or cosine in extended precision lies so near a float midpoint
+// that the x86-64 C library's sinl and cosl (off by one unit of the 64th bit there) gave the
+// other float, and so other pixels than the software form. Expected: the exact sine of the
+// double AngleRadians rounded to 64 bits, then to float, worked with 300-bit arithmetic.
+TEST(ExtendedTest, SineAndCosineAreCorrectlyRoundedWhereTheCLibraryIsNot)
+{
+    struct Row {
+        double Degrees;
+        float Sine, Cosine;
+    };
+    const Row rows[] = {
+        {81.66877374236212, 0x1.fa98cap-1f, 0x1.28bef6p-3f},
+        {94.275786173589253, 0x1.fe9332p-1f, -0x1.3162fep-4f},
+        {83.988809794999099, 0x1.fd2f4cp-1f, 0x1.acf1b6p-4f},
+        {76.66536070932375, 0x1.f2324p-1f, 0x1.d858c2p-3f},
+        {185.20783729031166, -0x1.73c9fep-4f, -0x1.fde2fp-1f},
+        {223.07831023719785, -0x1.5db1d2p-1f, -0x1.75f9bap-1f},
+        {81.802679336901605, 0x1.fac4d2p-1f, 0x1.24026p-3f},
+        {278.92367253884146, -0x1.f9cd7cp-1f, 0x1.3daecep-3f},
+        {262.49026037284858, -0x1.fb9bcp-1f, -0x1.0ba9aep-3f},
+        {95.231991681396465, 0x1.fddde8p-1f, -0x1.758234p-4f},
+        {96.173352359161768, 0x1.fd07ecp-1f, -0x1.b878bp-4f},
+        {183.66995749878035, -0x1.062e5cp-4f, -0x1.fef336p-1f},
+        {7.3590210915236289, 0x1.06521cp-3f, 0x1.fbc85ep-1f},
+    };
+    for (const Row& row : rows) {
+        const Extended a = NormalizeAngle(row.Degrees).AngleRadians;
+        EXPECT_EQ(static_cast<float>(Sin(a)), row.Sine) << row.Degrees << " degrees";
+        EXPECT_EQ(static_cast<float>(Cos(a)), row.Cosine) << row.Degrees << " degrees";
+    }
+}

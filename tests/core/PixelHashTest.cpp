@@ -29,6 +29,7 @@ constexpr int kCases = 3000;
 constexpr uint64_t kExpectedHash = 0x6694775827690769ull;
 // The same table turned about the pixel centres.
 constexpr uint64_t kExpectedPixelCentresHash = 0x406a15f345bbef85ull;
+constexpr uint64_t kExpectedCloseCallHash = 0x559eec67782e12dcull;
 
 class Fnv {
 public:
@@ -149,3 +150,21 @@ TEST(PixelHashTest, TheTableGivesTheSamePixelsOnEveryPlatform)
 }
 
 } // namespace
+
+// Turns at angles whose sine or cosine lies within a unit of the 64th bit of a float
+// midpoint (ExtendedTest lists them): the C library's sine put hundreds of these pixels
+// elsewhere on x86-64 than the software form does on other processors.
+TEST(PixelHashTest, CloseCallAnglesGiveTheSamePixelsOnEveryPlatform)
+{
+    const double degrees[] = {81.66877374236212,  94.275786173589253, 83.988809794999099, 76.66536070932375,
+                              185.20783729031166, 223.07831023719785, 81.802679336901605, 278.92367253884146,
+                              262.49026037284858, 95.231991681396465, 96.173352359161768, 183.66995749878035,
+                              7.3590210915236289};
+    const PixelBuffer source = VorlaneTest::RandomPicture(300, 200, 81);
+    Fnv hash;
+    for (double d : degrees) {
+        const double a = NormalizeAngle(d).AngleRadians;
+        hash.Add(RotateBuffer(source, a, RotatedWidth(300, 200, a), RotatedHeight(300, 200, a), 0x00336699u));
+    }
+    EXPECT_EQ(hash.Value(), kExpectedCloseCallHash) << std::hex << "got 0x" << hash.Value();
+}

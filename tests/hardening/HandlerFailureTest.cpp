@@ -10,6 +10,7 @@
 #include "Mapping.h"
 #include "Scaling.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -154,6 +155,61 @@ TEST(TVorlaneHandlerFailure, AProgressHandlerThatThrowsAbandonsTheLoadAndKeepsTh
             EXPECT_EQ(v->SourceBuffer().Width(), 12);
             EXPECT_EQ(v->SourceBuffer().Height(), 96);
             ExpectWholeOrEmpty(*v);
+        }
+    }
+}
+
+// A progress handler that gives the control another picture while the control's own graphic
+// loads a file destroys that graphic mid-load: the load stops there without touching it and
+// returns, and the control shows the replacement.
+TEST(TVorlaneHandlerFailure, AProgressHandlerThatReplacesThePictureStopsTheLoadThatCalledIt)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath("tall.png"), bmp = dir.filePath("tall.bmp"), ico = dir.filePath("small.ico"),
+                  svg = dir.filePath("box.svg");
+    ASSERT_TRUE(WriteFile(png, Encode(Gradient(12, 96), "png")));
+    ASSERT_TRUE(WriteFile(bmp, Encode(Gradient(12, 96), "bmp")));
+    ASSERT_TRUE(WriteFile(ico, Encode(Gradient(16, 16), "ico")));
+    ASSERT_TRUE(WriteFile(svg, "<svg xmlns='http://www.w3.org/2000/svg' width='12' height='9'>"
+                               "<rect width='12' height='9' fill='red'/></svg>"));
+    const struct {
+        QString Path;
+        TProgressStage Stage;
+    } rows[] = {
+        {png, psStarting}, {png, psRunning}, {png, psEnding}, {bmp, psStarting}, {bmp, psEnding},
+        {ico, psStarting}, {ico, psEnding},  {svg, psStarting}, {svg, psEnding},
+    };
+    for (const auto& row : rows) {
+        for (const bool incremental : {false, true}) {
+            SCOPED_TRACE(testing::Message() << QFileInfo(row.Path).fileName().toStdString() << ", stage " << row.Stage
+                                            << (incremental ? ", drawn as it loads" : ""));
+            QWidget parent;
+            parent.resize(80, 60);
+            auto* v = new TVorlane(&parent);
+            v->SetBounds(3, 4, 40, 30);
+            v->SetRotationAngle(30);
+            v->SetIncrementalDisplay(incremental);
+            v->Picture()->LoadFromFile(row.Path);
+            parent.show();
+            TGraphic* loading = v->Picture()->Graphic();
+            int replaced = 0;
+            v->OnProgress = [&](TObject*, TProgressStage s, uint8_t, bool, const TRect&, const QString&) {
+                if (s == row.Stage && replaced++ == 0)
+                    GivePicture(*v, Gradient(5, 4));
+            };
+            EXPECT_NO_THROW(loading->LoadFromFile(row.Path));
+            EXPECT_EQ(replaced, 1);
+            EXPECT_NE(v->Picture()->Graphic(), loading);
+            EXPECT_EQ(v->Picture()->Width(), 5);
+            EXPECT_EQ(v->SourceBuffer().Width(), 5);
+            EXPECT_EQ(v->SourceBuffer().Height(), 4);
+            ExpectWholeOrEmpty(*v);
+            RenderOf(parent);
+
+            // The replacement loads a file of its own as any graphic does.
+            v->OnProgress = nullptr;
+            v->Picture()->Graphic()->LoadFromFile(bmp);
+            EXPECT_EQ(v->SourceBuffer().Height(), 96);
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VorlaneCommand.h"
+
 // Small pictures made in code, and the control's state captured so a test can tell that
 // nothing changed.
 
@@ -10,10 +12,13 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QString>
 #include <QWidget>
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <vector>
@@ -81,6 +86,22 @@ inline QImage RenderOf(QWidget& parent)
     image.fill(Qt::darkCyan);
     parent.render(&image, QPoint(0, 0), QRegion(parent.rect()), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     return image;
+}
+
+// The command copied into folder/bin, so that a user other than the one who built it may run it:
+// a checkout may lie in a folder only its owner may enter (a clone into a fresh `mktemp -d`, or
+// into root's home). The command carries the library within it, so nothing else need be copied.
+// Gives the copy's path, or an empty string when a copy failed.
+inline QString CommandForAnyUser(const QString& folder)
+{
+    const QString bin = folder + QStringLiteral("/bin");
+    const QString exe = bin + QStringLiteral("/vorlane");
+    QFile::remove(exe);
+    if (!QDir().mkpath(bin) || !QFile::copy(QString::fromUtf8(VorlaneTestSupport::VorlaneCommand()), exe))
+        return QString();
+    if (chmod(QFile::encodeName(bin).constData(), 0755) != 0 || chmod(QFile::encodeName(exe).constData(), 0755) != 0)
+        return QString();
+    return exe;
 }
 
 } // namespace VorlaneHardeningTest

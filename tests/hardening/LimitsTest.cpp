@@ -12,6 +12,9 @@
 
 #include <QTemporaryDir>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -280,6 +283,45 @@ TEST(TVorlaneLimits, MemoryRefusedToAResizeLeavesThatBufferEmptyAndThePaintShows
         EXPECT_EQ(resized().Height(), 20);
         EXPECT_NE(RenderOf(parent), nothing);
     }
+}
+
+// Under an address-space limit that leaves Qt too little to draw a vector picture (where its
+// stroker and rasterizer would crash), the picture is refused with a message first.
+TEST(TVorlaneLimits, AVectorPictureIsRefusedWhereTheAddressSpaceLimitLeavesQtTooLittle)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs the address space unlimited";
+#else
+    QTemporaryDir dir;
+    const QString svg = dir.filePath("circle.svg");
+    ASSERT_TRUE(WriteFile(svg, "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='200'>"
+                               "<circle cx='150' cy='100' r='90' fill='#248'/></svg>"));
+    QWidget parent;
+    parent.resize(80, 60);
+    auto* v = new TVorlane(&parent);
+    v->SetBounds(0, 0, 80, 60);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    ASSERT_NE(statm, nullptr);
+    ASSERT_EQ(std::fscanf(statm, "%ld", &pages), 1);
+    std::fclose(statm);
+    // 40 MiB more than is mapped now: room for the captures, not for Qt's allowance of 64.
+    const rlimit tight{rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(40) << 20), old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    QString message;
+    try {
+        v->Picture()->LoadFromFile(svg);
+    } catch (const EOutOfResources& e) {
+        message = e.Message();
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
+    EXPECT_TRUE(message.contains("the address-space limit leaves")) << message.toStdString();
+    EXPECT_TRUE(v->SourceBuffer().IsEmpty());
+    v->Picture()->LoadFromFile(svg);
+    EXPECT_EQ(v->SourceBuffer().Width(), 300);
+#endif
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <string>
 
 using namespace Vorlane;
 using namespace VorlaneHardeningTest;
@@ -625,8 +626,11 @@ TEST(UntrustedLimits, A4000x3000PictureRendersUnderEveryThreadLimit)
     const QString in = dir.filePath("photo.bmp");
     ASSERT_TRUE(WriteFile(in, Encode(Gradient(4000, 3000), "bmp")));
     const uid_t user = uid_t(60000 + getpid() % 5000);
+    const QString command = CommandForAnyUser(dir.path());
+    ASSERT_FALSE(command.isEmpty());
+    const QByteArray exe = QFile::encodeName(command), libraries = QFile::encodeName(dir.path() + "/bin");
     QByteArray first;
-    for (const int limit : {2, 3, 5, 9, 17, 28}) {
+    for (const int limit : {1, 2, 3, 5, 9, 17, 28}) {
         SCOPED_TRACE(limit);
         const QString out = dir.filePath(QStringLiteral("out%1.png").arg(limit));
         const pid_t child = fork();
@@ -635,9 +639,15 @@ TEST(UntrustedLimits, A4000x3000PictureRendersUnderEveryThreadLimit)
             if (setgid(user) != 0 || setuid(user) != 0 || setrlimit(RLIMIT_NPROC, &threads) != 0)
                 _exit(126);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            setenv("LD_LIBRARY_PATH", libraries.constData(), 1);
+            // The leak check of a sanitized build stops the program from a thread of its own at
+            // exit, which a limit of one refuses.
+            if (const char* asan = getenv("ASAN_OPTIONS"); asan && limit == 1)
+                setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
+            if (access(exe.constData(), X_OK) != 0)
+                _exit(125);
             const QByteArray input = QFile::encodeName(in), output = QFile::encodeName(out);
-            const char* command = VorlaneTestSupport::VorlaneCommand();
-            execl(command, command, "render", input.constData(), "-o", output.constData(), "--angle", "30",
+            execl(exe.constData(), exe.constData(), "render", input.constData(), "-o", output.constData(), "--angle", "30",
                   static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -653,6 +663,9 @@ TEST(UntrustedLimits, A4000x3000PictureRendersUnderEveryThreadLimit)
             continue;
         }
         ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 125)
+            GTEST_SKIP() << "another user cannot enter " << qPrintable(dir.path())
+                         << "; set TMPDIR to a folder every user may enter";
         EXPECT_EQ(WEXITSTATUS(status), 0);
         // Every limit gives the same pixels.
         const QByteArray pixels = ReadAllOf(out);
