@@ -53,8 +53,10 @@ void ApplyKernelMode(const benchmark::State& state, int from)
 // A 2048 x 2048 picture to turn by degrees, and the box it turns into.
 struct Turn2048 {
     explicit Turn2048(double degrees)
-        : Source(MixedPicture(2048, 2048, 1)), Radians(NormalizeAngle(degrees).AngleRadians),
-          Rw(RotatedWidth(2048, 2048, Radians)), Rh(RotatedHeight(2048, 2048, Radians))
+        : Source(MixedPicture(2048, 2048, 1)),
+          Radians(NormalizeAngle(degrees).AngleRadians),
+          Rw(RotatedWidth(2048, 2048, Radians)),
+          Rh(RotatedHeight(2048, 2048, Radians))
     {
     }
     PixelBuffer Source;
@@ -72,8 +74,13 @@ void BM_Rotate2048By30(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(t.Rw) * t.Rh);
 }
-BENCHMARK(BM_Rotate2048By30)->ArgNames({"threads", "avx2"})->Args({1, 1})->Args({0, 1})->Args({1, 0})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate2048By30)
+    ->ArgNames({"threads", "avx2"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The straightforward form, for scale.
 void BM_Rotate2048By30Reference(benchmark::State& state)
@@ -109,18 +116,30 @@ void BM_Rotate2048By90(benchmark::State& state)
 {
     RotateByQuarters(state, 90.0);
 }
-BENCHMARK(BM_Rotate2048By90)->ArgNames({"moved", "pixelCentres", "threads", "avx2"})
-    ->Args({0, 0, 1, 1})->Args({1, 0, 1, 1})->Args({0, 1, 1, 1})->Args({1, 1, 1, 1})
-    ->Args({1, 1, 1, 0})->Args({0, 1, 0, 1})->Args({1, 1, 0, 1})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate2048By90)
+    ->ArgNames({"moved", "pixelCentres", "threads", "avx2"})
+    ->Args({0, 0, 1, 1})
+    ->Args({1, 0, 1, 1})
+    ->Args({0, 1, 1, 1})
+    ->Args({1, 1, 1, 1})
+    ->Args({1, 1, 1, 0})
+    ->Args({0, 1, 0, 1})
+    ->Args({1, 1, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Half a turn moves whole rows, reversed.
 void BM_Rotate2048By180(benchmark::State& state)
 {
     RotateByQuarters(state, 180.0);
 }
-BENCHMARK(BM_Rotate2048By180)->ArgNames({"moved", "pixelCentres", "threads", "avx2"})
-    ->Args({0, 1, 1, 1})->Args({1, 1, 1, 1})->Args({1, 1, 1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate2048By180)
+    ->ArgNames({"moved", "pixelCentres", "threads", "avx2"})
+    ->Args({0, 1, 1, 1})
+    ->Args({1, 1, 1, 1})
+    ->Args({1, 1, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Scale(benchmark::State& state)
 {
@@ -134,9 +153,14 @@ void BM_Scale(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(to) * to);
 }
-BENCHMARK(BM_Scale)->ArgNames({"from", "to", "threads", "avx2"})
-    ->Args({4096, 1024, 1, 1})->Args({512, 2048, 1, 1})->Args({512, 2048, 0, 1})->Args({512, 2048, 1, 0})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Scale)
+    ->ArgNames({"from", "to", "threads", "avx2"})
+    ->Args({4096, 1024, 1, 1})
+    ->Args({512, 2048, 1, 1})
+    ->Args({512, 2048, 0, 1})
+    ->Args({512, 2048, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Map1920x1080(benchmark::State& state)
 {
@@ -178,8 +202,15 @@ void BM_Compose1920x1080(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(1920) * 1080);
 }
-BENCHMARK(BM_Compose1920x1080)->ArgNames({"bytesPerPixel", "threads", "avx2", "opaque"})
-    ->Args({3, 1, 1, 0})->Args({4, 1, 1, 0})->Args({4, 1, 0, 0})
-    ->Args({3, 1, 1, 1})->Args({4, 1, 1, 1})->Args({4, 1, 0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Compose1920x1080)
+    ->ArgNames({"bytesPerPixel", "threads", "avx2", "opaque"})
+    ->Args({3, 1, 1, 0})
+    ->Args({4, 1, 1, 0})
+    ->Args({4, 1, 0, 0})
+    ->Args({3, 1, 1, 1})
+    ->Args({4, 1, 1, 1})
+    ->Args({4, 1, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -62,12 +62,15 @@ Gap Measure(QQuickWindow& window, const std::function<void()>& start, const std:
         gap.longestMs = std::max(gap.longestMs, (now - lastTick) / 1e6);
         lastTick = now;
     });
-    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
-        if (done()) {
-            gap.done = true;
-            loop.quit();
-        }
-    }, Qt::QueuedConnection);
+    const auto connection = QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &loop,
+        [&] {
+            if (done()) {
+                gap.done = true;
+                loop.quit();
+            }
+        },
+        Qt::QueuedConnection);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     ticker.start();
     clock.start();
@@ -125,22 +128,25 @@ int main(int argc, char** argv)
             view.setSource(QUrl::fromLocalFile(qmlPath));
             view.resize(800, 600);
             view.show();
-            QQuickItem* item =
-                view.rootObject() ? view.rootObject()->findChild<QQuickItem*>(QStringLiteral("turned")) : nullptr;
+            QQuickItem* item
+                = view.rootObject() ? view.rootObject()->findChild<QQuickItem*>(QStringLiteral("turned")) : nullptr;
             if (!item) {
                 std::fprintf(stderr, "the window has no TurnedImage\n");
                 return 1;
             }
             // A few frames first, so the window's own start is not counted.
-            Measure(view, [] {}, [] { return true; });
+            Measure(
+                view, [] {}, [] { return true; });
             auto ready = [item] { return item->property("status").toInt() == 1; };
 
             Gap gaps[3];
-            gaps[0] = Measure(view, [&] { item->setProperty("source", QUrl::fromLocalFile(picture)); }, ready);
+            gaps[0] = Measure(
+                view, [&] { item->setProperty("source", QUrl::fromLocalFile(picture)); }, ready);
             // 6000 x 4000 turned by 45 degrees: 7072 wide.
-            gaps[1] = Measure(view, [&] { item->setProperty("angle", 45.0); },
-                              [item] { return item->implicitWidth() == 7072; });
-            gaps[2] = Measure(view, [&] { item->setProperty("source", QUrl::fromLocalFile(again)); }, ready);
+            gaps[1] = Measure(
+                view, [&] { item->setProperty("angle", 45.0); }, [item] { return item->implicitWidth() == 7072; });
+            gaps[2] = Measure(
+                view, [&] { item->setProperty("source", QUrl::fromLocalFile(again)); }, ready);
             std::printf("run %d  %-24s", run + 1, modes[mode]);
             for (int phase = 0; phase < 3; ++phase) {
                 if (!gaps[phase].done || !ready()) {

@@ -147,8 +147,7 @@ std::optional<int> ParseSide(const std::string& text)
 }
 
 // The entry of table called name, or nullptr.
-template <class Entry, size_t Count>
-const Entry* EntryNamed(const Entry (&table)[Count], const std::string& name)
+template <class Entry, size_t Count> const Entry* EntryNamed(const Entry (&table)[Count], const std::string& name)
 {
     for (const Entry& entry : table)
         if (name == entry.Name)
@@ -158,13 +157,12 @@ const Entry* EntryNamed(const Entry (&table)[Count], const std::string& name)
 
 // The words --mapping and --buffer take, one table each: the parser reads them, its messages
 // list them and the renderer names a buffer by them.
-template <class T>
-struct NamedValue {
+template <class T> struct NamedValue {
     const char* Name;
     T Value;
 };
-constexpr NamedValue<MappingName> MappingNames[] = {
-    {"identity", MappingName::Identity}, {"stretch", MappingName::Stretch}, {"demo", MappingName::Demo}};
+constexpr NamedValue<MappingName> MappingNames[]
+    = {{"identity", MappingName::Identity}, {"stretch", MappingName::Stretch}, {"demo", MappingName::Demo}};
 constexpr NamedValue<BufferName> BufferNames[] = {{"source", BufferName::Source},
                                                   {"rotated", BufferName::Rotated},
                                                   {"scaled", BufferName::Scaled},
@@ -178,8 +176,7 @@ std::optional<T> ValueNamed(const NamedValue<T> (&table)[Count], const std::stri
     return std::nullopt;
 }
 
-template <class T, size_t Count>
-const char* NameOfValue(const NamedValue<T> (&table)[Count], T value)
+template <class T, size_t Count> const char* NameOfValue(const NamedValue<T> (&table)[Count], T value)
 {
     for (const NamedValue<T>& entry : table)
         if (entry.Value == value)
@@ -188,8 +185,7 @@ const char* NameOfValue(const NamedValue<T> (&table)[Count], T value)
 }
 
 // "a, b or c", for a message that says what a value may be.
-template <class T, size_t Count>
-std::string NamesListed(const NamedValue<T> (&table)[Count])
+template <class T, size_t Count> std::string NamesListed(const NamedValue<T> (&table)[Count])
 {
     std::string list;
     for (size_t i = 0; i < Count; ++i)
@@ -313,11 +309,11 @@ bool Parser::Size(const std::string& value)
     std::optional<ClientSize>& size = Result.Options.Size;
     size = ParseClientSize(value);
     if (!size)
-        return Fail("bad size '" + value + "': expected WxH, W and H whole numbers from 1 to " +
-                    std::to_string(Vorlane::MaxPictureSide));
+        return Fail("bad size '" + value + "': expected WxH, W and H whole numbers from 1 to "
+                    + std::to_string(Vorlane::MaxPictureSide));
     if (int64_t(size->Width) * size->Height > MaxClientPixels)
-        return Fail("bad size '" + value + "': larger than " + std::to_string(MaxClientPixels) +
-                    " pixels in all (1 GiB at 4 bytes a pixel)");
+        return Fail("bad size '" + value + "': larger than " + std::to_string(MaxClientPixels)
+                    + " pixels in all (1 GiB at 4 bytes a pixel)");
     return true;
 }
 

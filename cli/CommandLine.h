@@ -37,7 +37,7 @@ struct ClientSize {
 struct RenderOptions {
     std::string Input;
     std::string Output;
-    double Angle = 0.0; // finite
+    double Angle = 0.0;             // finite
     std::optional<ClientSize> Size; // none: the turned picture's size
     bool Center = false;
     bool Stretch = false;

@@ -35,8 +35,7 @@ void KeepQtDrawingThreads()
     const int wanted = std::clamp(pool->maxThreadCount(), 1, 4);
     pool->setExpiryTimeout(-1); // a thread kept is never given back, so none is started later
     // Shared with the tasks: one refused late may still run after this returns.
-    struct TSignals
-    {
+    struct TSignals {
         QSemaphore Started, Gate, Finished;
     };
     const auto signals_ = std::make_shared<TSignals>();

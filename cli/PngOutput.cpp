@@ -26,8 +26,7 @@ namespace {
 // several threads: each piece of rows is a raw deflate stream ended on a byte boundary (a sync
 // flush), so the pieces joined are one stream, and adler32_combine joins their checksums. Rows
 // are filtered with Sub, zlib runs at its fastest level: speed over size.
-struct TPiece
-{
+struct TPiece {
     int FirstRow = 0, EndRow = 0;
     bool Last = false;
     std::vector<unsigned char> Deflated;
@@ -149,9 +148,9 @@ bool WriteChunk(QIODevice& device, const char* type, const char* data, qsizetype
         crc = crc32(crc, reinterpret_cast<const Bytef*>(data), uInt(size));
     uchar tail[4];
     qToBigEndian(uint32_t(crc), tail);
-    return WriteAll(device, reinterpret_cast<const char*>(head), 8, reason) &&
-           (size == 0 || WriteAll(device, data, size, reason)) &&
-           WriteAll(device, reinterpret_cast<const char*>(tail), 4, reason);
+    return WriteAll(device, reinterpret_cast<const char*>(head), 8, reason)
+        && (size == 0 || WriteAll(device, data, size, reason))
+        && WriteAll(device, reinterpret_cast<const char*>(tail), 4, reason);
 }
 
 bool Encode(const QImage& image, QIODevice& device, QString& reason)
@@ -165,11 +164,11 @@ bool Encode(const QImage& image, QIODevice& device, QString& reason)
     uchar header[13];
     qToBigEndian(uint32_t(image.width()), header);
     qToBigEndian(uint32_t(image.height()), header + 4);
-    header[8] = 8;              // bits a channel
-    header[9] = alpha ? 6 : 2;  // RGBA or RGB
+    header[8] = 8;                            // bits a channel
+    header[9] = alpha ? 6 : 2;                // RGBA or RGB
     header[10] = header[11] = header[12] = 0; // deflate, adaptive filters, not interlaced
-    if (!WriteAll(device, "\x89PNG\r\n\x1a\n", 8, reason) ||
-        !WriteChunk(device, "IHDR", reinterpret_cast<const char*>(header), 13, reason))
+    if (!WriteAll(device, "\x89PNG\r\n\x1a\n", 8, reason)
+        || !WriteChunk(device, "IHDR", reinterpret_cast<const char*>(header), 13, reason))
         return false;
     const qsizetype chunkSize = qsizetype(1) << 20;
     for (qsizetype at = 0; at < stream.size(); at += chunkSize)
@@ -180,8 +179,7 @@ bool Encode(const QImage& image, QIODevice& device, QString& reason)
 
 } // namespace
 
-PngOutput::PngOutput(const QString& path)
-    : FPath(path)
+PngOutput::PngOutput(const QString& path) : FPath(path)
 {
 }
 
@@ -194,8 +192,8 @@ PngOutput::~PngOutput()
 
 QString PngOutput::Failure(const QString& reason) const
 {
-    return QStringLiteral("cannot write %1: %2").arg(ToStandardOutput() ? QStringLiteral("to standard output") : FPath,
-                                                     reason);
+    return QStringLiteral("cannot write %1: %2")
+        .arg(ToStandardOutput() ? QStringLiteral("to standard output") : FPath, reason);
 }
 
 namespace {
@@ -240,7 +238,8 @@ bool PngOutput::Open(QString& error)
     // What is there now, the name itself and not what a link there names. The file put in
     // place is a new regular file: a FIFO or a device would be replaced by one, which is never
     // what naming it meant.
-    struct stat status {};
+    struct stat status {
+    };
     if (::fstatat(FFolder, FName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
             error = Failure(QStringLiteral("not a regular file"));
@@ -269,10 +268,10 @@ bool PngOutput::CreateTemporary(QString& reason)
 {
     // Readable by nobody else while it is written; given its mode when it is put in place.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        FTemporaryName = ".vorlane-" + QByteArray::number(quint64(::getpid())) + "-" +
-                         QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ".tmp";
-        FDescriptor = ::openat(FFolder, FTemporaryName.constData(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        FTemporaryName = ".vorlane-" + QByteArray::number(quint64(::getpid())) + "-"
+            + QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ".tmp";
+        FDescriptor
+            = ::openat(FFolder, FTemporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (FDescriptor >= 0)
             break;
         if (errno != EEXIST) {
@@ -335,10 +334,11 @@ bool PngOutput::PutInPlace(QString& reason)
             return false;
         }
         // A file system that cannot swap: a plain rename after one more look.
-        struct stat now {};
+        struct stat now {
+        };
         const bool same = ::fstatat(FFolder, FName.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
-                              ? FExisted && now.st_dev == FDevice && now.st_ino == FInode
-                              : !FExisted && errno == ENOENT;
+            ? FExisted && now.st_dev == FDevice && now.st_ino == FInode
+            : !FExisted && errno == ENOENT;
         if (!same) {
             reason = QStringLiteral("the path changed while the picture was made");
             return false;
@@ -356,9 +356,10 @@ bool PngOutput::PutInPlace(QString& reason)
     if (!FExisted)
         return true;
     // The temporary name now holds what was at the path.
-    struct stat taken {};
-    const bool same = ::fstatat(FFolder, FTemporaryName.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      taken.st_dev == FDevice && taken.st_ino == FInode;
+    struct stat taken {
+    };
+    const bool same = ::fstatat(FFolder, FTemporaryName.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0
+        && taken.st_dev == FDevice && taken.st_ino == FInode;
     if (!same) {
         // Only once it is back at the path is the temporary name ours again to remove.
         if (::renameat2(FFolder, FTemporaryName.constData(), FFolder, FName.constData(), RENAME_EXCHANGE) == 0)

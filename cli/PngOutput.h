@@ -18,7 +18,8 @@ namespace VorlaneCli {
 // the last name, never the path again. A symbolic link at the path is itself replaced, its
 // target never written (name the target to write that); a regular file there gives the new one
 // its mode and owner.
-class PngOutput {
+class PngOutput
+{
 public:
     explicit PngOutput(const QString& path);
     ~PngOutput(); // a file not committed is discarded
@@ -39,11 +40,11 @@ private:
     void Discard();
 
     QString FPath;
-    QByteArray FName;        // the last part of the path, in the folder's descriptor
+    QByteArray FName; // the last part of the path, in the folder's descriptor
     QByteArray FTemporaryName;
     int FFolder = -1;
-    int FDescriptor = -1;    // the temporary file
-    QFile FFile;             // FDescriptor, or standard output
+    int FDescriptor = -1; // the temporary file
+    QFile FFile;          // FDescriptor, or standard output
 
     // What was at the path when it was opened: nothing, a regular file or a link.
     bool FExisted = false;

@@ -27,8 +27,7 @@ void WriteStderr(const std::string& text)
 
 } // namespace
 
-ProgressLine::ProgressLine()
-    : FEnabled(::isatty(STDERR_FILENO) == 1)
+ProgressLine::ProgressLine() : FEnabled(::isatty(STDERR_FILENO) == 1)
 {
     if (!FEnabled)
         return;

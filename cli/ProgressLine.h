@@ -12,7 +12,8 @@ namespace VorlaneCli {
 // a terminal and a step has been running for a while, and it is erased when the step ends, so
 // quick runs and redirected output stay silent. A helper thread draws the line because the long
 // steps (decoding, turning) run inside the control and do not call back while they work.
-class ProgressLine {
+class ProgressLine
+{
 public:
     ProgressLine();
     ~ProgressLine();

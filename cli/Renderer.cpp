@@ -62,8 +62,7 @@ const Vorlane::PixelBuffer& BufferOf(BufferName buffer, const TurnEngine& engine
 
 // The --mapping handler as the engine runs it. height gives the client height at the time of
 // each call: a resize rebuilds the mapping with the new one.
-template <typename Height>
-TurnEngine::Mapping MappingOf(MappingName mapping, Height height)
+template <typename Height> TurnEngine::Mapping MappingOf(MappingName mapping, Height height)
 {
     switch (mapping) {
     case MappingName::Identity: return IdentityMapping;
@@ -75,8 +74,7 @@ TurnEngine::Mapping MappingOf(MappingName mapping, Height height)
 
 // Which of the buffers a refused allocation of width x height was for, in pipeline order; the
 // refusal record knows only the size. Owner: the control or the engine, which give the same sizes.
-template <typename Owner>
-const char* BufferSized(int width, int height, Owner& owner)
+template <typename Owner> const char* BufferSized(int width, int height, Owner& owner)
 {
     if (width == owner.Picture()->Width() && height == owner.Picture()->Height())
         return "source";
@@ -94,9 +92,9 @@ const char* BufferSized(int width, int height, Owner& owner)
 template <typename Owner>
 std::string RefusedMessage(const Vorlane::RefusedAllocation& refused, Owner& owner, const std::string& input)
 {
-    std::string text = input + ": the " + BufferSized(refused.Width, refused.Height, owner) + " buffer, " +
-                       std::to_string(refused.Width) + " x " + std::to_string(refused.Height) + " pixels, needs " +
-                       std::to_string(Vorlane::MebibytesRoundedUp(refused.Bytes)) + " MiB";
+    std::string text = input + ": the " + BufferSized(refused.Width, refused.Height, owner) + " buffer, "
+        + std::to_string(refused.Width) + " x " + std::to_string(refused.Height) + " pixels, needs "
+        + std::to_string(Vorlane::MebibytesRoundedUp(refused.Bytes)) + " MiB";
     if (refused.OverBudget)
         text += ", over the memory budget of " + std::to_string(Vorlane::MemoryBudgetBytes >> 20) + " MiB";
     else
@@ -127,9 +125,8 @@ QImage ComposeClientArea(QWidget& surface, TVorlane& control)
 // The image a run writes could not be had: names it and its size.
 std::string NoMemoryForOutput(const std::string& what, int width, int height, int bytesPerPixel)
 {
-    return "not enough memory for " + what + ", " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels (" + std::to_string(Vorlane::MebibytesRoundedUp(int64_t(width) * height * bytesPerPixel)) +
-           " MiB)";
+    return "not enough memory for " + what + ", " + std::to_string(width) + " x " + std::to_string(height) + " pixels ("
+        + std::to_string(Vorlane::MebibytesRoundedUp(int64_t(width) * height * bytesPerPixel)) + " MiB)";
 }
 
 // Counts the buffers refused since the render began: an empty buffer is then memory that could
@@ -147,8 +144,7 @@ private:
 // The picture's load progress on the progress line; the rebuild that follows its end is the turn.
 TProgressEvent LoadProgress(ProgressLine& progress, const std::string& shownName)
 {
-    return [&progress, shownName](TObject*, TProgressStage stage, uint8_t percent, bool, const TRect&,
-                                  const QString&) {
+    return [&progress, shownName](TObject*, TProgressStage stage, uint8_t percent, bool, const TRect&, const QString&) {
         if (stage == psStarting)
             progress.Begin("loading " + shownName);
         else if (stage == psRunning)
@@ -178,13 +174,14 @@ bool LoadPicture(TPicture& picture, const QString& input, ProgressLine& progress
 int CheckTurnedSize(int width, int height, const RenderOptions& options)
 {
     if (width == 0 || height == 0) {
-        PrintError(options.Input + ": the turned picture has no size to show (empty, or over 65535 pixels); "
-                                   "give --size");
+        PrintError(options.Input
+                   + ": the turned picture has no size to show (empty, or over 65535 pixels); "
+                     "give --size");
         return ExitFailure;
     }
     if (int64_t(width) * height > MaxClientPixels) {
-        PrintError(options.Input + ": the turned picture, " + std::to_string(width) + "x" + std::to_string(height) +
-                   ", is larger than " + std::to_string(MaxClientPixels) + " pixels in all; give a smaller --size");
+        PrintError(options.Input + ": the turned picture, " + std::to_string(width) + "x" + std::to_string(height)
+                   + ", is larger than " + std::to_string(MaxClientPixels) + " pixels in all; give a smaller --size");
         return ExitFailure;
     }
     return ExitOk;
@@ -221,8 +218,8 @@ void ApplySettings(TurnEngine& engine, const RenderOptions& options)
     engine.SetRotationAngle(options.Angle);
 }
 
-int ImageOfBuffer(BufferName name, TurnEngine& engine, const RenderOptions& options,
-                  const RefusalWatch& refusals, QImage& image)
+int ImageOfBuffer(BufferName name, TurnEngine& engine, const RenderOptions& options, const RefusalWatch& refusals,
+                  QImage& image)
 {
     const Vorlane::PixelBuffer& buffer = BufferOf(name, engine);
     if (buffer.IsEmpty() && refusals.Refused()) {
@@ -230,8 +227,8 @@ int ImageOfBuffer(BufferName name, TurnEngine& engine, const RenderOptions& opti
         return ExitFailure;
     }
     if (buffer.IsEmpty()) {
-        PrintError(std::string("the ") + NameOf(name) + " buffer is empty with these settings: " +
-                   WhyEmpty(name, engine) + "; nothing written");
+        PrintError(std::string("the ") + NameOf(name)
+                   + " buffer is empty with these settings: " + WhyEmpty(name, engine) + "; nothing written");
         return ExitEmptyBuffer;
     }
     image = BufferToImage(buffer);
@@ -284,10 +281,9 @@ void ApplySettings(TVorlane& control, const RenderOptions& options)
     control.SetProportional(options.Proportional);
     control.SetTransparent(options.Transparent);
     if (options.Mapping) {
-        control.OnCustomMapping = [mapping = MappingOf(*options.Mapping, [&control] { return control.Height(); })](
-                                      TObject*, uint16_t AU, uint16_t AV, float& AX, float& AY) {
-            mapping(AU, AV, AX, AY);
-        };
+        control.OnCustomMapping
+            = [mapping = MappingOf(*options.Mapping, [&control] { return control.Height(); })](
+                  TObject*, uint16_t AU, uint16_t AV, float& AX, float& AY) { mapping(AU, AV, AX, AY); };
         control.SetCustomMapping(true);
     }
     control.SetRotationAngle(options.Angle);
@@ -310,9 +306,8 @@ int SizeToTurnedPicture(TVorlane& control, const RenderOptions& options, Progres
     return ExitOk;
 }
 
-int ImageOfClientArea(QWidget& surface, TVorlane& control, const RenderOptions& options,
-                      const RefusalWatch& refusals, ProgressLine& progress, const std::string& shownName,
-                      QImage& image)
+int ImageOfClientArea(QWidget& surface, TVorlane& control, const RenderOptions& options, const RefusalWatch& refusals,
+                      ProgressLine& progress, const std::string& shownName, QImage& image)
 {
     if (refusals.Refused()) {
         PrintError(RefusedMessage(Vorlane::LastRefusedAllocation(), control, options.Input));

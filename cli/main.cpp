@@ -30,8 +30,7 @@ int main(int argc, char** argv)
         std::fputs("\n", stderr);
         std::fputs(UsageText(), stderr);
         return ExitUsage;
-    case CommandLine::Action::Render:
-        break;
+    case CommandLine::Action::Render: break;
     }
     return RunRender(command.Options);
 }

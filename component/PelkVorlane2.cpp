@@ -7,7 +7,6 @@
 
 #include "ScopedFlag.h"
 
-
 #include <QShowEvent>
 
 #include <cmath>
@@ -22,16 +21,14 @@ const char* const kHomepage = "https://vorlane.example.org/";
 
 } // namespace
 
-TVorlane::TVorlane(QWidget* parent)
-    : TGraphicControl(parent), FEngine(std::make_unique<TurnEngine>())
+TVorlane::TVorlane(QWidget* parent) : TGraphicControl(parent), FEngine(std::make_unique<TurnEngine>())
 {
     SetControlStyle(ControlStyle() | csReplicatable);
     Picture()->OnChange = [this](TObject* sender) { PictureContainerChanged(sender); };
     // Virtual, so a descendant that overrides PictureProgress receives the reports.
-    Picture()->OnProgress = [this](TObject* sender, TProgressStage stage, uint8_t percentDone, bool redrawNow,
-                                   const TRect& r, const QString& msg) {
-        PictureProgress(sender, stage, percentDone, redrawNow, r, msg);
-    };
+    Picture()->OnProgress
+        = [this](TObject* sender, TProgressStage stage, uint8_t percentDone, bool redrawNow, const TRect& r,
+                 const QString& msg) { PictureProgress(sender, stage, percentDone, redrawNow, r, msg); };
     // The mapping a pass runs is the handler assigned at its start, copied, with the control as
     // the sender.
     FEngine->SetMappingSource([this]() -> TurnEngine::Mapping {
@@ -155,8 +152,7 @@ void TVorlane::WritePictureSource(const QString& path)
     ReportingFailures(this, [this] { LoadPictureSource(QString()); });
     FPictureSource = path;
     FPictureSourceUnread = true;
-    qWarning("%s: cannot show the picture \"%s\": %s", qPrintable(objectName()), qPrintable(path),
-             qPrintable(message));
+    qWarning("%s: cannot show the picture \"%s\": %s", qPrintable(objectName()), qPrintable(path), qPrintable(message));
     Q_EMIT PictureLoadFailed(path, message);
 }
 

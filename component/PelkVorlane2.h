@@ -58,8 +58,8 @@ class VORLANE_EXPORT TVorlane : public TGraphicControl
     Q_PROPERTY(bool Center READ Center WRITE WriteCenter NOTIFY CenterChanged)
     Q_PROPERTY(bool CustomMapping READ CustomMapping WRITE WriteCustomMapping NOTIFY CustomMappingChanged)
     Q_PROPERTY(QString Homepage READ Homepage WRITE SetHomepage STORED false)
-    Q_PROPERTY(bool IncrementalDisplay READ IncrementalDisplay WRITE WriteIncrementalDisplay
-                   NOTIFY IncrementalDisplayChanged)
+    Q_PROPERTY(
+        bool IncrementalDisplay READ IncrementalDisplay WRITE WriteIncrementalDisplay NOTIFY IncrementalDisplayChanged)
     Q_PROPERTY(QString Picture READ PictureSource WRITE WritePictureSource NOTIFY PictureChanged)
     Q_PROPERTY(bool Proportional READ Proportional WRITE WriteProportional NOTIFY ProportionalChanged)
     Q_PROPERTY(double RotationAngle READ RotationAngle WRITE WriteRotationAngle NOTIFY RotationAngleChanged)

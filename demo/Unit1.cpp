@@ -24,12 +24,11 @@ double Stepped(double angle)
     return static_cast<double>(static_cast<long double>(angle) + kRotationStep);
 }
 
-}  // namespace
+} // namespace
 
 // Reads the description and hands each component to its field as soon as it exists, so that the
 // fields are in place before any event is bound, any Loaded() runs or OnCreate fires.
-struct TForm1Description : Ui::TForm1
-{
+struct TForm1Description : Ui::TForm1 {
     explicit TForm1Description(::TForm1& form) : Form(form) {}
 
     void setupUi(TForm* root)
@@ -57,8 +56,7 @@ struct TForm1Description : Ui::TForm1
     ::TForm1& Form;
 };
 
-TForm1::TForm1(QWidget* parent)
-    : TForm(parent)
+TForm1::TForm1(QWidget* parent) : TForm(parent)
 {
     RegisterHandlers();
     TForm1Description description(*this);

@@ -10,7 +10,8 @@
 
 namespace VorlaneFuzz {
 
-class ByteReader {
+class ByteReader
+{
 public:
     ByteReader(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
 
@@ -54,9 +55,20 @@ private:
 };
 
 // Little-endian writers for the seed makers, so seeds and readers agree on the layout.
-inline void PutByte(std::string& s, uint8_t b) { s.push_back(char(b)); }
-inline void PutWord16(std::string& s, uint16_t w) { PutByte(s, uint8_t(w)); PutByte(s, uint8_t(w >> 8)); }
-inline void PutWord32(std::string& s, uint32_t w) { PutWord16(s, uint16_t(w)); PutWord16(s, uint16_t(w >> 16)); }
+inline void PutByte(std::string& s, uint8_t b)
+{
+    s.push_back(char(b));
+}
+inline void PutWord16(std::string& s, uint16_t w)
+{
+    PutByte(s, uint8_t(w));
+    PutByte(s, uint8_t(w >> 8));
+}
+inline void PutWord32(std::string& s, uint32_t w)
+{
+    PutWord16(s, uint16_t(w));
+    PutWord16(s, uint16_t(w >> 16));
+}
 inline void PutFloat(std::string& s, float f)
 {
     uint32_t bits;

@@ -72,8 +72,9 @@ Pictures& ThePictures()
         Save(*p, "a.bmp", Encode(Gradient(7, 5, false), "bmp"));
         Save(*p, "b.png", Encode(Gradient(6, 4, true), "png"));
         Save(*p, "c.ico", Encode(Gradient(16, 16, true), "ico"));
-        Save(*p, "d.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='7'>"
-                          "<rect x='1' y='1' width='5' height='4' fill='red' fill-opacity='0.5'/></svg>");
+        Save(*p, "d.svg",
+             "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='7'>"
+             "<rect x='1' y='1' width='5' height='4' fill='red' fill-opacity='0.5'/></svg>");
         Save(*p, "e.bmp", Encode(Gradient(1, 1, false), "bmp"));
         Save(*p, "f.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='0' height='5'/>");
         Save(*p, "g.bmp", Encode(Gradient(200, 2, false), "bmp"));
@@ -95,15 +96,19 @@ struct Run {
     QWidget Parent;
     TVorlane* Control;
     std::vector<float> Tail; // values for handler kind 5
-    HandlerSpec Handler;       // the one assigned last
-    HandlerSpec MappedWith;    // the one in force at the last mapping rebuild
+    HandlerSpec Handler;     // the one assigned last
+    HandlerSpec MappedWith;  // the one in force at the last mapping rebuild
     bool Threw = false;
     int Calls = 0;
     HandlerSpec LastCalled;
     bool InQt = false;
     int LastCalledInRebuild = -1; // the mapping rebuild count at the last call
 
-    Run() { Parent.resize(160, 140); Control = new TVorlane(&Parent); }
+    Run()
+    {
+        Parent.resize(160, 140);
+        Control = new TVorlane(&Parent);
+    }
 };
 
 void Mutate(TVorlane& c, uint8_t what)
@@ -136,9 +141,15 @@ TMappingEvent MakeHandler(const HandlerSpec spec, Run* run, bool live)
         run->LastCalledInRebuild = run->Control->RebuildCounters().Mapped;
         switch (spec.Kind) {
         case 1: break;
-        case 2: ax = au; ay = av; break;
+        case 2:
+            ax = au;
+            ay = av;
+            break;
         case 3: ax = std::numeric_limits<float>::quiet_NaN(); break;
-        case 4: ax = SpecialFloat(spec.Parameter + au, 9, 7); ay = SpecialFloat(spec.Parameter + 3 * av, 9, 7); break;
+        case 4:
+            ax = SpecialFloat(spec.Parameter + au, 9, 7);
+            ay = SpecialFloat(spec.Parameter + 3 * av, 9, 7);
+            break;
         case 5:
             if (!run->Tail.empty()) {
                 ax = run->Tail[(au * 31u + av) % run->Tail.size()];
@@ -306,7 +317,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const uint8_t i = r.Byte() % (pictures.Paths.size() + 1);
                 const QString before = c.PictureSource();
                 TGraphic* graphic = c.Picture()->Graphic();
-                const QString path = i < pictures.Paths.size() ? pictures.Paths[i] : ScratchDir().filePath("absent.png");
+                const QString path
+                    = i < pictures.Paths.size() ? pictures.Paths[i] : ScratchDir().filePath("absent.png");
                 try {
                     c.SetPictureSource(path);
                 } catch (const EInvalidGraphic&) {
@@ -349,7 +361,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else if (c.RebuildCounters().Mapped != mappedBefore)
             run.MappedWith = c.OnCustomMapping ? run.Handler : HandlerSpec{};
         if (trace)
-            std::fprintf(stderr, "op %d: angle %g, bounds %d %d %d x %d, switches S%d P%d C%d T%d M%d A%d, picture %d x %d, "
+            std::fprintf(stderr,
+                         "op %d: angle %g, bounds %d %d %d x %d, switches S%d P%d C%d T%d M%d A%d, picture %d x %d, "
                          "handler %d/%d, mapped with %d, buffers %d x %d, %d x %d, %d x %d, %d x %d\n",
                          op, c.RotationAngle(), c.Left(), c.Top(), c.Width(), c.Height(), c.Stretch(), c.Proportional(),
                          c.Center(), c.Transparent(), c.CustomMapping(), c.AutoSize(), c.Picture()->Width(),

@@ -29,12 +29,40 @@ namespace VorlaneFuzz {
 inline double SpecialAngle(uint8_t index)
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
-    const double table[] = {
-        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(), inf, -inf,
-        0.0, -0.0, 1e300, -1e300, std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
-        std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
-        std::numeric_limits<double>::min(), 360, -360, 720, 725.5, -90, 45, 30, 90, 180, 270, 359.5,
-        -1e-20, 1e-20, 1e15 + 0.5, 9007199254740993.0, 1e20, 60, 0.5, 1, 89.999999999, 1e-300};
+    const double table[] = {std::numeric_limits<double>::quiet_NaN(),
+                            -std::numeric_limits<double>::quiet_NaN(),
+                            inf,
+                            -inf,
+                            0.0,
+                            -0.0,
+                            1e300,
+                            -1e300,
+                            std::numeric_limits<double>::max(),
+                            -std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::denorm_min(),
+                            -std::numeric_limits<double>::denorm_min(),
+                            std::numeric_limits<double>::min(),
+                            360,
+                            -360,
+                            720,
+                            725.5,
+                            -90,
+                            45,
+                            30,
+                            90,
+                            180,
+                            270,
+                            359.5,
+                            -1e-20,
+                            1e-20,
+                            1e15 + 0.5,
+                            9007199254740993.0,
+                            1e20,
+                            60,
+                            0.5,
+                            1,
+                            89.999999999,
+                            1e-300};
     constexpr int n = sizeof table / sizeof table[0];
     return table[index % n];
 }

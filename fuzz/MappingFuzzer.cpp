@@ -64,19 +64,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const int cw = in.ClientWidth, ch = in.ClientHeight;
     const int w = in.SourceWidth, h = in.SourceHeight;
-    struct Call { int AU, AV; float AX, AY; };
+    struct Call {
+        int AU, AV;
+        float AX, AY;
+    };
     std::vector<Call> calls;
 
     auto handler = [&](uint16_t au, uint16_t av, float& ax, float& ay) {
         const MappingAnswer none;
         const MappingAnswer& a = in.Answers.empty() ? none : in.Answers[calls.size() % in.Answers.size()];
         switch (a.Op) {
-        case 1: ax = a.X; ay = a.Y; break;
-        case 2: ax = SpecialFloat(a.A, w, h); ay = SpecialFloat(a.B, w, h); break;
-        case 3: ax += a.X; ay += a.Y; break;
-        case 4: ax = float(au) + a.X; ay = float(av) + a.Y; break;
-        case 5: ax = SpecialFloat(a.A, w, h); ay = a.Y; break;
-        case 6: if (a.A == 0xA5) throw HandlerThrew(); break;
+        case 1:
+            ax = a.X;
+            ay = a.Y;
+            break;
+        case 2:
+            ax = SpecialFloat(a.A, w, h);
+            ay = SpecialFloat(a.B, w, h);
+            break;
+        case 3:
+            ax += a.X;
+            ay += a.Y;
+            break;
+        case 4:
+            ax = float(au) + a.X;
+            ay = float(av) + a.Y;
+            break;
+        case 5:
+            ax = SpecialFloat(a.A, w, h);
+            ay = a.Y;
+            break;
+        case 6:
+            if (a.A == 0xA5)
+                throw HandlerThrew();
+            break;
         default: break;
         }
         calls.push_back({au, av, ax, ay});

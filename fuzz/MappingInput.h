@@ -33,13 +33,32 @@ inline float SpecialFloat(uint8_t index, int w, int h)
 {
     constexpr float inf = std::numeric_limits<float>::infinity();
     const float table[] = {
-        std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
-        std::numeric_limits<float>::signaling_NaN(), inf, -inf, 0.0f, -0.0f,
-        std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
-        std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
-        -std::numeric_limits<float>::max(), static_cast<float>(1e300), 1e30f, -1e30f,
-        -1.0f, std::nextafter(-1.0f, 0.0f), -0.5f, 0.5f, 1.0f, 2147483648.0f, -2147483648.0f,
-        4294967296.0f, 16777217.0f, 65535.0f, 65536.0f,
+        std::numeric_limits<float>::quiet_NaN(),
+        -std::numeric_limits<float>::quiet_NaN(),
+        std::numeric_limits<float>::signaling_NaN(),
+        inf,
+        -inf,
+        0.0f,
+        -0.0f,
+        std::numeric_limits<float>::denorm_min(),
+        -std::numeric_limits<float>::denorm_min(),
+        std::numeric_limits<float>::min(),
+        std::numeric_limits<float>::max(),
+        -std::numeric_limits<float>::max(),
+        static_cast<float>(1e300),
+        1e30f,
+        -1e30f,
+        -1.0f,
+        std::nextafter(-1.0f, 0.0f),
+        -0.5f,
+        0.5f,
+        1.0f,
+        2147483648.0f,
+        -2147483648.0f,
+        4294967296.0f,
+        16777217.0f,
+        65535.0f,
+        65536.0f,
     };
     constexpr int n = sizeof table / sizeof table[0];
     if (index < n)
@@ -90,11 +109,26 @@ inline MappingInput ReadMappingInput(const uint8_t* data, size_t size)
         MappingAnswer a;
         a.Op = r.Byte() % 8;
         switch (a.Op) {
-        case 1: a.X = r.RawFloat(); a.Y = r.RawFloat(); break;
-        case 2: a.A = r.Byte(); a.B = r.Byte(); break;
-        case 3: a.X = float(int16_t(r.Word16())) / 256.0f; a.Y = float(int16_t(r.Word16())) / 256.0f; break;
-        case 4: a.X = float(int8_t(r.Byte())) / 16.0f; a.Y = float(int8_t(r.Byte())) / 16.0f; break;
-        case 5: a.A = r.Byte(); a.Y = r.RawFloat(); break;
+        case 1:
+            a.X = r.RawFloat();
+            a.Y = r.RawFloat();
+            break;
+        case 2:
+            a.A = r.Byte();
+            a.B = r.Byte();
+            break;
+        case 3:
+            a.X = float(int16_t(r.Word16())) / 256.0f;
+            a.Y = float(int16_t(r.Word16())) / 256.0f;
+            break;
+        case 4:
+            a.X = float(int8_t(r.Byte())) / 16.0f;
+            a.Y = float(int8_t(r.Byte())) / 16.0f;
+            break;
+        case 5:
+            a.A = r.Byte();
+            a.Y = r.RawFloat();
+            break;
         case 6: a.A = r.Byte(); break;
         default: a.Op = 0; break;
         }

@@ -39,7 +39,9 @@ int main(int argc, char** argv)
         std::string s = Header(3, 2, 5, 4, 0x00FFFFFFu, 2);
         for (uint32_t p : {0xFF0000FFu, 0x80FF00FFu, 0x00000000u, 0xFFFFFFFFu, 0x7F102030u, 0x01FFFFFFu})
             PutWord32(s, p);
-        PutByte(s, 4); PutByte(s, 0); PutByte(s, 0);
+        PutByte(s, 4);
+        PutByte(s, 0);
+        PutByte(s, 0);
         seeds.push_back(s);
     }
 
@@ -47,7 +49,9 @@ int main(int argc, char** argv)
     {
         std::string s = Header(4, 3, 9, 9, 0x00102030u, 0);
         for (int i = 0; i < 40; ++i) {
-            PutByte(s, 2); PutByte(s, uint8_t(i)); PutByte(s, uint8_t(39 - i));
+            PutByte(s, 2);
+            PutByte(s, uint8_t(i));
+            PutByte(s, uint8_t(39 - i));
         }
         seeds.push_back(s);
     }
@@ -55,28 +59,41 @@ int main(int argc, char** argv)
     // NaN, infinities and the edges of acceptance as raw floats.
     {
         std::string s = Header(4, 3, 6, 6, 0, 0);
-        const float values[][2] = {{-1.0f, 0.0f}, {4.0f, 0.0f}, {-0.5f, 0.0f}, {3.999f, 2.999f},
-                                   {-0.999f, -0.999f}, {1e-45f, -0.0f}, {2.5f, 1.5f}, {1e38f, -1e38f}};
+        const float values[][2] = {{-1.0f, 0.0f},      {4.0f, 0.0f},    {-0.5f, 0.0f}, {3.999f, 2.999f},
+                                   {-0.999f, -0.999f}, {1e-45f, -0.0f}, {2.5f, 1.5f},  {1e38f, -1e38f}};
         for (const auto& v : values) {
-            PutByte(s, 1); PutFloat(s, v[0]); PutFloat(s, v[1]);
+            PutByte(s, 1);
+            PutFloat(s, v[0]);
+            PutFloat(s, v[1]);
         }
-        PutByte(s, 5); PutByte(s, 0); PutFloat(s, 1.0f);
+        PutByte(s, 5);
+        PutByte(s, 0);
+        PutFloat(s, 1.0f);
         seeds.push_back(s);
     }
 
     // Small offsets around the proposal and around (AU, AV).
     {
         std::string s = Header(7, 5, 20, 13, 0x00808080u, 0);
-        PutByte(s, 3); PutWord16(s, uint16_t(-128)); PutWord16(s, 64);
-        PutByte(s, 4); PutByte(s, uint8_t(-8)); PutByte(s, 8);
-        PutByte(s, 3); PutWord16(s, 300); PutWord16(s, uint16_t(-300));
+        PutByte(s, 3);
+        PutWord16(s, uint16_t(-128));
+        PutWord16(s, 64);
+        PutByte(s, 4);
+        PutByte(s, uint8_t(-8));
+        PutByte(s, 8);
+        PutByte(s, 3);
+        PutWord16(s, 300);
+        PutWord16(s, uint16_t(-300));
         seeds.push_back(s);
     }
 
     // A handler that throws part-way, a failed allocation, a zero client side, the largest sizes.
     {
         std::string s = Header(2, 2, 4, 4, 0, 0);
-        PutByte(s, 0); PutByte(s, 0); PutByte(s, 6); PutByte(s, 0xA5);
+        PutByte(s, 0);
+        PutByte(s, 0);
+        PutByte(s, 6);
+        PutByte(s, 0xA5);
         seeds.push_back(s);
     }
     seeds.push_back(Header(3, 3, 8, 8, 0, 1));

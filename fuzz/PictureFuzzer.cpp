@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const double angle = kAngles[data[1] % (sizeof kAngles / sizeof kAngles[0])];
     const uint8_t settings = data[2];
 
-    const QString path = ScratchDir().filePath(format.isEmpty() ? QStringLiteral("input") : QStringLiteral("input.") + format);
+    const QString path
+        = ScratchDir().filePath(format.isEmpty() ? QStringLiteral("input") : QStringLiteral("input.") + format);
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -80,7 +80,8 @@ std::string PngHeader(uint32_t w, uint32_t h)
 
 // One transparent pixel, the smallest GIF there is.
 const std::string kGif1x1("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
-                          "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;",
+                          "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                          "D\x01\x00;",
                           43);
 
 // A chunk as a PNG file holds it: length, type, data, CRC.
@@ -114,8 +115,8 @@ std::string DataUri(const char* type, const std::string& bytes)
 std::string SvgShowing(const std::string& uri)
 {
     return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='9' "
-           "height='7'><rect width='5' height='4' fill='red'/><image width='9' height='7' xlink:href='" +
-           uri + "'/></svg>";
+           "height='7'><rect width='5' height='4' fill='red'/><image width='9' height='7' xlink:href='"
+        + uri + "'/></svg>";
 }
 
 // Levels of `fan` uses, each of the one below: fan^levels rectangles.
@@ -129,7 +130,8 @@ std::string UseFanOut(int levels, int fan)
         defs += "</g>";
     }
     return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='9' "
-           "height='7'>" + defs + "</defs><use xlink:href='#u" + std::to_string(levels) + "'/></svg>";
+           "height='7'>"
+        + defs + "</defs><use xlink:href='#u" + std::to_string(levels) + "'/></svg>";
 }
 
 // A 16 x 16 RLE8 bitmap whose stream ends after one run of 5 pixels.
@@ -155,10 +157,9 @@ std::string RleBitmap()
     return s + std::string("\x05\x09\x00\x01", 4);
 }
 
-const char* const kSvg =
-    "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='7'>"
-    "<rect x='1' y='1' width='5' height='4' fill='red' fill-opacity='0.5'/>"
-    "<circle cx='6' cy='4' r='3' fill='blue'/></svg>";
+const char* const kSvg = "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='7'>"
+                         "<rect x='1' y='1' width='5' height='4' fill='red' fill-opacity='0.5'/>"
+                         "<circle cx='6' cy='4' r='3' fill='blue'/></svg>";
 
 } // namespace
 
@@ -207,18 +208,22 @@ int main(int argc, char** argv)
         Seed(Svg, 1, 0, SvgShowing(DataUri("image/jpeg", Encoded(opaque, "jpg")))),
         // <use> fan-out: a thousand rectangles from three levels of ten; a loop.
         Seed(Svg, 1, 0, UseFanOut(3, 10)),
-        Seed(Svg, 0, 0, "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
-                        "width='9' height='7'><g id='g'><rect width='2' height='2'/><use xlink:href='#g'/></g></svg>"),
-        Seed(Svg, 1, 0, "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='7'><polyline fill='none' "
-                        "stroke='black' stroke-dasharray='0.5' points='0,0 9,7 0,7 9,0 4,3'/><path "
-                        "d='M1 1L8 6l-3.5.5e1Z'/></svg>"),
+        Seed(Svg, 0, 0,
+             "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+             "width='9' height='7'><g id='g'><rect width='2' height='2'/><use xlink:href='#g'/></g></svg>"),
+        Seed(Svg, 1, 0,
+             "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='7'><polyline fill='none' "
+             "stroke='black' stroke-dasharray='0.5' points='0,0 9,7 0,7 9,0 4,3'/><path "
+             "d='M1 1L8 6l-3.5.5e1Z'/></svg>"),
         // PNG text chunks, plain, compressed and international, and one that claims 2 GiB.
         Seed(Png, 1, 0, PngWith(Encoded(alpha, "png"), PngChunk("tEXt", std::string("Comment\0hello", 13)))),
-        Seed(Png, 1, 0, PngWith(Encoded(opaque, "png"),
-                                PngChunk("zTXt", std::string("Comment\0\0", 9) + Deflated(std::string(100000, ' '))))),
-        Seed(Png, 1, 0, PngWith(Encoded(opaque, "png"),
-                                PngChunk("iTXt", std::string("Comment\0\1\0\0\0", 12) + Deflated("text")) +
-                                    PngChunk("iCCP", std::string("icc\0\0", 5) + Deflated(std::string(4000, 'x'))))),
+        Seed(Png, 1, 0,
+             PngWith(Encoded(opaque, "png"),
+                     PngChunk("zTXt", std::string("Comment\0\0", 9) + Deflated(std::string(100000, ' '))))),
+        Seed(Png, 1, 0,
+             PngWith(Encoded(opaque, "png"),
+                     PngChunk("iTXt", std::string("Comment\0\1\0\0\0", 12) + Deflated("text"))
+                         + PngChunk("iCCP", std::string("icc\0\0", 5) + Deflated(std::string(4000, 'x'))))),
         Seed(Png, 1, 0, PngWith(Encoded(opaque, "png"), std::string("\x7f\xff\xff\xfftEXtkey", 11))),
         // An SVG document by a raster name.
         Seed(Png, 1, 0, SvgShowing("input.png")),

@@ -50,8 +50,7 @@ inline QImage PaintOffscreen(QWidget& parent, Vorlane::TVorlane& control)
 {
     QImage image(parent.size(), QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    parent.render(&image, QPoint(0, 0), QRegion(parent.rect()),
-                  QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    parent.render(&image, QPoint(0, 0), QRegion(parent.rect()), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     if (control.Painting())
         Fail("Painting still set after a paint");
     return image;

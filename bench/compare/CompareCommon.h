@@ -136,8 +136,8 @@ inline double CpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 constexpr double MiB = 1024.0 * 1024.0;
@@ -150,7 +150,8 @@ constexpr double MiB = 1024.0 * 1024.0;
 inline QString PicturePath(int width, int height)
 {
     const char* folder = std::getenv("COMPARE_PICTURES");
-    const QString dir = folder ? QString::fromLocal8Bit(folder) : QDir::temp().filePath(QStringLiteral("vorlane-compare"));
+    const QString dir
+        = folder ? QString::fromLocal8Bit(folder) : QDir::temp().filePath(QStringLiteral("vorlane-compare"));
     QDir().mkpath(dir);
     const QString path = QStringLiteral("%1/picture-%2x%3.png").arg(dir).arg(width).arg(height);
     if (QFile::exists(path))
@@ -184,7 +185,8 @@ inline void ShowExposed(QWidget& window)
 {
     window.show();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && std::chrono::steady_clock::now() < deadline)
+    while (!(window.windowHandle() && window.windowHandle()->isExposed())
+           && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCoreApplication::processEvents();
 }

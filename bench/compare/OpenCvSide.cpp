@@ -34,7 +34,8 @@ double Resize(int from, int to)
     std::vector<uint32_t> words = Compare::MixedWords(from, from, 2);
     const cv::Mat source(from, from, CV_8UC4, words.data());
     cv::Mat out;
-    return Compare::MedianMs(Compare::Runs(), [&] { cv::resize(source, out, cv::Size(to, to), 0, 0, cv::INTER_LINEAR); });
+    return Compare::MedianMs(Compare::Runs(),
+                             [&] { cv::resize(source, out, cv::Size(to, to), 0, 0, cv::INTER_LINEAR); });
 }
 
 double QuarterTurn(int side)

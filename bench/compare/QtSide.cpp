@@ -106,7 +106,8 @@ class TTurnedPictureWidget : public QWidget
 {
 public:
     TTurnedPictureWidget(QWidget* parent, const QImage& picture, bool shrinkToFit)
-        : QWidget(parent), FPicture(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
+        : QWidget(parent),
+          FPicture(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
           FShrinkToFit(shrinkToFit)
     {
     }

@@ -45,19 +45,21 @@ QString Scene(const char* scene, bool turned, const QString& picture)
     const QString angle = turned ? QStringLiteral("angle") : QStringLiteral("rotation");
     const QString head = QStringLiteral("import QtQuick\nimport Vorlane\n");
     if (std::strcmp(scene, "fifty") == 0)
-        return head + QStringLiteral("Rectangle { id: root; color: 'white'; property url picture\n"
-                                     "  Grid { columns: 10; Repeater { model: 50; %1 { width: 100; height: 100;"
-                                     " fillMode: %1.PreserveAspectFit; %2: 30; source: root.picture } } } }\n")
-                          .arg(item, angle);
+        return head
+            + QStringLiteral("Rectangle { id: root; color: 'white'; property url picture\n"
+                             "  Grid { columns: 10; Repeater { model: 50; %1 { width: 100; height: 100;"
+                             " fillMode: %1.PreserveAspectFit; %2: 30; source: root.picture } } } }\n")
+                  .arg(item, angle);
     const bool hidden = std::strcmp(scene, "hidden") == 0;
-    return head + QStringLiteral("Rectangle { id: root; color: 'white'; property bool spinning: false;"
-                                 " property int steps: 0\n"
-                                 "  %1 { anchors.fill: parent; source: '%5'; visible: %3;"
-                                 " fillMode: %1.PreserveAspectFit; on%4Changed: root.steps++\n"
-                                 "    NumberAnimation on %2 { running: root.spinning; from: 0; to: 360;"
-                                 " duration: 12000; loops: Animation.Infinite } } }\n")
-                      .arg(item, angle, hidden ? QStringLiteral("false") : QStringLiteral("true"),
-                           angle.left(1).toUpper() + angle.mid(1), picture);
+    return head
+        + QStringLiteral("Rectangle { id: root; color: 'white'; property bool spinning: false;"
+                         " property int steps: 0\n"
+                         "  %1 { anchors.fill: parent; source: '%5'; visible: %3;"
+                         " fillMode: %1.PreserveAspectFit; on%4Changed: root.steps++\n"
+                         "    NumberAnimation on %2 { running: root.spinning; from: 0; to: 360;"
+                         " duration: 12000; loops: Animation.Infinite } } }\n")
+              .arg(item, angle, hidden ? QStringLiteral("false") : QStringLiteral("true"),
+                   angle.left(1).toUpper() + angle.mid(1), picture);
 }
 
 // Runs the event loop until done() holds or 120 s have passed, looking every 5 ms (a loop that
@@ -112,8 +114,8 @@ int main(int argc, char** argv)
     const char* scene = argv[1];
     const bool turned = std::strcmp(argv[2], "turned") == 0;
     const bool fifty = std::strcmp(scene, "fifty") == 0;
-    const QUrl picture =
-        QUrl::fromLocalFile(fifty ? Compare::PicturePath(1000, 1000) : Compare::PicturePath(4000, 3000));
+    const QUrl picture
+        = QUrl::fromLocalFile(fifty ? Compare::PicturePath(1000, 1000) : Compare::PicturePath(4000, 3000));
 
     QTemporaryDir dir;
     const QString qmlPath = dir.filePath(QStringLiteral("scene.qml"));
@@ -133,18 +135,21 @@ int main(int argc, char** argv)
     std::vector<qint64> swaps;
     int firstTimed = -1, lastTimed = -1;
     double cpuAtFirst = 0, cpuAtLast = 0;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
-        ++frames;
-        swaps.push_back(clock.nsecsElapsed());
-        if (frames == firstTimed)
-            cpuAtFirst = Compare::CpuSeconds();
-        if (frames == lastTimed)
-            cpuAtLast = Compare::CpuSeconds();
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view,
+        [&] {
+            ++frames;
+            swaps.push_back(clock.nsecsElapsed());
+            if (frames == firstTimed)
+                cpuAtFirst = Compare::CpuSeconds();
+            if (frames == lastTimed)
+                cpuAtLast = Compare::CpuSeconds();
+        },
+        Qt::DirectConnection);
     view.setSource(QUrl::fromLocalFile(qmlPath));
     if (view.status() != QQuickView::Ready || !view.rootObject())
-        return Fail(qPrintable(QStringLiteral("the scene does not load: ") +
-                               (view.errors().isEmpty() ? QString() : view.errors().first().toString())));
+        return Fail(qPrintable(QStringLiteral("the scene does not load: ")
+                               + (view.errors().isEmpty() ? QString() : view.errors().first().toString())));
     view.resize(fifty ? QSize(1000, 500) : QSize(800, 600));
     view.show();
     QObject* root = view.rootObject();
@@ -199,10 +204,13 @@ int main(int argc, char** argv)
     {
         // Nothing but the scene's own work runs meanwhile: the last timed frame ends the loop.
         QEventLoop loop;
-        const auto connection = QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, [&] {
-            if (frames >= lastTimed)
-                loop.quit();
-        }, Qt::QueuedConnection);
+        const auto connection = QObject::connect(
+            &view, &QQuickWindow::frameSwapped, &loop,
+            [&] {
+                if (frames >= lastTimed)
+                    loop.quit();
+            },
+            Qt::QueuedConnection);
         QTimer::singleShot(120000, &loop, [&] { loop.exit(1); });
         const int stalled = loop.exec();
         QObject::disconnect(connection);

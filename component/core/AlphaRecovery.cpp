@@ -66,9 +66,8 @@ PixelWord UnmixPixel(uint8_t Rr, uint8_t Gr, uint8_t Br, uint8_t Rb, uint8_t Gb,
     return Unmix(Rr, Gr, Br, Rb, Gb, Bb, blendPixel, [](unsigned p, unsigned a) { return Unpremultiply(p, a); });
 }
 
-PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride,
-                          const uint8_t* blueTopRow, ptrdiff_t blueStride,
-                          int width, int height, PixelWord blendPixel)
+PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride, const uint8_t* blueTopRow,
+                          ptrdiff_t blueStride, int width, int height, PixelWord blendPixel)
 {
     if (!redTopRow || !blueTopRow)
         return PixelBuffer::Empty();

@@ -23,8 +23,7 @@ PixelWord UnmixPixel(uint8_t Rr, uint8_t Gr, uint8_t Br, uint8_t Rb, uint8_t Gb,
 // three bytes a pixel in blue, green, red order, any stride (negative too). Gives a new
 // bottom-up buffer, built from capture row height - 1 up to row 0. A side of 0 or over
 // 65535, a missing capture or a failed allocation give an empty buffer.
-[[nodiscard]] PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride,
-                                        const uint8_t* blueTopRow, ptrdiff_t blueStride,
-                                        int width, int height, PixelWord blendPixel);
+[[nodiscard]] PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride, const uint8_t* blueTopRow,
+                                        ptrdiff_t blueStride, int width, int height, PixelWord blendPixel);
 
 } // namespace Vorlane

@@ -101,8 +101,8 @@ inline TapWeights WeightsOf(float u, float v)
 
 namespace Detail {
 
-inline uint32_t BlendChannel(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, int shift,
-                             float w1, float w2, float w3, float w4)
+inline uint32_t BlendChannel(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, int shift, float w1, float w2,
+                             float w3, float w4)
 {
     const Extended c1 = (tl >> shift) & 0xFFu;
     const Extended c2 = (tr >> shift) & 0xFFu;
@@ -124,13 +124,13 @@ inline uint32_t BlendChannel(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord
 
 // The four channels, alpha included, blend alike and independently: colour is not
 // weighted by alpha, so a transparent tap still gives its colour in full measure.
-inline PixelWord BlendFour(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br,
-                           float w1, float w2, float w3, float w4)
+inline PixelWord BlendFour(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, float w1, float w2, float w3,
+                           float w4)
 {
     return Detail::BlendChannel(tl, tr, bl, br, 0, w1, w2, w3, w4)
-         | Detail::BlendChannel(tl, tr, bl, br, 8, w1, w2, w3, w4)
-         | Detail::BlendChannel(tl, tr, bl, br, 16, w1, w2, w3, w4)
-         | Detail::BlendChannel(tl, tr, bl, br, 24, w1, w2, w3, w4);
+        | Detail::BlendChannel(tl, tr, bl, br, 8, w1, w2, w3, w4)
+        | Detail::BlendChannel(tl, tr, bl, br, 16, w1, w2, w3, w4)
+        | Detail::BlendChannel(tl, tr, bl, br, 24, w1, w2, w3, w4);
 }
 
 inline PixelWord BlendFour(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, const TapWeights& w)

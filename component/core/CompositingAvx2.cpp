@@ -37,12 +37,12 @@ __attribute__((target("avx2"))) inline __m256i MixBytes(__m256i d, __m256i s, __
 // Eight pixels of a four-byte surface at a time.
 __attribute__((target("avx2"))) void ComposeRow4Avx2(const PixelWord* words, uint8_t* pixel, int count)
 {
-    const __m256i toBgra = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,
-                                            2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m256i toBgra = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4,
+                                            7, 10, 9, 8, 11, 14, 13, 12, 15);
     // The fourth byte gets alpha 0, so it comes out as it went in.
     const char z = static_cast<char>(0x80);
-    const __m256i toAlpha = _mm256_setr_epi8(3, 3, 3, z, 7, 7, 7, z, 11, 11, 11, z, 15, 15, 15, z,
-                                             3, 3, 3, z, 7, 7, 7, z, 11, 11, 11, z, 15, 15, 15, z);
+    const __m256i toAlpha = _mm256_setr_epi8(3, 3, 3, z, 7, 7, 7, z, 11, 11, 11, z, 15, 15, 15, z, 3, 3, 3, z, 7, 7, 7,
+                                             z, 11, 11, 11, z, 15, 15, 15, z);
     const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     for (; i + 8 <= count; i += 8, pixel += 32) {
@@ -67,10 +67,10 @@ __attribute__((target("avx2"))) void ComposeRow4Avx2(const PixelWord* words, uin
 __attribute__((target("avx2"))) void ComposeRow3Avx2(const PixelWord* words, uint8_t* pixel, int count)
 {
     const char z = static_cast<char>(0x80);
-    const __m256i toBgr = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, z, z, z, z,
-                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, z, z, z, z);
-    const __m256i toAlpha = _mm256_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, z, z, z, z,
-                                             3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, z, z, z, z);
+    const __m256i toBgr = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, z, z, z, z, 2, 1, 0, 6, 5, 4, 10, 9,
+                                           8, 14, 13, 12, z, z, z, z);
+    const __m256i toAlpha = _mm256_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, z, z, z, z, 3, 3, 3, 7, 7, 7, 11,
+                                             11, 11, 15, 15, 15, z, z, z, z);
     const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     for (; i + 10 <= count; i += 8, pixel += 24) {

@@ -22,7 +22,7 @@ SoftExtended ToSoft(long double x)
     if (std::isinf(x))
         return SoftExtended::Infinity(x < 0);
     int exponent = 0;
-    const long double fraction = std::frexp(std::fabs(x), &exponent); // in [1/2, 1)
+    const long double fraction = std::frexp(std::fabs(x), &exponent);         // in [1/2, 1)
     const auto significand = static_cast<uint64_t>(std::ldexp(fraction, 64)); // exact: 64 bits
     return SoftExtended::FromParts(x < 0, exponent - 1, significand);
 }
@@ -30,14 +30,10 @@ SoftExtended ToSoft(long double x)
 long double ToNative(const SoftExtended& x)
 {
     switch (x.Class()) {
-    case SoftExtended::Kind::Zero:
-        return x.Negative() ? -0.0L : 0.0L;
-    case SoftExtended::Kind::Infinite:
-        return x.Negative() ? -HUGE_VALL : HUGE_VALL;
-    case SoftExtended::Kind::NaN:
-        return NAN;
-    case SoftExtended::Kind::Finite:
-        break;
+    case SoftExtended::Kind::Zero: return x.Negative() ? -0.0L : 0.0L;
+    case SoftExtended::Kind::Infinite: return x.Negative() ? -HUGE_VALL : HUGE_VALL;
+    case SoftExtended::Kind::NaN: return NAN;
+    case SoftExtended::Kind::Finite: break;
     }
     const long double magnitude = std::ldexp(static_cast<long double>(x.Significand()), x.Exponent() - 63);
     return x.Negative() ? -magnitude : magnitude;

@@ -80,12 +80,14 @@ inline bool CoarseWeights(const TapWeights& w)
 // Weights that are whole multiples of 2^-16 make every float product and sum exact.
 inline bool FloatExact(const TapWeights& w)
 {
-    auto fine = [](float x) { const float s = x * 0x1p16f; return s == std::trunc(s); };
+    auto fine = [](float x) {
+        const float s = x * 0x1p16f;
+        return s == std::trunc(s);
+    };
     return fine(w.TopLeft) && fine(w.TopRight) && fine(w.BottomLeft) && fine(w.BottomRight);
 }
 
-inline uint32_t BlendChannelFast(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, int shift,
-                                 const TapWeights& w)
+inline uint32_t BlendChannelFast(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, int shift, const TapWeights& w)
 {
     const float c1 = static_cast<float>((tl >> shift) & 0xFFu);
     const float c2 = static_cast<float>((tr >> shift) & 0xFFu);
@@ -97,7 +99,7 @@ inline uint32_t BlendChannelFast(PixelWord tl, PixelWord tr, PixelWord bl, Pixel
         if (!CoarseWeights(w))
             return BlendChannel(tl, tr, bl, br, shift, w.TopLeft, w.TopRight, w.BottomLeft, w.BottomRight);
         const double exact = ((double(c1) * w.TopLeft + double(c2) * w.TopRight) + double(c3) * w.BottomLeft)
-                           + double(c4) * w.BottomRight;
+            + double(c4) * w.BottomRight;
         return static_cast<uint32_t>(std::nearbyint(exact)) << shift;
     }
     const float clamped = rounded < 0.0f ? 0.0f : rounded > 255.0f ? 255.0f : rounded;
@@ -111,7 +113,7 @@ inline PixelWord BlendFourFast(PixelWord tl, PixelWord tr, PixelWord bl, PixelWo
     if (!WeightsSure(u, v, w))
         return BlendFour(tl, tr, bl, br, WeightsOf(u, v));
     return BlendChannelFast(tl, tr, bl, br, 0, w) | BlendChannelFast(tl, tr, bl, br, 8, w)
-         | BlendChannelFast(tl, tr, bl, br, 16, w) | BlendChannelFast(tl, tr, bl, br, 24, w);
+        | BlendChannelFast(tl, tr, bl, br, 16, w) | BlendChannelFast(tl, tr, bl, br, 24, w);
 }
 
 inline PixelWord BlendFourFast(const FourTaps& taps, float u, float v)

@@ -92,10 +92,11 @@ VORLANE_AVX2 inline void WeightsOfFractions(__m256 u, __m256 v, __m256 used, __m
 {
     const __m256 scale = _mm256_set1_ps(0x1p24f);
     const __m256 su = _mm256_mul_ps(u, scale), sv = _mm256_mul_ps(v, scale);
-    const __m256 whole = _mm256_and_ps(
-        _mm256_cmp_ps(su, _mm256_round_ps(su, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _CMP_EQ_OQ),
-        _mm256_cmp_ps(sv, _mm256_round_ps(sv, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _CMP_EQ_OQ));
-    if (_mm256_movemask_ps(_mm256_or_ps(whole, _mm256_andnot_ps(used, _mm256_castsi256_ps(_mm256_set1_epi32(-1))))) == 0xFF) {
+    const __m256 whole
+        = _mm256_and_ps(_mm256_cmp_ps(su, _mm256_round_ps(su, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _CMP_EQ_OQ),
+                        _mm256_cmp_ps(sv, _mm256_round_ps(sv, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _CMP_EQ_OQ));
+    if (_mm256_movemask_ps(_mm256_or_ps(whole, _mm256_andnot_ps(used, _mm256_castsi256_ps(_mm256_set1_epi32(-1)))))
+        == 0xFF) {
         WeightsOfWholeFractions(u, v, w);
         return;
     }
@@ -108,13 +109,12 @@ VORLANE_AVX2 inline void WeightsOfFractions(__m256 u, __m256 v, __m256 used, __m
 // tie there is a true tie and rounds as the extended form does. Elsewhere a lane whose
 // sum lies near a tie is marked, for the caller to work in the extended form.
 template <bool MaybeFloatExact>
-VORLANE_AVX2 inline __m256i Blend(__m256i tl, __m256i tr, __m256i bl, __m256i br, const __m256 w[4],
-                                  __m256& unsure)
+VORLANE_AVX2 inline __m256i Blend(__m256i tl, __m256i tr, __m256i bl, __m256i br, const __m256 w[4], __m256& unsure)
 {
     // Byte k of each pixel into the low byte of its lane, the rest zero (pshufb indexes
     // bytes within each 128-bit half: pixel j of a half starts at byte 4 j).
-#define VORLANE_PICK(k)                                                                                     \
-    _mm256_setr_epi32(int(0x80808000u + k), int(0x80808004u + k), int(0x80808008u + k), int(0x8080800Cu + k), \
+#define VORLANE_PICK(k)                                                                                                \
+    _mm256_setr_epi32(int(0x80808000u + k), int(0x80808004u + k), int(0x80808008u + k), int(0x8080800Cu + k),          \
                       int(0x80808000u + k), int(0x80808004u + k), int(0x80808008u + k), int(0x8080800Cu + k))
     const __m256i pick[4] = {VORLANE_PICK(0), VORLANE_PICK(1), VORLANE_PICK(2), VORLANE_PICK(3)};
 #undef VORLANE_PICK
@@ -127,9 +127,9 @@ VORLANE_AVX2 inline __m256i Blend(__m256i tl, __m256i tr, __m256i bl, __m256i br
         const __m256 c3 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(bl, pick[k]));
         const __m256 c4 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(br, pick[k]));
         // ((c1 w1 + c2 w2) + c3 w3) + c4 w4, as the extended form orders it.
-        const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c1, w[0]), _mm256_mul_ps(c2, w[1])),
-                                                       _mm256_mul_ps(c3, w[2])),
-                                         _mm256_mul_ps(c4, w[3]));
+        const __m256 sum = _mm256_add_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c1, w[0]), _mm256_mul_ps(c2, w[1])), _mm256_mul_ps(c3, w[2])),
+            _mm256_mul_ps(c4, w[3]));
         const __m256 rounded = _mm256_round_ps(sum, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
         farthest = _mm256_max_ps(farthest, _mm256_andnot_ps(signBit, _mm256_sub_ps(sum, rounded)));
         // Weights from WeightsOf keep every sum within 0 .. 255.0001: no clamp is needed.
@@ -140,16 +140,18 @@ VORLANE_AVX2 inline __m256i Blend(__m256i tl, __m256i tr, __m256i bl, __m256i br
         __m256 floatExact = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
         for (int i = 0; i < 4; ++i) {
             const __m256 scaled = _mm256_mul_ps(w[i], _mm256_set1_ps(0x1p16f));
-            floatExact = _mm256_and_ps(floatExact, _mm256_cmp_ps(scaled, _mm256_round_ps(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _CMP_EQ_OQ));
+            floatExact = _mm256_and_ps(
+                floatExact,
+                _mm256_cmp_ps(scaled, _mm256_round_ps(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _CMP_EQ_OQ));
         }
         tie = _mm256_andnot_ps(floatExact, tie);
     }
     unsure = _mm256_or_ps(unsure, tie);
     // Per 128-bit half: r0..r3 g0..g3 b0..b3 a0..a3 as bytes, then interleaved per pixel.
-    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(channel[0], channel[1]),
-                                              _mm256_packus_epi32(channel[2], channel[3]));
-    const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
-                                                0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i bytes
+        = _mm256_packus_epi16(_mm256_packus_epi32(channel[0], channel[1]), _mm256_packus_epi32(channel[2], channel[3]));
+    const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                                9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     return _mm256_shuffle_epi8(bytes, interleave);
 }
 
@@ -182,7 +184,8 @@ VORLANE_AVX2 inline __m256i BlendFixed14(__m256i tl, __m256i tr, __m256i bl, __m
             sum = _mm256_add_epi32(sum, _mm256_madd_epi16(lower[k], _mm256_loadu_si256(pairs + 4 + k)));
         rounded[k] = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), unit));
     }
-    return _mm256_packus_epi16(_mm256_packus_epi32(rounded[0], rounded[1]), _mm256_packus_epi32(rounded[2], rounded[3]));
+    return _mm256_packus_epi16(_mm256_packus_epi32(rounded[0], rounded[1]),
+                               _mm256_packus_epi32(rounded[2], rounded[3]));
 }
 
 // Stores the count (at most 8) pixels of the chunk at column x of dest, the lanes marked in

@@ -79,8 +79,8 @@ uint16_t RotatedHeight(int pictureWidth, int pictureHeight, double angleRadians)
     return BoxSide(pictureWidth, pictureHeight, Abs(Sin(a)), Abs(Cos(a)));
 }
 
-uint16_t DisplayWidth(uint16_t rotatedWidth, uint16_t rotatedHeight, int clientWidth, int clientHeight,
-                      bool stretch, bool proportional)
+uint16_t DisplayWidth(uint16_t rotatedWidth, uint16_t rotatedHeight, int clientWidth, int clientHeight, bool stretch,
+                      bool proportional)
 {
     const int cw = ClientSide(clientWidth);
     const int ch = ClientSide(clientHeight);
@@ -92,8 +92,8 @@ uint16_t DisplayWidth(uint16_t rotatedWidth, uint16_t rotatedHeight, int clientW
     return static_cast<uint16_t>(f.ShrinkX ? cw : rotatedWidth);
 }
 
-uint16_t DisplayHeight(uint16_t rotatedWidth, uint16_t rotatedHeight, int clientWidth, int clientHeight,
-                       bool stretch, bool proportional)
+uint16_t DisplayHeight(uint16_t rotatedWidth, uint16_t rotatedHeight, int clientWidth, int clientHeight, bool stretch,
+                       bool proportional)
 {
     const int cw = ClientSide(clientWidth);
     const int ch = ClientSide(clientHeight);

@@ -23,9 +23,9 @@ uint16_t RotatedHeight(int pictureWidth, int pictureHeight, double angleRadians)
 // The size the turned picture is shown at. A negative client side counts as 0, one
 // over 65535 as 65535 (a size is 16-bit). Proportional only shrinks, and the smaller
 // factor governs both directions; Stretch takes the client size as it is.
-uint16_t DisplayWidth(uint16_t rotatedWidth, uint16_t rotatedHeight, int clientWidth, int clientHeight,
-                      bool stretch, bool proportional);
-uint16_t DisplayHeight(uint16_t rotatedWidth, uint16_t rotatedHeight, int clientWidth, int clientHeight,
-                       bool stretch, bool proportional);
+uint16_t DisplayWidth(uint16_t rotatedWidth, uint16_t rotatedHeight, int clientWidth, int clientHeight, bool stretch,
+                      bool proportional);
+uint16_t DisplayHeight(uint16_t rotatedWidth, uint16_t rotatedHeight, int clientWidth, int clientHeight, bool stretch,
+                       bool proportional);
 
 } // namespace Vorlane

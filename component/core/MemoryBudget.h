@@ -10,7 +10,7 @@
 
 namespace Vorlane {
 
-inline constexpr int64_t MemoryBudgetBytes = int64_t(1) << 30;  // 1 GiB
+inline constexpr int64_t MemoryBudgetBytes = int64_t(1) << 30; // 1 GiB
 
 // Whole MiB, rounded up, for messages: 1 byte over the budget must not read as the budget.
 inline constexpr int64_t MebibytesRoundedUp(int64_t bytes)

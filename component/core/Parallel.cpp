@@ -34,7 +34,8 @@ int AllCores()
 
 // Workers wait for a job, take pieces from a shared counter until none are left, and
 // report back; the caller takes pieces too, so one thread means no hand-over at all.
-class ThreadPool {
+class ThreadPool
+{
 public:
     ~ThreadPool() { Resize(0); }
 

@@ -27,12 +27,12 @@ void ParallelForPieces(int count, int grain, PieceFunction piece, void* context)
 // throw. A call made while another is running (from a second thread, or from inside
 // body) runs inline on its own thread instead of waiting, and so does one for which the
 // system will not give threads. Nothing is allocated per call.
-template <class Body>
-void ParallelFor(int count, int grain, Body&& body)
+template <class Body> void ParallelFor(int count, int grain, Body&& body)
 {
     using Type = std::remove_reference_t<Body>;
-    ParallelForPieces(count, grain, [](void* context, int begin, int end) { (*static_cast<Type*>(context))(begin, end); },
-                      const_cast<void*>(static_cast<const void*>(&body)));
+    ParallelForPieces(
+        count, grain, [](void* context, int begin, int end) { (*static_cast<Type*>(context))(begin, end); },
+        const_cast<void*>(static_cast<const void*>(&body)));
 }
 
 } // namespace Detail

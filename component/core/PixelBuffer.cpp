@@ -169,9 +169,9 @@ void PixelBuffer::FreeWords::operator()(PixelWord* words) const
 }
 
 PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
-    : FWords(std::move(other.FWords))
-    , FWidth(std::exchange(other.FWidth, 0))
-    , FHeight(std::exchange(other.FHeight, 0))
+    : FWords(std::move(other.FWords)),
+      FWidth(std::exchange(other.FWidth, 0)),
+      FHeight(std::exchange(other.FHeight, 0))
 {
 }
 

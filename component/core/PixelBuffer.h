@@ -31,8 +31,8 @@ inline constexpr int MaxPictureSide = 65535;
 // One row of a buffer, counted from the top, with its bounds asserted on every use: the
 // kernels read and write through it, so a wrong index is caught where it is made. Only a
 // pointer and a width; it lives no longer than the buffer's words.
-template <class Word>
-class RowView {
+template <class Word> class RowView
+{
 public:
     RowView(Word* words, int width) : FWords(words), FWidth(width) {}
 
@@ -56,7 +56,8 @@ private:
     int FWidth;
 };
 
-class VORLANE_EXPORT PixelBuffer {
+class VORLANE_EXPORT PixelBuffer
+{
 public:
     PixelBuffer() = default;
     PixelBuffer(PixelBuffer&& other) noexcept;
@@ -136,7 +137,7 @@ struct RefusedAllocation {
     int Width = 0;
     int Height = 0;
     int64_t Bytes = 0;
-    bool OverBudget = false;  // false: the system had no memory to give (or the test hook said so)
+    bool OverBudget = false; // false: the system had no memory to give (or the test hook said so)
     uint64_t Count = 0;
 };
 VORLANE_EXPORT RefusedAllocation LastRefusedAllocation();

@@ -124,8 +124,7 @@ void TransposePiece(const PixelBuffer& source, const PixelPermutation& p, const 
 }
 
 // Output rows y0 .. y1 - 1 of a quarter turn.
-void TransposeTile(const PixelBuffer& source, const PixelPermutation& p, int y0, int y1, bool useAvx2,
-                   PixelBuffer& out)
+void TransposeTile(const PixelBuffer& source, const PixelPermutation& p, int y0, int y1, bool useAvx2, PixelBuffer& out)
 {
     int begin = 0, end = 0;
     InsideRange(p.Row0, p.RowX, source.Height(), out.Width(), begin, end);

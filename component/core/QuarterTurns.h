@@ -42,8 +42,7 @@ void PermuteInto(const PixelBuffer& source, const PixelPermutation& p, PixelBuff
 // Output rows y0 .. y0 + 7 from column x0 to x1 (a multiple of 8 columns on), of a quarter
 // turn, where every pixel lies inside the source: eight by eight words transposed in
 // registers. Only where KernelsUseAvx2().
-void TransposeBandAvx2(const PixelBuffer& source, const PixelPermutation& p, int y0, int x0, int x1,
-                       PixelBuffer& out);
+void TransposeBandAvx2(const PixelBuffer& source, const PixelPermutation& p, int y0, int x0, int x1, PixelBuffer& out);
 #endif
 
 } // namespace Vorlane::Detail

@@ -111,10 +111,13 @@ namespace {
 
 // The source pixels a tile reads lie on a slant the hardware does not foresee; while one
 // tile is worked, the next one's are fetched, a share of its rows with every output row.
-class Prefetcher {
+class Prefetcher
+{
 public:
     Prefetcher(const PixelBuffer& source, const Footprint& ahead, int tileRows)
-        : FSource(source), FAhead(ahead), FTileRows(tileRows)
+        : FSource(source),
+          FAhead(ahead),
+          FTileRows(tileRows)
     {
     }
 
@@ -279,8 +282,8 @@ PixelBuffer RotateBufferSampled(const PixelBuffer& source, double angleRadians, 
 
 namespace Vorlane {
 
-PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
-                         uint16_t rotatedWidth, uint16_t rotatedHeight, PixelWord blendPixel, TurnCentres centres)
+PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth, uint16_t rotatedHeight,
+                         PixelWord blendPixel, TurnCentres centres)
 {
     // The straightforward walk is Reference::RotateBuffer; both forms here give its bits:
     // a turn that only moves whole pixels (QuarterTurns.h) is copied, any other sampled.

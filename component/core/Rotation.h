@@ -29,8 +29,8 @@ inline float TurnCentre(int size, TurnCentres centres)
 // read blendPixel, and pixels whose point lies a pixel or more outside the source stay 0.
 //
 // Empty source, a zero side or a failed allocation give an empty buffer.
-[[nodiscard]] PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
-                                       uint16_t rotatedWidth, uint16_t rotatedHeight, PixelWord blendPixel,
+[[nodiscard]] PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth,
+                                       uint16_t rotatedHeight, PixelWord blendPixel,
                                        TurnCentres centres = TurnCentres::HalfSizes);
 
 } // namespace Vorlane

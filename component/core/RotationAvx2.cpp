@@ -19,7 +19,7 @@ constexpr int kPieceColumns = 128;
 
 struct ChunkPlan {
     __m256i Index;
-    __m256i In;       // the lanes of Inside, as a mask
+    __m256i In; // the lanes of Inside, as a mask
     __m256 Weights[4];
     __m256i Masks[4]; // which lanes read each tap from the source; set only with Edges
     int Inside;       // lanes with a point inside
@@ -90,8 +90,7 @@ VORLANE_AVX2 inline void ColumnsNearPicture(const Turn& t, const RowTerms& r, in
 
 // The points of the eight columns from x, their taps (which lanes read the picture, and
 // where) and their weights.
-template <bool ExactSums>
-VORLANE_AVX2 inline void PlanChunk(const Turn& t, const RowLanes& l, int x, ChunkPlan& plan)
+template <bool ExactSums> VORLANE_AVX2 inline void PlanChunk(const Turn& t, const RowLanes& l, int x, ChunkPlan& plan)
 {
     const __m256 minusOne = _mm256_set1_ps(-1.0f);
     const __m256 zero = _mm256_setzero_ps();
@@ -100,12 +99,13 @@ VORLANE_AVX2 inline void PlanChunk(const Turn& t, const RowLanes& l, int x, Chun
     const __m256d tx1 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(&t.ColumnCosine[x + 4]), l.RowSine), l.HalfW);
     const __m256d ty0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(&t.ColumnSine[x]), l.RowCosine), l.HalfH);
     const __m256d ty1 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(&t.ColumnSine[x + 4]), l.RowCosine), l.HalfH);
-    const __m256 sx = ExactSums ? Avx2::Narrow(tx0, tx1) : Avx2::NarrowMarkingNearBoundary(tx0, tx1, l.SlackX, unsureCoord);
-    const __m256 sy = ExactSums ? Avx2::Narrow(ty0, ty1) : Avx2::NarrowMarkingNearBoundary(ty0, ty1, l.SlackY, unsureCoord);
-    __m256 inside = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(sx, minusOne, _CMP_GT_OQ),
-                                                _mm256_cmp_ps(sy, minusOne, _CMP_GT_OQ)),
-                                  _mm256_and_ps(_mm256_cmp_ps(sx, l.Width, _CMP_LT_OQ),
-                                                _mm256_cmp_ps(sy, l.Height, _CMP_LT_OQ)));
+    const __m256 sx
+        = ExactSums ? Avx2::Narrow(tx0, tx1) : Avx2::NarrowMarkingNearBoundary(tx0, tx1, l.SlackX, unsureCoord);
+    const __m256 sy
+        = ExactSums ? Avx2::Narrow(ty0, ty1) : Avx2::NarrowMarkingNearBoundary(ty0, ty1, l.SlackY, unsureCoord);
+    __m256 inside
+        = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(sx, minusOne, _CMP_GT_OQ), _mm256_cmp_ps(sy, minusOne, _CMP_GT_OQ)),
+                        _mm256_and_ps(_mm256_cmp_ps(sx, l.Width, _CMP_LT_OQ), _mm256_cmp_ps(sy, l.Height, _CMP_LT_OQ)));
     inside = _mm256_andnot_ps(unsureCoord, inside);
     plan.Inside = _mm256_movemask_ps(inside);
     plan.Redo = _mm256_movemask_ps(unsureCoord);
@@ -162,8 +162,7 @@ VORLANE_AVX2 inline __m128i Pairs(const int* base, int64_t first, int64_t second
 }
 
 // The even words (Odd 0) or the odd ones of each 128-bit half of x, then those of y.
-template <int Odd>
-VORLANE_AVX2 inline __m256i WordsInHalves(__m256i x, __m256i y)
+template <int Odd> VORLANE_AVX2 inline __m256i WordsInHalves(__m256i x, __m256i y)
 {
     constexpr int order = Odd ? _MM_SHUFFLE(3, 1, 3, 1) : _MM_SHUFFLE(2, 0, 2, 0);
     return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(x), _mm256_castsi256_ps(y), order));
@@ -219,8 +218,8 @@ VORLANE_AVX2 inline __m256i BlendChunk(const RowLanes& l, const ChunkPlan& plan,
         return _mm256_setzero_si256();
     const ChunkTaps taps = FetchTaps(l, plan);
     __m256 unsure = _mm256_setzero_ps();
-    const __m256i pixels = Avx2::Blend<false>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight,
-                                              plan.Weights, unsure);
+    const __m256i pixels
+        = Avx2::Blend<false>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, plan.Weights, unsure);
     redo |= _mm256_movemask_ps(unsure) & plan.Inside;
     // Every lane inside has a tap in the picture (a point is never both left and right
     // of it, nor above and below), so the lanes that blend are those inside.

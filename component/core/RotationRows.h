@@ -43,7 +43,7 @@ struct Turn {
 
 struct RowTerms {
     double RowSine, RowCosine; // (hRH - y) * s and * c, exact
-    double SlackX, SlackY; // how far the double sums may stray from the extended ones
+    double SlackX, SlackY;     // how far the double sums may stray from the extended ones
 };
 
 RowTerms TermsOf(const Turn& t, int y);

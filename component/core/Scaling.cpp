@@ -108,8 +108,7 @@ PixelWord ExtendedPixel(const Scale& s, const RowPlace& p, int x)
 
 namespace Vorlane {
 
-PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16_t displayHeight,
-                        PixelWord blendPixel)
+PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16_t displayHeight, PixelWord blendPixel)
 {
     if (source.IsEmpty() || displayWidth == 0 || displayHeight == 0)
         return PixelBuffer::Empty();

@@ -109,8 +109,8 @@ VORLANE_AVX2 inline __m256i LoadEight(const RowView<const PixelWord>& row, int c
 // The source rows one output row reads, and how.
 struct RowSource {
     RowView<const PixelWord> Upper, Lower; // Lower stands in for Upper on the last row, unread
-    bool Bottom;    // TapsInsideScaled's bottom edge: the lower taps are the blend pixel
-    bool ReadLower; // false on the last row, and where v = 0 makes the lower taps weigh 0
+    bool Bottom;                           // TapsInsideScaled's bottom edge: the lower taps are the blend pixel
+    bool ReadLower;                        // false on the last row, and where v = 0 makes the lower taps weigh 0
 };
 
 struct ChunkTaps {

@@ -18,11 +18,11 @@ struct Scale {
     int RH;
     int DW; // the display width
     PixelWord Blend;
-    std::vector<int32_t> Col;     // padded to a multiple of 8 with column 0
+    std::vector<int32_t> Col; // padded to a multiple of 8 with column 0
     std::vector<float> U;
     bool AllUZero = true;
     // For the AVX2 rows only (PrepareAvx2Columns):
-    std::vector<int32_t> Right;   // -1 where col is the last column: TapsInsideScaled's right edge
+    std::vector<int32_t> Right; // -1 where col is the last column: TapsInsideScaled's right edge
     // Per 8 columns: whether all their taps lie within 9 source words from the first
     // column's (so two loads and a permute replace the gathers), and their offsets.
     std::vector<uint8_t> Local;
@@ -52,7 +52,7 @@ struct RowWeights {
     // Every weight an exact 14-bit fixed-point number (a whole multiple of 2^-14): the
     // integer blend applies.
     bool Fixed14 = true;
-    std::vector<float> W;  // weight i of column x at [i * padded + x]
+    std::vector<float> W; // weight i of column x at [i * padded + x]
     // Fixed14 only: per 8 columns, 8 vectors of 16-bit weight pairs (see BlendFixed14).
     std::vector<int32_t> Pairs;
 };

@@ -146,14 +146,11 @@ uint64_t RoundShift(uint64_t significand, int shift)
 double ToBinary(const SoftExtended& x, int bits, int minExponent, int maxExponent)
 {
     switch (x.Class()) {
-    case SoftExtended::Kind::Zero:
-        return x.Negative() ? -0.0 : 0.0;
+    case SoftExtended::Kind::Zero: return x.Negative() ? -0.0 : 0.0;
     case SoftExtended::Kind::Infinite:
         return x.Negative() ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    case SoftExtended::Kind::NaN:
-        return std::numeric_limits<double>::quiet_NaN();
-    case SoftExtended::Kind::Finite:
-        break;
+    case SoftExtended::Kind::NaN: return std::numeric_limits<double>::quiet_NaN();
+    case SoftExtended::Kind::Finite: break;
     }
     const int e = x.Exponent();
     // Below the least normal exponent the format keeps fewer bits (subnormals).

@@ -43,7 +43,8 @@ namespace Detail {
 SoftExtended RoundWide(bool negative, int exponent, Wide m, bool sticky);
 } // namespace Detail
 
-class SoftExtended {
+class SoftExtended
+{
 public:
     enum class Kind : uint8_t { Zero, Finite, Infinite, NaN };
 

@@ -69,7 +69,8 @@ Big Add(const Big& a, const Big& b)
         return a;
     const Big* big = &a;
     const Big* small = &b;
-    if (b.Exponent > a.Exponent || (b.Exponent == a.Exponent && (b.M.Hi > a.M.Hi || (b.M.Hi == a.M.Hi && b.M.Lo > a.M.Lo))))
+    if (b.Exponent > a.Exponent
+        || (b.Exponent == a.Exponent && (b.M.Hi > a.M.Hi || (b.M.Hi == a.M.Hi && b.M.Lo > a.M.Lo))))
         std::swap(big, small);
     const Wide y = ShiftDown(small->M, static_cast<long long>(big->Exponent) - small->Exponent);
     const Wide x = big->M;

@@ -53,7 +53,9 @@ class TRenderHintOff
 {
 public:
     TRenderHintOff(QPainter* painter, QPainter::RenderHint hint)
-        : FPainter(painter), FHint(hint), FWasOn(painter && painter->testRenderHint(hint))
+        : FPainter(painter),
+          FHint(hint),
+          FWasOn(painter && painter->testRenderHint(hint))
     {
         if (FPainter)
             FPainter->setRenderHint(FHint, false);
@@ -73,11 +75,15 @@ private:
 };
 
 // Fetching an icon's handle is what decodes it; the handle itself is not needed.
-void TakeIconHandle(uintptr_t) {}
+void TakeIconHandle(uintptr_t)
+{
+}
 
 } // namespace
 
-TurnEngine::TurnEngine() : FPicture(std::make_unique<TPicture>()), FCentres(TurnCentres::HalfSizes) {}
+TurnEngine::TurnEngine() : FPicture(std::make_unique<TPicture>()), FCentres(TurnCentres::HalfSizes)
+{
+}
 
 TurnEngine::~TurnEngine()
 {
@@ -157,8 +163,7 @@ uint16_t TurnEngine::RotatedHeight()
 
 uint16_t TurnEngine::DisplayWidth()
 {
-    return Vorlane::DisplayWidth(RotatedWidth(), RotatedHeight(), FClientWidth, FClientHeight, FStretch,
-                                 FProportional);
+    return Vorlane::DisplayWidth(RotatedWidth(), RotatedHeight(), FClientWidth, FClientHeight, FStretch, FProportional);
 }
 
 uint16_t TurnEngine::DisplayHeight()
@@ -393,8 +398,8 @@ void TurnEngine::BuildMappedBuffer()
         if (cw <= 0 || ch <= 0 || cw > MaxPictureSide || ch > MaxPictureSide)
             return;
 
-        PixelBuffer mapped = MapBuffer(*source, static_cast<uint16_t>(cw), static_cast<uint16_t>(ch),
-                                       FBlendPixel, mapping);
+        PixelBuffer mapped
+            = MapBuffer(*source, static_cast<uint16_t>(cw), static_cast<uint16_t>(ch), FBlendPixel, mapping);
         if (!FMappingStale) {
             FMappedBuffer = std::move(mapped);
             FMappedStamp = NextStamp();
@@ -581,8 +586,7 @@ void TurnEngine::PaintDemanded(TCanvas& canvas)
 // The part of the shown buffer (width x height, its top-left at shown.X, shown.Y in the client
 // area) that the canvas's clip shows, worked out unless the last part holds it, then composed over
 // what lies beneath as the whole buffer would be.
-void TurnEngine::PaintPart(TCanvas& canvas, const TShownBuffer& shown, int width, int height, TPart& part,
-                           bool scaled)
+void TurnEngine::PaintPart(TCanvas& canvas, const TShownBuffer& shown, int width, int height, TPart& part, bool scaled)
 {
     if (!FSourceBuffer || width <= 0 || height <= 0)
         return;

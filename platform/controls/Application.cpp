@@ -10,8 +10,7 @@ namespace Vorlane {
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     Application = this;
     // The main form decides when the program ends (see TForm::closeEvent).

@@ -22,12 +22,11 @@ class TApplication : public QApplication, public TComponent
 
 public:
     TApplication(int& argc, char** argv);
-    ~TApplication() override;  // destroys the forms it created
+    ~TApplication() override; // destroys the forms it created
 
     void Initialize();
     // Creates a form of class F into ref; the first form created becomes the main form.
-    template <class F>
-    void CreateForm(F*& ref);
+    template <class F> void CreateForm(F*& ref);
     // Shows the main form and runs the event loop until it closes; gives the exit code.
     int Run();
     void Terminate() { quit(); }
@@ -69,8 +68,7 @@ void ReportCaughtException(QObject* receiver, const std::exception_ptr& error, b
 // What ReportCaughtException was handed with no application object to report it: how many so
 // far and the last one's message, so a program without one (the command line) can tell that a
 // paint failed (memory for what lies beneath that could not be had, say) from one that drew.
-struct TCaughtFailures
-{
+struct TCaughtFailures {
     uint64_t Count = 0;
     QString LastMessage;
 };
@@ -78,8 +76,7 @@ TCaughtFailures CaughtFailures();
 
 // Runs body, code that Qt called into (a property write from a form description, setProperty or
 // an animation; a timer's signal), and reports what it throws instead of letting it out.
-template <class Body>
-void ReportingFailures(QObject* receiver, Body&& body)
+template <class Body> void ReportingFailures(QObject* receiver, Body&& body)
 {
     try {
         body();
@@ -91,8 +88,7 @@ void ReportingFailures(QObject* receiver, Body&& body)
 // Runs dispatch(), the event handling of one of the program's own widgets or forms: what a
 // handler throws goes to the report (after the paint, for one that failed in a paint), and the
 // failed event counts as handled.
-template <class Dispatch>
-bool DispatchReportingFailures(QObject* receiver, QEvent* e, Dispatch&& dispatch)
+template <class Dispatch> bool DispatchReportingFailures(QObject* receiver, QEvent* e, Dispatch&& dispatch)
 {
     try {
         return dispatch();
@@ -103,8 +99,7 @@ bool DispatchReportingFailures(QObject* receiver, QEvent* e, Dispatch&& dispatch
     return true;
 }
 
-template <class F>
-void TApplication::CreateForm(F*& ref)
+template <class F> void TApplication::CreateForm(F*& ref)
 {
     ref = new F();
     AddForm(ref);

@@ -4,8 +4,7 @@
 
 namespace Vorlane {
 
-TButton::TButton(QWidget* parent)
-    : QPushButton(parent)
+TButton::TButton(QWidget* parent) : QPushButton(parent)
 {
     connect(this, &QPushButton::clicked, this, [this] { Click(); });
 }

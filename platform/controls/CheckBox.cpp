@@ -4,8 +4,7 @@
 
 namespace Vorlane {
 
-TCheckBox::TCheckBox(QWidget* parent)
-    : QCheckBox(parent)
+TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent)
 {
     // One signal for every change of state, whoever made it.
     connect(this, &QCheckBox::stateChanged, this, [this] {

@@ -25,8 +25,7 @@ QIcon Swatch(TColor color, int side)
 
 } // namespace
 
-TColorBox::TColorBox(QWidget* parent)
-    : QComboBox(parent)
+TColorBox::TColorBox(QWidget* parent) : QComboBox(parent)
 {
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (FUpdating || index < 0)

@@ -22,12 +22,12 @@ class TColorBox : public QComboBox, public TComponent
 
 public:
     enum TColorBoxStyleFlag {
-        cbStandardColors = 0x01,  // the sixteen basic colours
-        cbExtendedColors = 0x02,  // clMoneyGreen, clSkyBlue, clCream, clMedGray
-        cbSystemColors = 0x04,    // the system colours, as the palette gives them now
+        cbStandardColors = 0x01, // the sixteen basic colours
+        cbExtendedColors = 0x02, // clMoneyGreen, clSkyBlue, clCream, clMedGray
+        cbSystemColors = 0x04,   // the system colours, as the palette gives them now
         cbIncludeNone = 0x08,
         cbIncludeDefault = 0x10,
-        cbPrettyNames = 0x20,     // "Red" rather than "clRed"
+        cbPrettyNames = 0x20, // "Red" rather than "clRed"
     };
     Q_DECLARE_FLAGS(TColorBoxStyle, TColorBoxStyleFlag)
     Q_FLAG(TColorBoxStyle)

@@ -13,8 +13,7 @@ namespace {
 uint64_t NextCreationOrder = 0;
 }
 
-TComponent::TComponent(TComponent* AOwner)
-    : FOwner(AOwner), FCreationOrder(++NextCreationOrder)
+TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner), FCreationOrder(++NextCreationOrder)
 {
     if (FOwner)
         FOwner->FComponents.push_back(this);

@@ -16,11 +16,11 @@ namespace Vorlane {
 class TForm;
 
 enum TComponentStateFlag {
-    csLoading = 0x01,    // its form description is being read
+    csLoading = 0x01, // its form description is being read
     csReading = 0x02,
     csWriting = 0x04,
     csDestroying = 0x08,
-    csDesigning = 0x10,  // it sits in a form designer
+    csDesigning = 0x10, // it sits in a form designer
 };
 Q_DECLARE_FLAGS(TComponentState, TComponentStateFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TComponentState)

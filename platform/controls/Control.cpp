@@ -62,8 +62,7 @@ void TControl::WriteVisible(bool value)
     ReportingFailures(this, [&] { SetVisible(value); });
 }
 
-TControl::TControl(QWidget* parent)
-    : QWidget(parent), FConstraints(this)
+TControl::TControl(QWidget* parent) : QWidget(parent), FConstraints(this)
 {
     FConstraints.OnChange = [this] { SetBounds(Left(), Top(), Width(), Height()); };
     FReportedSize = size();
@@ -78,7 +77,8 @@ TControl::~TControl()
     // The neighbours close the gap once this control has left its parent.
     if (FAlign != alNone && parentWidget())
         if (TParentLayout* layout = TParentLayout::Of(parentWidget(), false))
-            QMetaObject::invokeMethod(layout, [layout] { layout->Run(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                layout, [layout] { layout->Run(); }, Qt::QueuedConnection);
 }
 
 void TControl::SetLeft(int value)
@@ -118,8 +118,7 @@ void TControl::ApplyBounds(int ALeft, int ATop, int AWidth, int AHeight, bool fr
     const QSize size = FConstraints.Apply(QSize(std::max(0, AWidth), std::max(0, AHeight)));
     const bool wasInLayout = FInLayout;
     FInLayout = fromLayout;
-    struct TReset
-    {
+    struct TReset {
         bool& Flag;
         bool Value;
         ~TReset() { Flag = Value; }
@@ -270,8 +269,7 @@ bool TControl::DispatchEvent(QEvent* e)
         WatchParent();
         MeasureAnchors();
         break;
-    default:
-        break;
+    default: break;
     }
     return QWidget::event(e);
 }

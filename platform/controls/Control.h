@@ -18,17 +18,16 @@ namespace Vorlane {
 
 class TControl;
 
-
 enum TControlStyleFlag {
     csAcceptsControls = 0x0001,
     csCaptureMouse = 0x0002,
-    csClickEvents = 0x0004,   // a press and release of the left button inside raises OnClick
+    csClickEvents = 0x0004, // a press and release of the left button inside raises OnClick
     csSetCaption = 0x0008,
     csOpaque = 0x0010,
-    csDoubleClicks = 0x0020,  // a double click raises OnDblClick
+    csDoubleClicks = 0x0020, // a double click raises OnDblClick
     csFixedWidth = 0x0040,
     csFixedHeight = 0x0080,
-    csReplicatable = 0x0100,  // the control can be drawn as an image of itself
+    csReplicatable = 0x0100, // the control can be drawn as an image of itself
 };
 Q_DECLARE_FLAGS(TControlStyle, TControlStyleFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TControlStyle)
@@ -69,8 +68,8 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 // MousePos is (-1, -1) when the menu was asked for from the keyboard.
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
-using TDragOverEvent =
-    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragOverEvent
+    = std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
 // Target is nullptr when the drag was dropped nowhere that took it.
 using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
@@ -174,8 +173,8 @@ public:
     TControlStyle ControlStyle() const { return FControlStyle; }
     void SetControlStyle(TControlStyle value) { FControlStyle = value; }
 
-    void Invalidate() { update(); }  // paint at the next chance
-    void Update() { repaint(); }     // paint now
+    void Invalidate() { update(); } // paint at the next chance
+    void Update() { repaint(); }    // paint now
 
     bool BindEvent(const QString& eventName, const QString& handlerName, TForm& form) override;
 
@@ -247,13 +246,12 @@ private:
     void RequestAlign();
     void WatchParent();
 
-    struct TAnchorRules
-    {
+    struct TAnchorRules {
         bool Valid = false;
-        QSize OriginParent;  // parent size the distances refer to
-        QRect Origin;        // bounds at that parent size
-        QSize LastParent;    // parent size at the last measure or layout
-        QRect Expected;      // bounds last measured or laid out
+        QSize OriginParent; // parent size the distances refer to
+        QRect Origin;       // bounds at that parent size
+        QSize LastParent;   // parent size at the last measure or layout
+        QRect Expected;     // bounds last measured or laid out
     };
 
     TAlign FAlign = alNone;
@@ -271,12 +269,12 @@ private:
     TCursor FDragCursor = crDrag;
     TControlStyle FControlStyle = TControlStyle(csCaptureMouse) | csClickEvents | csSetCaption | csDoubleClicks;
 
-    QSize FReportedSize;        // the size Resize was last called (or skipped while loading) for
-    bool FInLayout = false;     // bounds set by the parent's alignment or anchors
-    bool FClicked = false;      // left button went down inside
-    bool FDragPending = false;  // automatic drag may start once the mouse moves far enough
+    QSize FReportedSize;       // the size Resize was last called (or skipped while loading) for
+    bool FInLayout = false;    // bounds set by the parent's alignment or anchors
+    bool FClicked = false;     // left button went down inside
+    bool FDragPending = false; // automatic drag may start once the mouse moves far enough
     QPoint FDragStart;
-    QPointer<QObject> FDragSource;  // the control being dragged over this one
+    QPointer<QObject> FDragSource; // the control being dragged over this one
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(TControl::TAnchors)
 

@@ -114,7 +114,7 @@ QString FloatToStr(long double Value, const QString& DecimalSeparator)
     const qsizetype ePos = formatted.indexOf(QLatin1Char('e'));
     QString digits = formatted.mid(negative ? 1 : 0, ePos - (negative ? 1 : 0));
     digits.remove(QLatin1Char('.'));
-    const int exponent = formatted.mid(ePos + 1).toInt();  // value = d.ddd x 10^exponent
+    const int exponent = formatted.mid(ePos + 1).toInt(); // value = d.ddd x 10^exponent
     while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
         digits.chop(1);
 

@@ -4,8 +4,7 @@
 
 namespace Vorlane {
 
-TEdit::TEdit(QWidget* parent)
-    : QLineEdit(parent)
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!(ComponentState() & csLoading))

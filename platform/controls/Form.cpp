@@ -23,17 +23,13 @@ public:
         static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
         return kind;
     }
-    TPostedMessage(unsigned msg, intptr_t w, intptr_t l)
-        : QEvent(Kind()), Message{msg, w, l, 0}
-    {
-    }
+    TPostedMessage(unsigned msg, intptr_t w, intptr_t l) : QEvent(Kind()), Message{msg, w, l, 0} {}
     TMessage Message;
 };
 
 } // namespace
 
-TForm::TForm(QWidget* parent)
-    : QWidget(parent, Qt::Window), FConstraints(this)
+TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window), FConstraints(this)
 {
     FConstraints.OnChange = [this] { AlignControls(this); };
     SetColor(clBtnFace);
@@ -133,8 +129,7 @@ void TForm::ApplyPosition()
         if (QScreen* s = QGuiApplication::primaryScreen())
             area = s->availableVirtualGeometry();
         break;
-    default:
-        return;
+    default: return;
     }
     if (area.isEmpty())
         return;
@@ -162,8 +157,7 @@ bool TForm::DispatchEvent(QEvent* e)
         if (OnDeactivate)
             OnDeactivate(this);
         break;
-    default:
-        break;
+    default: break;
     }
     return QWidget::event(e);
 }
@@ -212,8 +206,7 @@ namespace {
 std::vector<TLoadingScope*> Scopes;
 } // namespace
 
-TLoadingScope::TLoadingScope(QWidget* Root)
-    : FRoot(Root), FUncaught(std::uncaught_exceptions())
+TLoadingScope::TLoadingScope(QWidget* Root) : FRoot(Root), FUncaught(std::uncaught_exceptions())
 {
     if (Root) {
         if (auto* c = dynamic_cast<TComponent*>(Root))
@@ -227,15 +220,14 @@ TLoadingScope::TLoadingScope(QWidget* Root)
 
 TLoadingScope::~TLoadingScope() noexcept(false)
 {
-    struct TUnlist
-    {
+    struct TUnlist {
         TLoadingScope* Scope;
         ~TUnlist() { Scopes.erase(std::remove(Scopes.begin(), Scopes.end(), Scope), Scopes.end()); }
     } unlist{this};
     if (FFinished)
         return;
     if (std::uncaught_exceptions() > FUncaught)
-        StopLoading();  // unwinding: no handlers, no Loaded()
+        StopLoading(); // unwinding: no handlers, no Loaded()
     else
         Finish();
 }

@@ -21,21 +21,16 @@ namespace Vorlane {
 // Sent to a form when the palette of a picture on it has changed, so it realises its palette again.
 inline constexpr unsigned WM_QUERYNEWPALETTE = 0x030F;
 
-struct TMessage
-{
+struct TMessage {
     unsigned Msg = 0;
     intptr_t WParam = 0;
     intptr_t LParam = 0;
     intptr_t Result = 0;
 };
 
-template <class T>
-struct IsStdFunction : std::false_type
-{
+template <class T> struct IsStdFunction : std::false_type {
 };
-template <class R, class... A>
-struct IsStdFunction<std::function<R(A...)>> : std::true_type
-{
+template <class R, class... A> struct IsStdFunction<std::function<R(A...)>> : std::true_type {
 };
 
 // A top-level window holding controls. A form description (.ui compiled by uic) is read through
@@ -69,7 +64,7 @@ public:
     Q_ENUM(TPosition)
 
     explicit TForm(QWidget* parent = nullptr);
-    ~TForm() override;  // raises OnDestroy while the components still exist
+    ~TForm() override; // raises OnDestroy while the components still exist
 
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString& value) { setWindowTitle(value); }
@@ -121,8 +116,7 @@ public:
         FHandlers[Name] = std::move(Handler);
     }
     // The handler registered under Name; throws when there is none or it is of another type.
-    template <class TEvent>
-    TEvent Handler(const QString& Name) const
+    template <class TEvent> TEvent Handler(const QString& Name) const
     {
         auto it = FHandlers.find(Name);
         if (it == FHandlers.end())
@@ -134,8 +128,7 @@ public:
 
     // Reads a form description: every component is loading while setupUi runs, then the events
     // are bound, each component gets Loaded(), and OnCreate runs.
-    template <class TUi>
-    void ReadForm(TUi& Ui);
+    template <class TUi> void ReadForm(TUi& Ui);
 
     bool BindEvent(const QString& eventName, const QString& handlerName, TForm& form) override;
 
@@ -229,8 +222,7 @@ private:
     int FUncaught = 0;
 };
 
-template <class TUi>
-void TForm::ReadForm(TUi& Ui)
+template <class TUi> void TForm::ReadForm(TUi& Ui)
 {
     {
         TLoadingScope scope(this);

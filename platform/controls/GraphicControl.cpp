@@ -6,8 +6,7 @@
 
 namespace Vorlane {
 
-TGraphicControl::TGraphicControl(QWidget* parent)
-    : TControl(parent), FCanvas(std::make_unique<TCanvas>())
+TGraphicControl::TGraphicControl(QWidget* parent) : TControl(parent), FCanvas(std::make_unique<TCanvas>())
 {
     FCanvas->BackgroundReader = [this](const QRect& r) { return RenderBeneath(r); };
 }
@@ -27,8 +26,7 @@ void TGraphicControl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     FCanvas->Attach(&painter, rect());
-    struct TDetach
-    {
+    struct TDetach {
         TCanvas* Canvas;
         ~TDetach() { Canvas->Detach(); }
     } detach{FCanvas.get()};
@@ -66,8 +64,7 @@ void PaintBeneath(const QWidget* w, const QRect& rect, QImage& image, QPoint ori
         const QRect part = inParent.intersected(s->geometry());
         if (part.isEmpty())
             continue;
-        s->render(&image, part.topLeft() - parentOrigin, QRegion(part.translated(-s->pos())),
-                  QWidget::DrawChildren);
+        s->render(&image, part.topLeft() - parentOrigin, QRegion(part.translated(-s->pos())), QWidget::DrawChildren);
     }
 }
 

@@ -9,8 +9,7 @@
 
 namespace Vorlane {
 
-TLabel::TLabel(QWidget* parent)
-    : QLabel(parent)
+TLabel::TLabel(QWidget* parent) : QLabel(parent)
 {
 }
 

@@ -2,8 +2,7 @@
 
 namespace Vorlane {
 
-TNonVisualComponent::TNonVisualComponent(QWidget* parent)
-    : QWidget(parent)
+TNonVisualComponent::TNonVisualComponent(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);

@@ -15,8 +15,7 @@ namespace Vorlane {
 class TParentLayout : public QObject
 {
 public:
-    explicit TParentLayout(QWidget* parent)
-        : QObject(parent), FParent(parent)
+    explicit TParentLayout(QWidget* parent) : QObject(parent), FParent(parent)
     {
         setObjectName(QStringLiteral("_vorlane_layout"));
         parent->installEventFilter(this);

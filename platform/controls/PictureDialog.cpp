@@ -9,8 +9,7 @@ namespace Vorlane {
 
 std::function<bool(QString&)> TOpenPictureDialog::ExecuteOverride;
 
-TOpenPictureDialog::TOpenPictureDialog(QWidget* parent)
-    : TNonVisualComponent(parent)
+TOpenPictureDialog::TOpenPictureDialog(QWidget* parent) : TNonVisualComponent(parent)
 {
 }
 

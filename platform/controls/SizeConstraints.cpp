@@ -11,8 +11,7 @@ namespace {
 [[maybe_unused]] const int SizeConstraintsValueType = qRegisterMetaType<TSizeConstraintsValue>();
 } // namespace
 
-TSizeConstraints::TSizeConstraints(QWidget* owner)
-    : FOwner(owner)
+TSizeConstraints::TSizeConstraints(QWidget* owner) : FOwner(owner)
 {
 }
 

@@ -13,8 +13,7 @@ namespace Vorlane {
 
 // The four size limits as one value, 0 meaning none: what the Constraints property reads and
 // writes, so that setProperty and a property editor reach them.
-struct VORLANE_EXPORT TSizeConstraintsValue
-{
+struct VORLANE_EXPORT TSizeConstraintsValue {
     Q_GADGET
     Q_PROPERTY(int MinWidth MEMBER MinWidth)
     Q_PROPERTY(int MinHeight MEMBER MinHeight)
@@ -29,8 +28,7 @@ public:
     // Written out rather than defaulted, so the header also compiles as C++17.
     bool operator==(const TSizeConstraintsValue& o) const
     {
-        return MinWidth == o.MinWidth && MinHeight == o.MinHeight && MaxWidth == o.MaxWidth
-            && MaxHeight == o.MaxHeight;
+        return MinWidth == o.MinWidth && MinHeight == o.MinHeight && MaxWidth == o.MaxWidth && MaxHeight == o.MaxHeight;
     }
     bool operator!=(const TSizeConstraintsValue& o) const { return !(*this == o); }
 };

@@ -6,8 +6,7 @@
 
 namespace Vorlane {
 
-TTimer::TTimer(QWidget* parent)
-    : TNonVisualComponent(parent)
+TTimer::TTimer(QWidget* parent) : TNonVisualComponent(parent)
 {
     connect(&FTimer, &QTimer::timeout, this, [this] { Timer(); });
     UpdateTimer();

@@ -76,8 +76,8 @@ void PaintInBands(QImage& target, const std::function<void(QPainter& painter, in
     if (target.isNull())
         return;
     // The look for a thread costs one thread's start: only where Qt would split.
-    const bool splitByQt = target.height() >= kQtSplitRows ||
-                           static_cast<long long>(target.width()) * target.height() >= kQtSplitPixels;
+    const bool splitByQt
+        = target.height() >= kQtSplitRows || static_cast<long long>(target.width()) * target.height() >= kQtSplitPixels;
     if (splitByQt && !ThreadsCanStart()) {
         PaintInQtWholeBands(target, paint);
         return;

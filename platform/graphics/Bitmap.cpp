@@ -109,11 +109,12 @@ void TBitmap::SetPixelFormat(TPixelFormat value)
     if (!FImage.isNull()) {
         // The capture's conversion, the costly one, goes in bands.
         QImage converted = FImage.format() == QImage::Format_RGB32 && ImageFormat() == QImage::Format_BGR888
-                               ? BandedDraw::Rgb32ToBgr888(FImage)
-                               : FImage.convertToFormat(ImageFormat());
+            ? BandedDraw::Rgb32ToBgr888(FImage)
+            : FImage.convertToFormat(ImageFormat());
         if (converted.isNull()) {
             FPixelFormat = old;
-            throw EOutOfResources(QStringLiteral("Not enough memory to convert a %1 x %2 bitmap").arg(FWidth).arg(FHeight));
+            throw EOutOfResources(
+                QStringLiteral("Not enough memory to convert a %1 x %2 bitmap").arg(FWidth).arg(FHeight));
         }
         FImage = std::move(converted);
     }
@@ -123,7 +124,8 @@ void TBitmap::SetPixelFormat(TPixelFormat value)
 uint8_t* TBitmap::ScanLine(int row)
 {
     if (FImage.isNull() || row < 0 || row >= FImage.height())
-        throw EInvalidGraphicOperation(QStringLiteral("Scan line index %1 out of range (bitmap height %2)").arg(row).arg(FHeight));
+        throw EInvalidGraphicOperation(
+            QStringLiteral("Scan line index %1 out of range (bitmap height %2)").arg(row).arg(FHeight));
     LendPixels();
     return FImage.scanLine(row);
 }
@@ -137,7 +139,8 @@ void TBitmap::SetImage(const QImage& image)
 {
     QImage converted = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (converted.isNull() && !image.isNull())
-        throw EOutOfResources(QStringLiteral("Not enough memory for a %1 x %2 bitmap").arg(image.width()).arg(image.height()));
+        throw EOutOfResources(
+            QStringLiteral("Not enough memory for a %1 x %2 bitmap").arg(image.width()).arg(image.height()));
     FImage = std::move(converted);
     FWidth = FImage.width();
     FHeight = FImage.height();
@@ -154,7 +157,8 @@ void TBitmap::Draw(QPainter& painter, const QRect& dest)
 
 bool TBitmap::DrawnImage(QImage& image)
 {
-    image = FImage.isNull() ? QImage() : ColorKeyedImage(FPixelFormat == pf32bit ? WithOpaqueX(FImage) : FImage, FTransparent);
+    image = FImage.isNull() ? QImage()
+                            : ColorKeyedImage(FPixelFormat == pf32bit ? WithOpaqueX(FImage) : FImage, FTransparent);
     return true;
 }
 

@@ -214,7 +214,8 @@ void TCanvas::FillRect(const TRect& rect)
         if (image.isNull())
             return;
         const QRect area = rect.ToQRect();
-        BandedDraw::PaintInBands(image, [&](QPainter& painter, int top) { painter.fillRect(area.translated(0, -top), brush); });
+        BandedDraw::PaintInBands(
+            image, [&](QPainter& painter, int top) { painter.fillRect(area.translated(0, -top), brush); });
         FBitmap->Changed();
         return;
     }
@@ -226,7 +227,8 @@ void TCanvas::FillRect(const TRect& rect)
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
 {
-    const QRect area = QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
+    const QRect area
+        = QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
     if (area.isEmpty())
         return;
     TPainterScope painter(*this);
@@ -384,7 +386,8 @@ void TCanvas::Draw(int X, int Y, TGraphic* graphic)
         QImage image;
         if (graphic->DrawnImage(image)) {
             if (!image.isNull())
-                BandedDraw::PaintInBands(target, [&](QPainter& painter, int top) { painter.drawImage(QPoint(X, Y - top), image); });
+                BandedDraw::PaintInBands(
+                    target, [&](QPainter& painter, int top) { painter.drawImage(QPoint(X, Y - top), image); });
             FBitmap->Changed();
             return;
         }

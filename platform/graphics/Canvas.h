@@ -54,17 +54,16 @@ private:
 // canvas pixel, Origin the part's top-left corner in Pixels' device pixels (fractional between
 // two of them). Composed in place and handed back to DrawDevicePixels, they land on the very
 // device pixels they were read from.
-struct TDevicePixels
-{
+struct TDevicePixels {
     QImage Pixels;
     double Ratio = 1;
     QPointF Origin;
 
 private:
     friend class TCanvas;
-    QPoint FDeviceTopLeft;     // where Pixels lie on the device
-    bool FOnDevice = false;    // read from the painter's image; otherwise in canvas pixels
-    QPoint FCanvasTopLeft;     // the part's top-left in canvas coordinates
+    QPoint FDeviceTopLeft;  // where Pixels lie on the device
+    bool FOnDevice = false; // read from the painter's image; otherwise in canvas pixels
+    QPoint FCanvasTopLeft;  // the part's top-left in canvas coordinates
 };
 
 // A drawing surface addressed in its own pixel coordinates, (0, 0) at its top-left.

@@ -5,10 +5,10 @@ namespace Vorlane {
 const std::vector<TColorName>& StandardColors()
 {
     static const std::vector<TColorName> list = {
-        {clBlack, "clBlack"}, {clMaroon, "clMaroon"}, {clGreen, "clGreen"},   {clOlive, "clOlive"},
-        {clNavy, "clNavy"},   {clPurple, "clPurple"}, {clTeal, "clTeal"},     {clGray, "clGray"},
-        {clSilver, "clSilver"}, {clRed, "clRed"},     {clLime, "clLime"},     {clYellow, "clYellow"},
-        {clBlue, "clBlue"},   {clFuchsia, "clFuchsia"}, {clAqua, "clAqua"},   {clWhite, "clWhite"},
+        {clBlack, "clBlack"},   {clMaroon, "clMaroon"},   {clGreen, "clGreen"}, {clOlive, "clOlive"},
+        {clNavy, "clNavy"},     {clPurple, "clPurple"},   {clTeal, "clTeal"},   {clGray, "clGray"},
+        {clSilver, "clSilver"}, {clRed, "clRed"},         {clLime, "clLime"},   {clYellow, "clYellow"},
+        {clBlue, "clBlue"},     {clFuchsia, "clFuchsia"}, {clAqua, "clAqua"},   {clWhite, "clWhite"},
     };
     return list;
 }
@@ -16,7 +16,10 @@ const std::vector<TColorName>& StandardColors()
 const std::vector<TColorName>& ExtendedColors()
 {
     static const std::vector<TColorName> list = {
-        {clMoneyGreen, "clMoneyGreen"}, {clSkyBlue, "clSkyBlue"}, {clCream, "clCream"}, {clMedGray, "clMedGray"},
+        {clMoneyGreen, "clMoneyGreen"},
+        {clSkyBlue, "clSkyBlue"},
+        {clCream, "clCream"},
+        {clMedGray, "clMedGray"},
     };
     return list;
 }
@@ -66,8 +69,7 @@ const std::vector<TColorName>& SpecialColors()
 
 namespace {
 
-template <typename Match>
-const TColorName* FindName(Match match)
+template <typename Match> const TColorName* FindName(Match match)
 {
     for (const auto* list : {&StandardColors(), &ExtendedColors(), &SystemColors(), &SpecialColors()})
         for (const TColorName& entry : *list)
@@ -89,9 +91,8 @@ bool ColorToIdent(TColor color, QString& ident)
 
 bool IdentToColor(const QString& ident, TColor& color)
 {
-    const TColorName* entry = FindName([&ident](const TColorName& e) {
-        return ident.compare(QLatin1String(e.Name), Qt::CaseInsensitive) == 0;
-    });
+    const TColorName* entry = FindName(
+        [&ident](const TColorName& e) { return ident.compare(QLatin1String(e.Name), Qt::CaseInsensitive) == 0; });
     if (!entry)
         return false;
     color = entry->Value;

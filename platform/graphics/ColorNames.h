@@ -11,16 +11,15 @@
 
 namespace Vorlane {
 
-struct TColorName
-{
+struct TColorName {
     TColor Value;
     const char* Name;
 };
 
 // The named colours, in the order a colour list shows them.
-const std::vector<TColorName>& StandardColors();  // the sixteen basic colours
-const std::vector<TColorName>& ExtendedColors();  // clMoneyGreen, clSkyBlue, clCream, clMedGray
-const std::vector<TColorName>& SystemColors();    // the system colours, by index
+const std::vector<TColorName>& StandardColors(); // the sixteen basic colours
+const std::vector<TColorName>& ExtendedColors(); // clMoneyGreen, clSkyBlue, clCream, clMedGray
+const std::vector<TColorName>& SystemColors();   // the system colours, by index
 // clNone and clDefault (a colour list may offer them)
 const std::vector<TColorName>& SpecialColors();
 

@@ -13,10 +13,7 @@ namespace Vorlane {
 class VORLANE_EXPORT Exception : public std::runtime_error
 {
 public:
-    explicit Exception(const QString& message)
-        : std::runtime_error(message.toStdString()), FMessage(message)
-    {
-    }
+    explicit Exception(const QString& message) : std::runtime_error(message.toStdString()), FMessage(message) {}
     ~Exception() override;
     QString Message() const { return FMessage; }
 

@@ -59,8 +59,7 @@ void TGraphic::Changed()
         OnChange(this);
 }
 
-bool TGraphic::Progress(TProgressStage stage, uint8_t percentDone, bool redrawNow, const TRect& r,
-                        const QString& msg)
+bool TGraphic::Progress(TProgressStage stage, uint8_t percentDone, bool redrawNow, const TRect& r, const QString& msg)
 {
     if (!OnProgress)
         return true;

@@ -19,12 +19,12 @@ namespace Vorlane {
 enum TProgressStage { psStarting, psRunning, psEnding };
 
 // R is the part of the picture decoded so far (psRunning), in the picture's pixels.
-using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage, uint8_t PercentDone,
-                                          bool RedrawNow, const TRect& R, const QString& Msg)>;
+using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage, uint8_t PercentDone, bool RedrawNow,
+                                          const TRect& R, const QString& Msg)>;
 
 // Limits for decoding a picture, checked against its header before any pixel memory is taken:
 // MaxPictureSide (PixelBuffer.h) and this.
-inline constexpr int64_t MaxDecodedBytes = MemoryBudgetBytes;  // decoded pixels, 4 bytes each
+inline constexpr int64_t MaxDecodedBytes = MemoryBudgetBytes; // decoded pixels, 4 bytes each
 
 // A picture of some kind. Subclasses decide how they load and draw.
 class VORLANE_EXPORT TGraphic : public TObject
@@ -81,7 +81,7 @@ public:
 
 protected:
     TGraphic() = default;
-    TGraphic(const TGraphic& other);  // copies the picture's state, not the events
+    TGraphic(const TGraphic& other); // copies the picture's state, not the events
     TGraphic& operator=(const TGraphic&) = delete;
 
     // Reports to OnProgress. A handler may give the graphic's owner another picture, which

@@ -26,7 +26,7 @@ public:
     // Decodes the icon (so it reports its real size) and returns a non-zero handle; 0 when empty.
     uintptr_t Handle();
 
-    void SetTransparent(bool value) override;  // icons stay transparent
+    void SetTransparent(bool value) override; // icons stay transparent
 
     const QImage& Image() const { return FImage; }
     // An icon of this image (ARGB32), already decoded.

@@ -48,7 +48,7 @@ bool PeekBmpSize(const QByteArray& data, int64_t& width, int64_t& height)
         return false;
     width = qFromLittleEndian<int32_t>(p + 18);
     height = qFromLittleEndian<int32_t>(p + 22);
-    height = height < 0 ? -height : height;  // negative: rows stored top-down
+    height = height < 0 ? -height : height; // negative: rows stored top-down
     return true;
 }
 
@@ -69,7 +69,7 @@ bool PeekGifScreen(const QByteArray& data, int64_t& width, int64_t& height)
 // handlers are set to none: what matters reaches us through the reader's own error.
 void QuietTiffLibrary()
 {
-    static std::atomic<bool> done{false};  // pictures may be decoded on several threads
+    static std::atomic<bool> done{false}; // pictures may be decoded on several threads
     if (done)
         return;
     for (const char* name : {"libtiff.so.6", "libtiff.so.5"}) {
@@ -131,7 +131,8 @@ void OpenPictureFile(QFile& file, const QString& fileName)
         const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             throw cannotOpen(qt_error_string(errno));
-        struct stat status {};
+        struct stat status {
+        };
         if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
             ::close(fd);
             throw cannotOpen(QStringLiteral("not a regular file"));
@@ -153,7 +154,8 @@ bool ReadUpTo(QFile& file, const QString& fileName, int64_t maxBytes, QByteArray
     for (;;) {
         const qint64 got = file.read(chunk, sizeof chunk);
         if (got < 0)
-            throw EInvalidGraphic(QStringLiteral("Cannot read picture file \"%1\": %2").arg(fileName, file.errorString()));
+            throw EInvalidGraphic(
+                QStringLiteral("Cannot read picture file \"%1\": %2").arg(fileName, file.errorString()));
         if (got == 0)
             return true;
         if (data.size() + got > maxBytes) {
@@ -210,7 +212,8 @@ thread_local const char* tAllowanceFor = nullptr;
 } // namespace
 
 TPictureAllowance::TPictureAllowance(int64_t bytes, const char* sharedBy)
-    : FBytesBefore(tAllowedBytes), FSharedByBefore(tAllowanceFor)
+    : FBytesBefore(tAllowedBytes),
+      FSharedByBefore(tAllowanceFor)
 {
     if (bytes < tAllowedBytes) {
         tAllowedBytes = std::max<int64_t>(bytes, 0);
@@ -254,8 +257,10 @@ QImage AllocatePicture(const QString& fileName, int width, int height, QImage::F
 {
     QImage image(width, height, format);
     if (image.isNull())
-        throw EInvalidGraphic(
-            QStringLiteral("Not enough memory for picture file \"%1\" (%2 x %3 pixels)").arg(fileName).arg(width).arg(height));
+        throw EInvalidGraphic(QStringLiteral("Not enough memory for picture file \"%1\" (%2 x %3 pixels)")
+                                  .arg(fileName)
+                                  .arg(width)
+                                  .arg(height));
     // Rows not yet decoded may be drawn during progress reports: never show stale memory.
     image.fill(0);
     return image;
@@ -315,8 +320,8 @@ TDecodedImage DecodeWithQt(const QByteArray& data, const QString& fileName, cons
         QuietTiffLibrary();
 
     int64_t peekedWidth = 0, peekedHeight = 0;
-    if ((PeekBmpSize(data, peekedWidth, peekedHeight) || PeekGifScreen(data, peekedWidth, peekedHeight)) &&
-        peekedWidth > 0)
+    if ((PeekBmpSize(data, peekedWidth, peekedHeight) || PeekGifScreen(data, peekedWidth, peekedHeight))
+        && peekedWidth > 0)
         CheckPictureSize(fileName, peekedWidth, peekedHeight);
     const QSize size = reader.size();
     if (size.isValid())

@@ -16,10 +16,9 @@ namespace Vorlane {
 // MaxPictureSide or one that would need more than MaxDecodedBytes (Graphic.h). All failures throw
 // EInvalidGraphic with a message that names the file and the reason.
 
-struct TDecodedImage
-{
-    QImage Image;          // Format_ARGB32 (straight alpha) or Format_RGB32 when opaque
-    bool Indexed = false;  // the file stored palette indices
+struct TDecodedImage {
+    QImage Image;         // Format_ARGB32 (straight alpha) or Format_RGB32 when opaque
+    bool Indexed = false; // the file stored palette indices
 };
 
 // Called after each band of a banded decode. The image is the one being filled: rows before

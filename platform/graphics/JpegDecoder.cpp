@@ -32,8 +32,7 @@ int ScanLimit(int64_t width, int64_t height)
 
 enum class TJpegFailure { Damaged, TooLarge, TooManyScans };
 
-struct TJpegError
-{
+struct TJpegError {
     jpeg_error_mgr Manager;
     jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX] = {};
@@ -42,8 +41,7 @@ struct TJpegError
 };
 
 // All libjpeg state lives here so an error's longjmp skips no destructor.
-struct TJpegState
-{
+struct TJpegState {
     jpeg_decompress_struct Info;
     TJpegError Error;
     jpeg_progress_mgr Progress{};
@@ -97,7 +95,8 @@ bool ReadHeader(TJpegState& s, const QByteArray& data)
     s.Created = true;
     s.Progress.progress_monitor = JpegProgress;
     s.Info.progress = &s.Progress;
-    jpeg_mem_src(&s.Info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+    jpeg_mem_src(&s.Info, reinterpret_cast<const unsigned char*>(data.constData()),
+                 static_cast<unsigned long>(data.size()));
     jpeg_read_header(&s.Info, TRUE);
     return true;
 }
@@ -174,8 +173,7 @@ namespace {
         throw EInvalidGraphic(QStringLiteral("Picture file \"%1\" is too large: decoding it needs more than %2 MiB")
                                   .arg(fileName)
                                   .arg(MaxDecodedBytes >> 20));
-    case TJpegFailure::Damaged:
-        break;
+    case TJpegFailure::Damaged: break;
     }
     ThrowDamaged(fileName, QString::fromLatin1(s.Error.Message));
 }
@@ -204,8 +202,8 @@ TDecodedImage DecodeJpeg(const QByteArray& data, const QString& fileName, const 
     if (s.Info.progressive_mode) {
         int64_t coefficientBytes = 0;
         for (int c = 0; c < s.Info.num_components; ++c)
-            coefficientBytes += int64_t(s.Info.comp_info[c].width_in_blocks) * s.Info.comp_info[c].height_in_blocks *
-                                int64_t(sizeof(JBLOCK));
+            coefficientBytes += int64_t(s.Info.comp_info[c].width_in_blocks) * s.Info.comp_info[c].height_in_blocks
+                * int64_t(sizeof(JBLOCK));
         if (pixelBytes + coefficientBytes > MaxDecodedBytes) {
             s.Error.Failure = TJpegFailure::TooLarge;
             ThrowFailure(s, fileName);

@@ -23,7 +23,7 @@ public:
     int Width() const override { return FSize.width(); }
     int Height() const override { return FSize.height(); }
 
-    void SetTransparent(bool value) override;  // a metafile stays transparent
+    void SetTransparent(bool value) override; // a metafile stays transparent
 
     // Takes an SVG document, plain or gzip-compressed; throws EInvalidGraphic (keeping the old
     // one) if it does not parse or is too large. References to anything outside the document

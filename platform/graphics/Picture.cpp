@@ -19,8 +19,7 @@ namespace {
 
 enum class TKind { Bitmap, Icon, Metafile, Raster };
 
-struct TFormat
-{
+struct TFormat {
     QString Description;
     TKind Kind;
     QStringList Extensions;
@@ -85,8 +84,8 @@ TKind KindOfContent(const QByteArray& start)
     if (start.startsWith("BM"))
         return TKind::Bitmap;
     // An icon directory: reserved 0, type 1 (icon) or 2 (cursor), at least one image.
-    if (start.size() >= 6 && start[0] == 0 && start[1] == 0 && (start[2] == 1 || start[2] == 2) && start[3] == 0 &&
-        (start[4] != 0 || start[5] != 0))
+    if (start.size() >= 6 && start[0] == 0 && start[1] == 0 && (start[2] == 1 || start[2] == 2) && start[3] == 0
+        && (start[4] != 0 || start[5] != 0))
         return TKind::Icon;
     return TKind::Raster;
 }

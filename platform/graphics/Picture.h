@@ -15,7 +15,7 @@ class VORLANE_EXPORT TPicture : public TObject
 {
 public:
     TPicture();
-    ~TPicture() override;  // frees the graphic; no change notification
+    ~TPicture() override; // frees the graphic; no change notification
     TPicture(const TPicture&) = delete;
     TPicture& operator=(const TPicture&) = delete;
 
@@ -24,8 +24,8 @@ public:
     // Takes a copy of value (nullptr empties the picture); fires OnChange.
     void SetGraphic(TGraphic* value);
 
-    int Width() const;   // 0 when empty
-    int Height() const;  // 0 when empty
+    int Width() const;  // 0 when empty
+    int Height() const; // 0 when empty
 
     // Copies source's graphic; nullptr or an empty picture empties this one. Fires OnChange.
     void Assign(const TPicture* source);

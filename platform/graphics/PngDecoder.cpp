@@ -15,8 +15,7 @@ constexpr png_alloc_size_t MaxChunkBytes = png_alloc_size_t(1) << 20;
 
 // Everything the libpng calls touch lives here, so nothing with a destructor is skipped when an
 // error unwinds through longjmp.
-struct TPngState
-{
+struct TPngState {
     png_structp Png = nullptr;
     png_infop Info = nullptr;
     const uint8_t* Data = nullptr;
@@ -162,8 +161,7 @@ void PngFlush(png_structp)
 {
 }
 
-struct TPngWriter
-{
+struct TPngWriter {
     png_structp Png = nullptr;
     png_infop Info = nullptr;
     ~TPngWriter() { png_destroy_write_struct(&Png, &Info); }

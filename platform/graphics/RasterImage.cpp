@@ -31,8 +31,7 @@ bool TRasterImage::DrawnImage(QImage& image)
 namespace {
 
 // Thrown from a band report to stop the decoder once a handler has destroyed the graphic.
-struct TGraphicReplaced
-{
+struct TGraphicReplaced {
 };
 
 } // namespace
@@ -49,8 +48,7 @@ void TRasterImage::LoadFromFile(const QString& fileName)
     // While a band is reported this graphic shows the rows decoded so far; what it held before
     // comes back afterwards, and stays if the decode fails.
     auto onBand = [this, &alive](const QImage& partial, int rowsDone, int percentDone) {
-        struct TRestore
-        {
+        struct TRestore {
             TRasterImage* Self;
             const bool& Alive;
             QImage Saved;

@@ -21,9 +21,8 @@ namespace Vorlane {
 namespace {
 
 // What a document and every document nested in it have taken so far.
-struct TShared
-{
-    int64_t InlineBytes = 0;  // decoded pixels of inline images, and the text of nested documents
+struct TShared {
+    int64_t InlineBytes = 0; // decoded pixels of inline images, and the text of nested documents
     int64_t Elements = 0;
     int64_t Points = 0;
 };
@@ -35,9 +34,8 @@ bool IsGzip(const QByteArray& data)
 
 [[noreturn]] void ThrowTooLarge(const QString& fileName, const QString& what, int64_t limit)
 {
-    throw EInvalidGraphic(QStringLiteral("Picture file \"%1\" is too large: %2 more than %3 MiB")
-                              .arg(fileName, what)
-                              .arg(limit >> 20));
+    throw EInvalidGraphic(
+        QStringLiteral("Picture file \"%1\" is too large: %2 more than %3 MiB").arg(fileName, what).arg(limit >> 20));
 }
 
 // Inflates in steps and stops as soon as the output would pass the limit, so a small file
@@ -48,8 +46,7 @@ QByteArray Inflate(const QByteArray& data, const QString& fileName, qsizetype li
     z_stream stream{};
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) // 16: a gzip wrapper
         throw EInvalidGraphic(QStringLiteral("Not enough memory for picture file \"%1\"").arg(fileName));
-    struct TEnd
-    {
+    struct TEnd {
         z_stream* Stream;
         ~TEnd() { inflateEnd(Stream); }
     } end{&stream};
@@ -98,7 +95,8 @@ bool IsFragment(QStringView reference)
 
 bool IsNamed(QStringView name, QStringView local)
 {
-    return name == local || (name.endsWith(local) && name.size() > local.size() && name[name.size() - local.size() - 1] == u':');
+    return name == local
+        || (name.endsWith(local) && name.size() > local.size() && name[name.size() - local.size() - 1] == u':');
 }
 
 // The numbers in a list of coordinates or path data ("1.5.5-2e3" holds three), each counted
@@ -132,8 +130,7 @@ int64_t PointsIn(QStringView text)
     return (numbers + 1) / 2;
 }
 
-struct TCost
-{
+struct TCost {
     int64_t Elements = 0;
     int64_t Points = 0;
 
@@ -186,7 +183,7 @@ public:
     {
         TCost total = FOpen.front().Own;
         std::vector<TCost> cost(FParts.size());
-        std::vector<uint8_t> state(FParts.size(), 0);  // 0 not yet, 1 under way, 2 counted
+        std::vector<uint8_t> state(FParts.size(), 0); // 0 not yet, 1 under way, 2 counted
         for (const int part : FOpen.front().Parts) {
             Count(part, cost, state);
             total += cost[size_t(part)];
@@ -195,15 +192,13 @@ public:
     }
 
 private:
-    struct TOpen
-    {
-        TCost Own;               // the element and the elements in it without a place of their own
-        std::vector<int> Parts;  // indices into FParts of the others
+    struct TOpen {
+        TCost Own;              // the element and the elements in it without a place of their own
+        std::vector<int> Parts; // indices into FParts of the others
         QString Id;
         QString UseTarget;
     };
-    struct TPart
-    {
+    struct TPart {
         TCost Own;
         std::vector<int> Parts;
         QString UseTarget;
@@ -233,7 +228,8 @@ private:
             const std::vector<int>* targets = Targets(part);
             const size_t count = part.Parts.size() + (targets ? targets->size() : 0);
             if (next < count) {
-                const int dependency = next < part.Parts.size() ? part.Parts[next] : (*targets)[next - part.Parts.size()];
+                const int dependency
+                    = next < part.Parts.size() ? part.Parts[next] : (*targets)[next - part.Parts.size()];
                 // A <use> that would draw itself or what holds it: the renderer breaks the loop
                 // and draws nothing for it, so it costs nothing more.
                 if (state[size_t(dependency)] == 0) {
@@ -245,7 +241,7 @@ private:
             TCost total = part.Own;
             for (const int inner : part.Parts)
                 total += cost[size_t(inner)];
-            TCost drawn;  // of several elements with the id, the costliest
+            TCost drawn; // of several elements with the id, the costliest
             if (targets)
                 for (const int target : *targets)
                     if (cost[size_t(target)].Elements + cost[size_t(target)].Points > drawn.Elements + drawn.Points)
@@ -257,7 +253,7 @@ private:
         }
     }
 
-    std::vector<TOpen> FOpen;  // the document's pseudo-element, then the open elements
+    std::vector<TOpen> FOpen; // the document's pseudo-element, then the open elements
     std::vector<TPart> FParts;
     QHash<QString, std::vector<int>> FIds;
 };
@@ -273,7 +269,9 @@ QString FragmentId(QStringView reference)
 class TFilter
 {
 public:
-    TFilter(const QString& fileName, TShared& shared, int depth) : FFileName(fileName), FShared(shared), FDepth(depth) {}
+    TFilter(const QString& fileName, TShared& shared, int depth) : FFileName(fileName), FShared(shared), FDepth(depth)
+    {
+    }
 
     QByteArray Run(const QByteArray& data)
     {
@@ -307,7 +305,7 @@ private:
     TShared& FShared;
     int FDepth;
     TDrawingCost FCost;
-    TCost FAsRead;  // this document's elements and points, each counted once
+    TCost FAsRead; // this document's elements and points, each counted once
 };
 
 [[noreturn]] void ThrowTooCostly(const QString& fileName, const char* what, int64_t limit)
@@ -343,12 +341,8 @@ QByteArray TFilter::Copy(const QByteArray& document)
     int skipping = 0; // depth inside a dropped element
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
-        case QXmlStreamReader::StartDocument:
-            writer.writeStartDocument();
-            break;
-        case QXmlStreamReader::EndDocument:
-            writer.writeEndDocument();
-            break;
+        case QXmlStreamReader::StartDocument: writer.writeStartDocument(); break;
+        case QXmlStreamReader::EndDocument: writer.writeEndDocument(); break;
         case QXmlStreamReader::StartElement: {
             bool skip = skipping > 0;
             if (!skip)
@@ -378,9 +372,10 @@ QByteArray TFilter::Copy(const QByteArray& document)
         }
     }
     if (reader.hasError())
-        ThrowDamaged(FFileName, QStringLiteral("not a valid SVG document (line %1: %2)")
-                                    .arg(reader.lineNumber())
-                                    .arg(reader.errorString()));
+        ThrowDamaged(FFileName,
+                     QStringLiteral("not a valid SVG document (line %1: %2)")
+                         .arg(reader.lineNumber())
+                         .arg(reader.errorString()));
     // Now with every <use> drawing what it refers to, in place of the counts as read.
     const TCost total = FCost.Total();
     FShared.Elements -= FAsRead.Elements;

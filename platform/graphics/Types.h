@@ -10,8 +10,7 @@ namespace Vorlane {
 
 // Rectangles are half-open, as the control's arithmetic expects: Right and Bottom are one past
 // the last column and row, so Width() is Right - Left.
-struct TRect
-{
+struct TRect {
     int Left = 0;
     int Top = 0;
     int Right = 0;
@@ -34,8 +33,7 @@ inline TRect Rect(int l, int t, int r, int b)
     return TRect{l, t, r, b};
 }
 
-struct TPoint
-{
+struct TPoint {
     int X = 0;
     int Y = 0;
     bool operator==(const TPoint& o) const { return X == o.X && Y == o.Y; }

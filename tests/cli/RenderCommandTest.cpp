@@ -63,10 +63,11 @@ std::string Describe(QRgb p)
         .toStdString();
 }
 
-#define EXPECT_PIXEL(image, x, y, expected)                                                                         \
+#define EXPECT_PIXEL(image, x, y, expected)                                                                            \
     EXPECT_EQ(Describe((image).pixel(x, y)), Describe(expected)) << "pixel (" << (x) << ", " << (y) << ")"
 
-class RenderCommand : public testing::Test {
+class RenderCommand : public testing::Test
+{
 protected:
     void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
 
@@ -120,9 +121,9 @@ TEST_F(RenderCommand, HelpAndVersionGoToStdout)
         const RunResult run = RunVorlane(arguments);
         EXPECT_EQ(run.ExitCode, 0) << arguments.join(' ').toStdString();
         EXPECT_TRUE(run.Stdout.startsWith("Usage: vorlane render INPUT -o OUTPUT.png [options]"));
-        for (const char* option : {"--angle DEG", "--size WxH", "--center", "--stretch", "--proportional",
-                                   "--transparent", "--blend-color #RRGGBB", "--background #RRGGBB",
-                                   "--mapping NAME", "--buffer NAME"})
+        for (const char* option :
+             {"--angle DEG", "--size WxH", "--center", "--stretch", "--proportional", "--transparent",
+              "--blend-color #RRGGBB", "--background #RRGGBB", "--mapping NAME", "--buffer NAME"})
             EXPECT_TRUE(run.Stdout.contains(option)) << option;
         EXPECT_EQ(run.Stderr, QString());
     }
@@ -208,7 +209,8 @@ TEST_F(RenderCommand, UnreadableInputExitsOneAndLeavesTheOutputAsItWas)
         QImage(40, 40, QImage::Format_ARGB32).save(&buffer, "png");
         png.truncate(png.size() / 2);
         QByteArray ico("\0\0\1\0\1\0", 6);
-        const uchar entry[16] = {40, 40, 0, 0, 1, 0, 32, 0, uchar(png.size()), uchar(png.size() >> 8), 0, 0, 22, 0, 0, 0};
+        const uchar entry[16]
+            = {40, 40, 0, 0, 1, 0, 32, 0, uchar(png.size()), uchar(png.size() >> 8), 0, 0, 22, 0, 0, 0};
         ico.append(reinterpret_cast<const char*>(entry), 16).append(png);
         QFile icon(Path("cut.ico"));
         ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
@@ -259,11 +261,11 @@ TEST_F(RenderCommand, AnEmptyRequestedBufferExitsThreeAndWritesNothing)
     }
     const QStringList before = Entries();
     const QStringList rows[] = {
-        {"--buffer", "rotated"},                                // angle 0: the source stands in
-        {"--buffer", "rotated", "--angle", "360"},              // a full turn is angle 0 too
-        {"--buffer", "scaled"},                                 // neither Stretch nor Proportional
+        {"--buffer", "rotated"},                                   // angle 0: the source stands in
+        {"--buffer", "rotated", "--angle", "360"},                 // a full turn is angle 0 too
+        {"--buffer", "scaled"},                                    // neither Stretch nor Proportional
         {"--buffer", "scaled", "--proportional", "--size", "2x2"}, // fits: no shrinking
-        {"--buffer", "mapped"},                                 // no mapping
+        {"--buffer", "mapped"},                                    // no mapping
     };
     for (const QStringList& options : rows) {
         for (const QString& out : {Path("new.png"), existing}) {
@@ -330,8 +332,8 @@ TEST_F(RenderCommand, StretchDoublesIntoTheScaledBufferFadingRightAndBottom)
 {
     const TestPicture picture = DistinctPicture(2, 2);
     const QRgb blend = qRgba(0x10, 0x20, 0x30, 0); // the blend pixel: the colour, alpha 0
-    const QImage scaled =
-        Buffer(Picture("in.bmp", picture), {"--stretch", "--size", "4x4", "--blend-color", "#102030", "--buffer", "scaled"});
+    const QImage scaled = Buffer(Picture("in.bmp", picture),
+                                 {"--stretch", "--size", "4x4", "--blend-color", "#102030", "--buffer", "scaled"});
     ASSERT_EQ(scaled.size(), QSize(4, 4));
     const QRgb p00 = Opaque(picture.At(0, 0)), p10 = Opaque(picture.At(1, 0)), p11 = Opaque(picture.At(1, 1));
     EXPECT_PIXEL(scaled, 0, 0, p00);
@@ -347,7 +349,8 @@ TEST_F(RenderCommand, ComposedAtAngleZeroIsThePictureItself)
 {
     const TestPicture picture = DistinctPicture(3, 2);
     // A name with a space and a non-ASCII letter reaches the picture loader intact.
-    const QImage composed = Composed(Picture(QString::fromUtf8("my pictüre.bmp"), picture), {"--background", "#0A0B0C"});
+    const QImage composed
+        = Composed(Picture(QString::fromUtf8("my pictüre.bmp"), picture), {"--background", "#0A0B0C"});
     ASSERT_EQ(composed.size(), QSize(3, 2)) << "the default size is the picture's own at angle 0";
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
@@ -366,7 +369,7 @@ TEST_F(RenderCommand, QuarterTurnOfFourByThreeLeavesTheTopRowToTheBackground)
         ASSERT_EQ(rotated.size(), QSize(3, 4));
         for (int x = 0; x < 3; ++x) {
             EXPECT_PIXEL(composed, x, 0, qRgb(255, 255, 255)); // the default background
-            EXPECT_PIXEL(rotated, x, 0, qRgba(0, 0, 0, 0));     // the empty pixel
+            EXPECT_PIXEL(rotated, x, 0, qRgba(0, 0, 0, 0));    // the empty pixel
             for (int y = 1; y < 4; ++y) {
                 // The turned point lands exactly on picture pixel (4 - y, x): copied unchanged.
                 EXPECT_PIXEL(composed, x, y, Opaque(picture.At(4 - y, x)));
@@ -478,8 +481,9 @@ TEST_F(RenderCommand, StretchMappingKeepsTheProposedPoint)
     const TestPicture picture = DistinctPicture(2, 2);
     const QRgb blend = qRgba(0x10, 0x20, 0x30, 0);
     // The proposed point is AU / (4 / 2), AV / (4 / 2): the picture stretched over the client area.
-    const QImage mapped = Buffer(Picture("in.bmp", picture),
-                                 {"--mapping", "stretch", "--size", "4x4", "--blend-color", "#102030", "--buffer", "mapped"});
+    const QImage mapped
+        = Buffer(Picture("in.bmp", picture),
+                 {"--mapping", "stretch", "--size", "4x4", "--blend-color", "#102030", "--buffer", "mapped"});
     ASSERT_EQ(mapped.size(), QSize(4, 4));
     EXPECT_PIXEL(mapped, 0, 0, Opaque(picture.At(0, 0)));
     EXPECT_PIXEL(mapped, 2, 0, Opaque(picture.At(1, 0)));
@@ -497,7 +501,7 @@ TEST_F(RenderCommand, DemoMappingNarrowsEachLowerRow)
     ASSERT_EQ(mapped.size(), QSize(4, 5));
     auto p = [&](int col, int row) { return Opaque(picture.At(col, row)); };
     for (int x = 0; x < 4; ++x)
-        EXPECT_PIXEL(mapped, x, 0, p(x, 0)); // the top row one to one
+        EXPECT_PIXEL(mapped, x, 0, p(x, 0));              // the top row one to one
     EXPECT_PIXEL(mapped, 1, 1, Mix(p(0, 1), p(1, 1), 2)); // 1 / 2
     EXPECT_PIXEL(mapped, 2, 1, p(1, 1));                  // 2 / 2
     EXPECT_PIXEL(mapped, 3, 2, p(1, 2));                  // 3 / 3
@@ -525,8 +529,13 @@ TEST_F(RenderCommand, EachBufferIsTheControlsForTheSameSettings)
         {{"--angle", "200", "--proportional", "--size", "6x9"}, 200, {6, 9}, false, true, false, None},
         // The demo mapping reads the height, here the turned picture's.
         {{"--angle", "30", "--mapping", "demo"}, 30, {}, false, false, false, Demo},
-        {{"--angle", "12.5", "--transparent", "--mapping", "stretch", "--size", "9x6"}, 12.5, {9, 6}, false, false,
-         true, Stretch},
+        {{"--angle", "12.5", "--transparent", "--mapping", "stretch", "--size", "9x6"},
+         12.5,
+         {9, 6},
+         false,
+         false,
+         true,
+         Stretch},
     };
     for (const auto& row : rows) {
         QWidget parent;
@@ -560,8 +569,7 @@ TEST_F(RenderCommand, EachBufferIsTheControlsForTheSameSettings)
                        {"mapped", control->MappedBuffer()}};
         for (const auto& buffer : buffers) {
             SCOPED_TRACE((row.Options.join(' ') + " --buffer " + buffer.Name).toStdString());
-            const QStringList options =
-                row.Options + QStringList{"--blend-color", "#336699", "--buffer", buffer.Name};
+            const QStringList options = row.Options + QStringList{"--blend-color", "#336699", "--buffer", buffer.Name};
             if (buffer.Buffer.IsEmpty()) {
                 EXPECT_EQ(RunVorlane(QStringList{"render", in, "-o", Path("out.png")} + options).ExitCode, 3);
                 continue;
@@ -658,12 +666,14 @@ TEST_F(RenderCommand, TheOutputPathIsResolvedOnceAndALinkThereIsReplaced)
         ASSERT_EQ(symlink(pointee.constData(), QFile::encodeName(link).constData()), 0);
         const RunResult run = RunVorlane({"render", in, "-o", link});
         EXPECT_EQ(run.ExitCode, 0) << run.Stderr.toStdString();
-        struct stat status {};
+        struct stat status {
+        };
         ASSERT_EQ(lstat(QFile::encodeName(link).constData(), &status), 0);
         EXPECT_TRUE(S_ISREG(status.st_mode)) << "the link itself is replaced";
         EXPECT_EQ(QImage(link, "png").size(), QSize(3, 2));
     }
-    struct stat status {};
+    struct stat status {
+    };
     ASSERT_EQ(stat(target.constData(), &status), 0);
     EXPECT_EQ(status.st_size, 0) << "the link's target is never written";
     ASSERT_EQ(lstat(fifo.constData(), &status), 0);
@@ -720,7 +730,8 @@ TEST_F(RenderCommand, ALinkSwappedDuringTheRunNeverReplacesWhatItPointsTo)
     }
     stop = true;
     swapper.join();
-    struct stat status {};
+    struct stat status {
+    };
     ASSERT_EQ(lstat(fifo.constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
     EXPECT_EQ(ReadAll(Path("target")), QByteArray("target"));

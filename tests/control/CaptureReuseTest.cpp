@@ -18,8 +18,7 @@ namespace {
 
 // A graphic whose content stamp never holds, as if it changed by itself: a control showing it
 // captures on every rebuild, the pipeline as it is without reuse.
-template <class TBase>
-class TAlwaysRecaptured : public TBase
+template <class TBase> class TAlwaysRecaptured : public TBase
 {
 public:
     using TBase::TBase;
@@ -132,7 +131,12 @@ TEST(TCaptureReuse, EditsInterleavedWithTurnsGiveTheBuffersOfAFreshCapture)
     const std::vector<TStep> steps = {
         {"turn", [](TVorlane& v) { v.SetRotationAngle(30); }, false},
         {"turn a little further", [](TVorlane& v) { v.SetRotationAngle(31.5); }, false},
-        {"stretch, then resize", [](TVorlane& v) { v.SetStretch(true); v.SetBounds(0, 0, 55, 21); }, false},
+        {"stretch, then resize",
+         [](TVorlane& v) {
+             v.SetStretch(true);
+             v.SetBounds(0, 0, 55, 21);
+         },
+         false},
         {"fill through the canvas",
          [](TVorlane& v) {
              BitmapOf(v).Canvas()->Brush()->SetColor(clLime);
@@ -189,7 +193,12 @@ TEST(TCaptureReuse, EditsInterleavedWithTurnsGiveTheBuffersOfAFreshCapture)
              v.SetCustomMapping(true);
          },
          false},
-        {"turn and resize while mapping", [](TVorlane& v) { v.SetRotationAngle(150); v.SetBounds(0, 0, 33, 44); }, false},
+        {"turn and resize while mapping",
+         [](TVorlane& v) {
+             v.SetRotationAngle(150);
+             v.SetBounds(0, 0, 33, 44);
+         },
+         false},
         {"the same picture assigned again",
          [](TVorlane& v) {
              TPicture copy;
@@ -276,12 +285,15 @@ TEST(TCaptureReuse, OnlyAnAnimatedDocumentIsDrawnAgainOnEveryTurn)
         QByteArray Document;
         int CapturesPerTurn;
     } cases[] = {
-        {"still", "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'>"
-                  "<rect x='2' y='2' width='10' height='5' fill='#0000ff'/></svg>",
+        {"still",
+         "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'>"
+         "<rect x='2' y='2' width='10' height='5' fill='#0000ff'/></svg>",
          0},
-        {"animated", "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'>"
-                     "<rect x='2' y='2' width='10' height='5' fill='#0000ff'>"
-                     "<animateColor attributeName='fill' from='#0000ff' to='#ff0000' dur='1s' repeatCount='indefinite'/></rect></svg>",
+        {"animated",
+         "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'>"
+         "<rect x='2' y='2' width='10' height='5' fill='#0000ff'>"
+         "<animateColor attributeName='fill' from='#0000ff' to='#ff0000' dur='1s' "
+         "repeatCount='indefinite'/></rect></svg>",
          1},
     };
     for (const auto& c : cases) {

@@ -159,8 +159,7 @@ TEST(TVorlaneErrors, AHandlerThatThrowsInAnEventIsReportedAndTheControlGoesOn)
     };
     TWarnings warnings;
     const QPointF at(3, 3);
-    QMouseEvent press(QEvent::MouseButtonPress, at, v->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, v->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, at, v->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     EXPECT_NO_THROW(QApplication::sendEvent(v, &press));

@@ -41,7 +41,7 @@ TEST(TVorlaneCapture, RecoversOpaqueUndrawnAndHalfTransparentPixels)
     ASSERT_EQ(s.Height(), 2);
     // Memory starts with the bottom row.
     const PixelWord expected[6] = {
-        Vorlane::MakePixel(10, 200, 30, 255), Vorlane::BlendPixelOf(0xFF00FF), Vorlane::MakePixel(0, 0, 255, 255),
+        Vorlane::MakePixel(10, 200, 30, 255),   Vorlane::BlendPixelOf(0xFF00FF),  Vorlane::MakePixel(0, 0, 255, 255),
         Vorlane::MakePixel(255, 255, 255, 128), Vorlane::MakePixel(0, 0, 0, 128), Vorlane::MakePixel(90, 90, 90, 255),
     };
     for (int i = 0; i < 6; ++i)

@@ -69,8 +69,8 @@ TEST(TVorlaneDefaults, NewControlIsEmptyWithItsDocumentedSettings)
     const QMetaProperty homepage = meta->property(meta->indexOfProperty("Homepage"));
     ASSERT_TRUE(homepage.isValid());
     EXPECT_FALSE(homepage.isStored());
-    for (const char* name : {"BlendColor", "Center", "CustomMapping", "IncrementalDisplay", "Picture",
-                             "Proportional", "RotationAngle", "Stretch", "Transparent"}) {
+    for (const char* name : {"BlendColor", "Center", "CustomMapping", "IncrementalDisplay", "Picture", "Proportional",
+                             "RotationAngle", "Stretch", "Transparent"}) {
         const QMetaProperty p = meta->property(meta->indexOfProperty(name));
         ASSERT_TRUE(p.isValid()) << name;
         EXPECT_TRUE(p.isStored()) << name;
@@ -121,10 +121,11 @@ TEST(TVorlaneWrites, EachEventRebuildsExactlyTheBuffersThatDependOnIt)
         {"RotationAngle, NaN", [](TRecordingVorlane& v) { v.SetRotationAngle(std::nan("")); }, none},
         {"RotationAngle, infinity",
          [](TRecordingVorlane& v) { v.SetRotationAngle(std::numeric_limits<double>::infinity()); }, none},
-        {"Picture, the same picture again", [](TRecordingVorlane& v) { v.SetPicture(v.Picture()); }, {2, 2, 2, 2, true}},
+        {"Picture, the same picture again",
+         [](TRecordingVorlane& v) { v.SetPicture(v.Picture()); },
+         {2, 2, 2, 2, true}},
         {"a new size", [](TRecordingVorlane& v) { v.SetBounds(v.Left(), v.Top(), 50, 60); }, {0, 0, 1, 1, false}},
-        {"a move", [](TRecordingVorlane& v) { v.SetBounds(v.Left() + 5, v.Top() + 7, v.Width(), v.Height()); },
-         none},
+        {"a move", [](TRecordingVorlane& v) { v.SetBounds(v.Left() + 5, v.Top() + 7, v.Width(), v.Height()); }, none},
         {"IncrementalDisplay", [](TRecordingVorlane& v) { v.SetIncrementalDisplay(true); }, none},
         {"OnCustomMapping", [&](TRecordingVorlane& v) { v.OnCustomMapping = noop; }, none},
         {"OnProgress",
@@ -164,8 +165,8 @@ TEST(TVorlaneWrites, AngleReadsBackAsWrittenAndNonFiniteValuesChangeNothing)
     ASSERT_EQ(v.RotatedBuffer().Height(), 4);
     const PixelWord corner = v.RotatedBuffer().Words()[0];
 
-    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
-                       -std::numeric_limits<double>::infinity()}) {
+    for (double bad :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
         v.SetRotationAngle(bad);
         EXPECT_EQ(v.RotationAngle(), -90.0);
         EXPECT_EQ(v.NormalizedAngle(), 270.0);
@@ -235,8 +236,7 @@ TEST(TVorlanePicture, APathFromAFormDescriptionLoadsThePicture)
 }
 
 // Records whether the control hands its Transparent flag on.
-template <class TBase>
-class TRecordingTransparency : public TBase
+template <class TBase> class TRecordingTransparency : public TBase
 {
 public:
     using TBase::TBase;
@@ -303,7 +303,7 @@ TEST(TVorlaneAutoSize, TheTurnedSizeTakesOnlyTheSidesTheAlignmentLeavesFree)
         int Width, Height;
     };
     const TCase cases[] = {
-        {alNone, 112, 94}, {alTop, 300, 94}, {alBottom, 300, 94}, {alLeft, 112, 200},
+        {alNone, 112, 94},   {alTop, 300, 94},     {alBottom, 300, 94}, {alLeft, 112, 200},
         {alRight, 112, 200}, {alClient, 300, 200}, {alCustom, 60, 40},
     };
     for (const TCase& c : cases) {

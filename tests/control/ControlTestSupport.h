@@ -71,11 +71,11 @@ inline void GivePicture(TVorlane& control, TGraphic* graphic)
 class TRecordingVorlane : public TVorlane
 {
 public:
-    using TVorlane::TVorlane;
     using TVorlane::CanAutoSize;
     using TVorlane::GetPalette;
     using TVorlane::Loaded;
     using TVorlane::PictureProgress;
+    using TVorlane::TVorlane;
 
     int Paints = 0;
     // Called after every Resize, with the control as it stands then.

@@ -75,7 +75,8 @@ TEST(UnmixCaptures, BuildsTheBufferFromTheBottomRowUp)
     c.Set(1, 0, 4, 5, 6);
     c.Set(0, 1, 7, 8, 9);
     c.Set(1, 1, 0, 0, 0, true);
-    const PixelBuffer b = UnmixCaptures(c.red.data(), Captures::kStride, c.blue.data(), Captures::kStride, 2, 2, kBlend);
+    const PixelBuffer b
+        = UnmixCaptures(c.red.data(), Captures::kStride, c.blue.data(), Captures::kStride, 2, 2, kBlend);
     ASSERT_EQ(b.Width(), 2);
     ASSERT_EQ(b.Height(), 2);
     // Memory order: bottom-left, bottom-right, top-left, top-right.

@@ -13,10 +13,14 @@ namespace {
 
 TEST(FloorIndex, TruncatesNonNegativeValuesAndGivesMinusOneOtherwise)
 {
-    struct Case { float x; int32_t index; };
+    struct Case {
+        float x;
+        int32_t index;
+    };
     const Case cases[] = {
-        {-0.999f, -1}, {-1e-6f, -1}, {0.0f, 0}, {-0.0f, 0}, {2.75f, 2}, {3.999f, 3}, {1.0f, 1},
-        {65534.99f, 65534}, {std::numeric_limits<float>::quiet_NaN(), -1},
+        {-0.999f, -1}, {-1e-6f, -1},       {0.0f, 0},
+        {-0.0f, 0},    {2.75f, 2},         {3.999f, 3},
+        {1.0f, 1},     {65534.99f, 65534}, {std::numeric_limits<float>::quiet_NaN(), -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FloorIndex(c.x), c.index) << "x = " << c.x;
@@ -26,15 +30,19 @@ TEST(FloorIndex, TruncatesNonNegativeValuesAndGivesMinusOneOtherwise)
 // tl, tr, bl, br with 1 for the picture and 0 for the blend pixel.
 TEST(EdgeRules, RotationAndMappingBlendOnAllFourSidesScalingOnlyRightAndBottom)
 {
-    struct Case { int col, row; const char* picture; const char* scaled; };
+    struct Case {
+        int col, row;
+        const char* picture;
+        const char* scaled;
+    };
     const Case cases[] = {
-        {1, 1, "1111", "1111"},  // inside
-        {-1, 1, "0101", nullptr}, // left of the picture
-        {1, -1, "0011", nullptr}, // above it
+        {1, 1, "1111", "1111"},    // inside
+        {-1, 1, "0101", nullptr},  // left of the picture
+        {1, -1, "0011", nullptr},  // above it
         {-1, -1, "0001", nullptr}, // above and left: only the bottom-right tap is inside
-        {3, 1, "1010", "1010"},  // the last column
-        {1, 2, "1100", "1100"},  // the last row
-        {3, 2, "1000", "1000"},  // the bottom-right corner
+        {3, 1, "1010", "1010"},    // the last column
+        {1, 2, "1100", "1100"},    // the last row
+        {3, 2, "1000", "1000"},    // the bottom-right corner
         {0, 0, "1111", "1111"},
     };
     auto flags = [](TapsInside t) {
@@ -73,17 +81,18 @@ TEST(WeightsOf, FormsEachProductFromTheFloatFractions)
     EXPECT_EQ(w.TopRight, 0.125f);
     EXPECT_EQ(w.BottomLeft, 0.375f);
     EXPECT_EQ(w.BottomRight, 0.125f);
-
 }
 
 TEST(BlendFour, RoundsHalfwayChannelsToEven)
 {
-    struct Case { uint32_t a, b, expected; };
+    struct Case {
+        uint32_t a, b, expected;
+    };
     const Case cases[] = {{1, 2, 2}, {2, 3, 2}, {0, 255, 128}, {254, 255, 254}, {7, 7, 7}};
     for (const Case& c : cases) {
         // The same value in every channel shows that all four, alpha included, blend alike.
-        const PixelWord got = BlendFour(c.a * 0x01010101u, c.b * 0x01010101u, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                                        0.5f, 0.5f, 0.0f, 0.0f);
+        const PixelWord got
+            = BlendFour(c.a * 0x01010101u, c.b * 0x01010101u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0.5f, 0.5f, 0.0f, 0.0f);
         EXPECT_EQ(got, c.expected * 0x01010101u) << c.a << " and " << c.b;
     }
 }

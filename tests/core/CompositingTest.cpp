@@ -39,11 +39,13 @@ TEST(CompositePixel, MatchesTheIntegerFormForEveryAlphaAndBytePair)
 
 TEST(CompositePixel, WorkedValues)
 {
-    struct Case { uint8_t background, picture, alpha, expected; };
+    struct Case {
+        uint8_t background, picture, alpha, expected;
+    };
     const Case cases[] = {
-        {0, 255, 128, 128}, {0, 255, 127, 127}, {0, 128, 1, 1}, {0, 127, 1, 0},
-        {255, 0, 64, 191}, {50, 200, 100, 109}, // 27750 / 255 = 108.8
-        {77, 200, 0, 77}, {77, 200, 255, 200},
+        {0, 255, 128, 128}, {0, 255, 127, 127},  {0, 128, 1, 1},
+        {0, 127, 1, 0},     {255, 0, 64, 191},   {50, 200, 100, 109}, // 27750 / 255 = 108.8
+        {77, 200, 0, 77},   {77, 200, 255, 200},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Composed(c.background, c.picture, c.alpha), c.expected)
@@ -103,8 +105,8 @@ TEST(ComposeMapped, WordIndexMeetsClientPixelBottomUp)
                     EXPECT_EQ(p[3], 0xEE);
                 }
             }
-        EXPECT_EQ(s.Pixel(0, 1)[2], 0); // the first word lands bottom-left
-        EXPECT_EQ(s.Pixel(2, 0)[2], 5); // the last top-right
+        EXPECT_EQ(s.Pixel(0, 1)[2], 0);    // the first word lands bottom-left
+        EXPECT_EQ(s.Pixel(2, 0)[2], 5);    // the last top-right
         EXPECT_EQ(s.Bytes[3 * bpp], 0xEE); // padding untouched
     }
 }
@@ -208,7 +210,8 @@ TEST(ComposeAt, FollowsANegativeStrideAndSurvivesExtremeOrigins)
     EXPECT_EQ(s.Bytes[(3 - 1 - 0) * s.Stride + 2], 0xEE);
 
     TestSurface t(3, 3, 4);
-    for (auto [x, y] : {std::pair{INT32_MIN, 0}, std::pair{INT32_MAX, 0}, std::pair{0, INT32_MIN}, std::pair{0, INT32_MAX}})
+    for (auto [x, y] :
+         {std::pair{INT32_MIN, 0}, std::pair{INT32_MAX, 0}, std::pair{0, INT32_MIN}, std::pair{0, INT32_MAX}})
         ComposeAt(b, x, y, t.TopDown());
     for (uint8_t byte : t.Bytes)
         ASSERT_EQ(byte, 0xEE);

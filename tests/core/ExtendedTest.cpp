@@ -28,14 +28,10 @@ namespace {
 long double ToNative(const SoftExtended& x)
 {
     switch (x.Class()) {
-    case SoftExtended::Kind::Zero:
-        return x.Negative() ? -0.0L : 0.0L;
-    case SoftExtended::Kind::Infinite:
-        return x.Negative() ? -HUGE_VALL : HUGE_VALL;
-    case SoftExtended::Kind::NaN:
-        return NAN;
-    case SoftExtended::Kind::Finite:
-        break;
+    case SoftExtended::Kind::Zero: return x.Negative() ? -0.0L : 0.0L;
+    case SoftExtended::Kind::Infinite: return x.Negative() ? -HUGE_VALL : HUGE_VALL;
+    case SoftExtended::Kind::NaN: return NAN;
+    case SoftExtended::Kind::Finite: break;
     }
     long double r = 0;
     const uint64_t significand = x.Significand();
@@ -66,7 +62,8 @@ bool SameBits(long double a, long double b)
 
 // Operands whose significands are often short (so sums and quotients hit exact halves)
 // and whose exponents lie close together (so additions round, carry and cancel).
-class Operands {
+class Operands
+{
 public:
     explicit Operands(uint64_t seed) : FRng(seed) {}
 
@@ -155,8 +152,8 @@ TEST(SoftExtendedTest, ArithmeticMatchesTheX87UnitBitForBit)
         } ops[] = {{"+", a + b, na + nb}, {"-", a - b, na - nb}, {"*", a * b, na * nb}, {"/", a / b, na / nb}};
         for (const auto& op : ops)
             ASSERT_TRUE(SameBits(ToNative(op.Soft), op.Native))
-                << Bits(na) << " " << op.Name << " " << Bits(nb) << ": soft " << Bits(ToNative(op.Soft))
-                << " x87 " << Bits(op.Native);
+                << Bits(na) << " " << op.Name << " " << Bits(nb) << ": soft " << Bits(ToNative(op.Soft)) << " x87 "
+                << Bits(op.Native);
     }
 }
 
@@ -237,18 +234,12 @@ TEST(ExtendedTest, SineAndCosineAreCorrectlyRoundedWhereTheCLibraryIsNot)
         float Sine, Cosine;
     };
     const Row rows[] = {
-        {81.66877374236212, 0x1.fa98cap-1f, 0x1.28bef6p-3f},
-        {94.275786173589253, 0x1.fe9332p-1f, -0x1.3162fep-4f},
-        {83.988809794999099, 0x1.fd2f4cp-1f, 0x1.acf1b6p-4f},
-        {76.66536070932375, 0x1.f2324p-1f, 0x1.d858c2p-3f},
-        {185.20783729031166, -0x1.73c9fep-4f, -0x1.fde2fp-1f},
-        {223.07831023719785, -0x1.5db1d2p-1f, -0x1.75f9bap-1f},
-        {81.802679336901605, 0x1.fac4d2p-1f, 0x1.24026p-3f},
-        {278.92367253884146, -0x1.f9cd7cp-1f, 0x1.3daecep-3f},
-        {262.49026037284858, -0x1.fb9bcp-1f, -0x1.0ba9aep-3f},
-        {95.231991681396465, 0x1.fddde8p-1f, -0x1.758234p-4f},
-        {96.173352359161768, 0x1.fd07ecp-1f, -0x1.b878bp-4f},
-        {183.66995749878035, -0x1.062e5cp-4f, -0x1.fef336p-1f},
+        {81.66877374236212, 0x1.fa98cap-1f, 0x1.28bef6p-3f},   {94.275786173589253, 0x1.fe9332p-1f, -0x1.3162fep-4f},
+        {83.988809794999099, 0x1.fd2f4cp-1f, 0x1.acf1b6p-4f},  {76.66536070932375, 0x1.f2324p-1f, 0x1.d858c2p-3f},
+        {185.20783729031166, -0x1.73c9fep-4f, -0x1.fde2fp-1f}, {223.07831023719785, -0x1.5db1d2p-1f, -0x1.75f9bap-1f},
+        {81.802679336901605, 0x1.fac4d2p-1f, 0x1.24026p-3f},   {278.92367253884146, -0x1.f9cd7cp-1f, 0x1.3daecep-3f},
+        {262.49026037284858, -0x1.fb9bcp-1f, -0x1.0ba9aep-3f}, {95.231991681396465, 0x1.fddde8p-1f, -0x1.758234p-4f},
+        {96.173352359161768, 0x1.fd07ecp-1f, -0x1.b878bp-4f},  {183.66995749878035, -0x1.062e5cp-4f, -0x1.fef336p-1f},
         {7.3590210915236289, 0x1.06521cp-3f, 0x1.fbc85ep-1f},
     };
     for (const Row& row : rows) {

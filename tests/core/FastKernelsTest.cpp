@@ -43,7 +43,8 @@ const char* NameOf(TurnCentres centres)
     return centres == TurnCentres::HalfSizes ? "half sizes" : "pixel centres";
 }
 
-class ModeScope {
+class ModeScope
+{
 public:
     explicit ModeScope(Mode m)
     {
@@ -73,8 +74,8 @@ std::string Where(const PixelBuffer& a, const PixelBuffer& b, long long i)
     if (i == -2)
         return "sizes differ";
     std::ostringstream s;
-    s << "word " << i << " (col " << i % a.Width() << ", memory row " << i / a.Width() << "): fast "
-      << std::hex << a.Words()[i] << " reference " << b.Words()[i];
+    s << "word " << i << " (col " << i % a.Width() << ", memory row " << i / a.Width() << "): fast " << std::hex
+      << a.Words()[i] << " reference " << b.Words()[i];
     return s.str();
 }
 
@@ -96,8 +97,8 @@ TEST(FastKernels, RotationMatchesReferenceOnRandomSizesAndAngles)
     // Quarter and half turns, tiny and huge angles (reduced as the control reduces them,
     // and raw radians as a caller may pass them), negative ones, and random ones.
     std::vector<double> radians;
-    for (double degrees : {0.0, 90.0, 180.0, 270.0, 360.0, -90.0, 30.0, 45.0, 1e-7, -1e-7, 1e-30, 359.9999999,
-                           1e15, -1e15, 1e300, 0.5, 89.99999, 180.00001})
+    for (double degrees : {0.0, 90.0, 180.0, 270.0, 360.0, -90.0, 30.0, 45.0, 1e-7, -1e-7, 1e-30, 359.9999999, 1e15,
+                           -1e15, 1e300, 0.5, 89.99999, 180.00001})
         radians.push_back(NormalizeAngle(degrees).AngleRadians);
     for (double raw : {1e15, -1e15, -3.0, 1e-7, 7.0, 100.0})
         radians.push_back(raw);
@@ -126,8 +127,8 @@ TEST(FastKernels, RotationMatchesReferenceOnRandomSizesAndAngles)
                     const PixelBuffer actual = RotateBuffer(source, a, rw, rh, blend, centres);
                     const long long d = FirstDifference(actual, expected);
                     ASSERT_EQ(d, -1) << w << " x " << h << " by " << a << " rad into " << rw << " x " << rh << ", "
-                                     << NameOf(centres) << ", avx2 " << m.Avx2 << ", threads " << m.Threads
-                                     << ": " << Where(actual, expected, d);
+                                     << NameOf(centres) << ", avx2 " << m.Avx2 << ", threads " << m.Threads << ": "
+                                     << Where(actual, expected, d);
                     ++cases;
                 }
             }
@@ -160,7 +161,9 @@ TEST(FastKernels, RotationIntoABoxOtherThanTheTurnedOne)
     // The kernel takes any box; a box smaller or larger than the turned one reaches
     // points far outside the picture.
     const PixelBuffer source = RandomPicture(37, 23, 5);
-    struct Box { int w, h; };
+    struct Box {
+        int w, h;
+    };
     for (const Box box : {Box{1, 1}, Box{9, 200}, Box{120, 3}, Box{301, 277}}) {
         for (const TurnCentres centres : kCentres) {
             const PixelBuffer expected = Reference::RotateBuffer(source, 0.3, box.w, box.h, 0x00FFFFFFu, centres);
@@ -182,22 +185,25 @@ TEST(FastKernels, QuarterTurnsMovePixelsAsTheReferenceSamplesThem)
     // a caller may pass; into the turned box and into boxes that shift the picture, larger,
     // smaller, or of the other parity (which samples halfway and so is no permutation).
     std::vector<double> radians;
-    for (double degrees : {0.0, 90.0, 180.0, 270.0, -90.0, -180.0, -270.0, -360.0, 450.0, 540.0, 630.0, 720.0,
-                           -450.0, 9e15, -9e15 + 90, -1e-14})
+    for (double degrees : {0.0, 90.0, 180.0, 270.0, -90.0, -180.0, -270.0, -360.0, 450.0, 540.0, 630.0, 720.0, -450.0,
+                           9e15, -9e15 + 90, -1e-14})
         radians.push_back(NormalizeAngle(degrees).AngleRadians);
     EXPECT_EQ(NormalizeAngle(-1e-14).NormalizedAngle, 360.0);
-    for (double raw : {1.5707963267948966, -1.5707963267948966, 3.141592653589793, -3.141592653589793,
-                       4.71238898038469, 6.283185307179586, -0.0})
+    for (double raw : {1.5707963267948966, -1.5707963267948966, 3.141592653589793, -3.141592653589793, 4.71238898038469,
+                       6.283185307179586, -0.0})
         radians.push_back(raw);
     // The reduction leaves five values; each distinct one is turned once.
     std::sort(radians.begin(), radians.end(),
               [](double a, double b) { return std::bit_cast<uint64_t>(a) < std::bit_cast<uint64_t>(b); });
-    radians.erase(std::unique(radians.begin(), radians.end(),
-                              [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }),
-                  radians.end());
-    struct Size { int w, h; };
-    std::vector<Size> sizes = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {2, 3}, {3, 2}, {8, 8}, {7, 9}, {16, 17}, {64, 64},
-                               {65, 63}, {130, 9}, {67, 131}};
+    radians.erase(
+        std::unique(radians.begin(), radians.end(),
+                    [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }),
+        radians.end());
+    struct Size {
+        int w, h;
+    };
+    std::vector<Size> sizes = {{1, 1}, {1, 9},   {9, 1},   {2, 2},   {2, 3},   {3, 2},   {8, 8},
+                               {7, 9}, {16, 17}, {64, 64}, {65, 63}, {130, 9}, {67, 131}};
     std::mt19937 rng(2026);
     for (int i = 0; i < 6; ++i)
         sizes.push_back({1 + int(rng() % 90), 1 + int(rng() % 90)});
@@ -206,26 +212,32 @@ TEST(FastKernels, QuarterTurnsMovePixelsAsTheReferenceSamplesThem)
         const double a = radians[k];
         for (const Size size : sizes) {
             const uint16_t rw = RotatedWidth(size.w, size.h, a), rh = RotatedHeight(size.w, size.h, a);
-            struct Box { int w, h; bool moves; };
-            const Box boxes[] = {{rw, rh, true}, {rw + 2, rh + 4, true}, {rw + 4, rh > 2 ? rh - 2 : rh + 2, true},
-                                 {rw + 1, rh, false}, {rw, rh + 1, false}};
+            struct Box {
+                int w, h;
+                bool moves;
+            };
+            const Box boxes[] = {{rw, rh, true},
+                                 {rw + 2, rh + 4, true},
+                                 {rw + 4, rh > 2 ? rh - 2 : rh + 2, true},
+                                 {rw + 1, rh, false},
+                                 {rw, rh + 1, false}};
             const PixelBuffer source = TieProneOrRandom(size.w, size.h, static_cast<uint32_t>(k * 131 + size.w));
             for (const Box box : boxes) {
                 for (const TurnCentres centres : kCentres) {
                     // The cases are meant to reach the permutations, and the parity to keep them off.
                     const auto sc = Detail::SineCosineOf(a);
-                    ASSERT_EQ(Detail::PermutationOf(sc.Sine, sc.Cosine, size.w, size.h, box.w, box.h, centres)
-                                  .has_value(),
-                              box.moves)
+                    ASSERT_EQ(
+                        Detail::PermutationOf(sc.Sine, sc.Cosine, size.w, size.h, box.w, box.h, centres).has_value(),
+                        box.moves)
                         << size.w << " x " << size.h << " by " << a << " rad into " << box.w << " x " << box.h;
                     const PixelBuffer expected = Reference::RotateBuffer(source, a, box.w, box.h, 0x00C0FFEEu, centres);
                     for (const Mode m : kModes) {
                         ModeScope scope(m);
                         const PixelBuffer actual = RotateBuffer(source, a, box.w, box.h, 0x00C0FFEEu, centres);
                         const long long d = FirstDifference(actual, expected);
-                        ASSERT_EQ(d, -1) << size.w << " x " << size.h << " by " << a << " rad into " << box.w
-                                         << " x " << box.h << ", " << NameOf(centres) << ", avx2 " << m.Avx2
-                                         << ", threads " << m.Threads << ": " << Where(actual, expected, d);
+                        ASSERT_EQ(d, -1) << size.w << " x " << size.h << " by " << a << " rad into " << box.w << " x "
+                                         << box.h << ", " << NameOf(centres) << ", avx2 " << m.Avx2 << ", threads "
+                                         << m.Threads << ": " << Where(actual, expected, d);
                         ++cases;
                     }
                 }
@@ -248,7 +260,8 @@ TEST(FastKernels, QuarterTurnsHoldAtTheWidestBoxAndTheLargestNearZeroTerm)
             const uint16_t rw = RotatedWidth(source->Width(), source->Height(), a);
             const uint16_t rh = RotatedHeight(source->Width(), source->Height(), a);
             for (const TurnCentres centres : kCentres) {
-                ASSERT_TRUE(Detail::PermutationOf(sc.Sine, sc.Cosine, source->Width(), source->Height(), rw, rh, centres))
+                ASSERT_TRUE(
+                    Detail::PermutationOf(sc.Sine, sc.Cosine, source->Width(), source->Height(), rw, rh, centres))
                     << a;
                 const PixelBuffer expected = Reference::RotateBuffer(*source, a, rw, rh, 0x00C0FFEEu, centres);
                 const PixelBuffer actual = RotateBuffer(*source, a, rw, rh, 0x00C0FFEEu, centres);
@@ -262,10 +275,19 @@ TEST(FastKernels, QuarterTurnsHoldAtTheWidestBoxAndTheLargestNearZeroTerm)
 
 TEST(FastKernels, ScalingMatchesReferenceOnRandomSizes)
 {
-    struct Case { int w, h, dw, dh; };
-    std::vector<Case> cases = {{4096 / 8, 4096 / 8, 1024 / 8, 1024 / 8}, {64, 64, 256, 256}, {1, 1, 17, 9},
-                               {5, 3, 1, 1}, {3, 5, 6, 10}, {100, 1, 33, 7}, {7, 7, 7, 7}, {9, 4, 18, 8},
-                               {255, 3, 256, 9}, {33, 65, 11, 130}};
+    struct Case {
+        int w, h, dw, dh;
+    };
+    std::vector<Case> cases = {{4096 / 8, 4096 / 8, 1024 / 8, 1024 / 8},
+                               {64, 64, 256, 256},
+                               {1, 1, 17, 9},
+                               {5, 3, 1, 1},
+                               {3, 5, 6, 10},
+                               {100, 1, 33, 7},
+                               {7, 7, 7, 7},
+                               {9, 4, 18, 8},
+                               {255, 3, 256, 9},
+                               {33, 65, 11, 130}};
     std::mt19937 rng(4);
     for (int i = 0; i < 150; ++i)
         cases.push_back({1 + int(rng() % 90), 1 + int(rng() % 90), 1 + int(rng() % 200), 1 + int(rng() % 200)});
@@ -346,8 +368,8 @@ TEST(FastKernels, RegionsAreThePartsOfTheWholeBuffers)
                     const PixelBuffer expectedShown = Cut(scaled, sr);
                     d = FirstDifference(shown, expectedShown);
                     ASSERT_EQ(d, -1) << w << " x " << h << " by " << a << " rad shown " << dw << " x " << dh << ", "
-                                     << NameOf(centres) << ", rect " << sr.X << "," << sr.Y << " " << sr.Width
-                                     << " x " << sr.Height << ": " << Where(shown, expectedShown, d);
+                                     << NameOf(centres) << ", rect " << sr.X << "," << sr.Y << " " << sr.Width << " x "
+                                     << sr.Height << ": " << Where(shown, expectedShown, d);
                     cases += 2;
                 }
             }
@@ -368,7 +390,8 @@ TEST(FastKernels, CompositePixelMatchesReferenceOnEveryInput)
                 // Different bytes in the three channels, so a swapped channel shows.
                 const PixelWord p = MakePixel(static_cast<uint8_t>(s), static_cast<uint8_t>(255 - s),
                                               static_cast<uint8_t>(s ^ 0x5A), static_cast<uint8_t>(alpha));
-                uint8_t fast[3] = {static_cast<uint8_t>(d), static_cast<uint8_t>(d ^ 0xA5), static_cast<uint8_t>(255 - d)};
+                uint8_t fast[3]
+                    = {static_cast<uint8_t>(d), static_cast<uint8_t>(d ^ 0xA5), static_cast<uint8_t>(255 - d)};
                 uint8_t reference[3] = {fast[0], fast[1], fast[2]};
                 CompositePixel(p, fast);
                 Reference::CompositePixel(p, reference);
@@ -444,7 +467,8 @@ TEST(FastKernels, UnmixCapturesMatchesReference)
                 blue[i] = 255, blue[i + 1] = 0, blue[i + 2] = 0;
             }
         }
-        const PixelBuffer expected = Reference::UnmixCaptures(red.data(), stride, blue.data(), stride, w, h, 0x00ABCDEFu);
+        const PixelBuffer expected
+            = Reference::UnmixCaptures(red.data(), stride, blue.data(), stride, w, h, 0x00ABCDEFu);
         for (const Mode m : kModes) {
             ModeScope scope(m);
             const PixelBuffer actual = UnmixCaptures(red.data(), stride, blue.data(), stride, w, h, 0x00ABCDEFu);
@@ -465,12 +489,12 @@ TEST(FastKernels, UnmixCapturesMatchesReferenceForEveryQuotient)
         for (int i = 0; i < w; ++i) {
             uint8_t* r = &red[size_t(j) * stride + 3 * i];
             uint8_t* b = &blue[size_t(j) * stride + 3 * i];
-            b[2] = static_cast<uint8_t>(i);         // Rb
-            b[1] = static_cast<uint8_t>(i);         // Gb
-            r[0] = static_cast<uint8_t>(i);         // Br
+            b[2] = static_cast<uint8_t>(i);           // Rb
+            b[1] = static_cast<uint8_t>(i);           // Gb
+            r[0] = static_cast<uint8_t>(i);           // Br
             r[2] = static_cast<uint8_t>(i + 255 - j); // Rr, so that A = j
-            r[1] = static_cast<uint8_t>(i ^ 1);     // Gr differs from Gb: never opaque
-            b[0] = static_cast<uint8_t>(j);         // Bb
+            r[1] = static_cast<uint8_t>(i ^ 1);       // Gr differs from Gb: never opaque
+            b[0] = static_cast<uint8_t>(j);           // Bb
         }
     const PixelBuffer expected = Reference::UnmixCaptures(red.data(), stride, blue.data(), stride, w, h, 0x00123456u);
     const PixelBuffer actual = UnmixCaptures(red.data(), stride, blue.data(), stride, w, h, 0x00123456u);

@@ -11,12 +11,22 @@ namespace {
 
 TEST(NormalizeAngle, ReducesIntoZeroToThreeSixty)
 {
-    struct Case { double written, normalized; };
+    struct Case {
+        double written, normalized;
+    };
     const Case cases[] = {
-        {725.5, 5.5}, {-90.0, 270.0}, {360.0, 0.0}, {-360.0, 0.0}, {720.0, 0.0}, {359.5, 359.5},
-        {0.0, 0.0}, {45.0, 45.0}, {-1e-20, 360.0},
+        {725.5, 5.5},
+        {-90.0, 270.0},
+        {360.0, 0.0},
+        {-360.0, 0.0},
+        {720.0, 0.0},
+        {359.5, 359.5},
+        {0.0, 0.0},
+        {45.0, 45.0},
+        {-1e-20, 360.0},
         // 10^20 = 0 mod 40 and 1 mod 9, hence 280 mod 360; exact however large.
-        {1e20, 280.0}, {-1e20, 80.0},
+        {1e20, 280.0},
+        {-1e20, 80.0},
     };
     for (const Case& c : cases) {
         const NormalizedAngles a = NormalizeAngle(c.written);
@@ -42,17 +52,31 @@ double Radians(double degrees)
 
 TEST(RotatedSize, IsTheBoundingBoxOfTheTurnedPicture)
 {
-    struct Case { int w, h; double degrees; int rw, rh; };
+    struct Case {
+        int w, h;
+        double degrees;
+        int rw, rh;
+    };
     const Case cases[] = {
-        {4, 3, 45, 5, 5}, {4, 3, 30, 5, 5},
-        {100, 50, 45, 107, 107}, {100, 50, 30, 112, 94},
-        {100, 50, 90, 50, 100}, {100, 50, 270, 50, 100}, {100, 50, 180, 100, 50}, {100, 50, 0, 100, 50},
+        {4, 3, 45, 5, 5},
+        {4, 3, 30, 5, 5},
+        {100, 50, 45, 107, 107},
+        {100, 50, 30, 112, 94},
+        {100, 50, 90, 50, 100},
+        {100, 50, 270, 50, 100},
+        {100, 50, 180, 100, 50},
+        {100, 50, 0, 100, 50},
         {7, 5, 60, 8, 9},
-        {0, 0, 0, 0, 0}, {0, 0, 45, 0, 0}, {0, 0, 90, 0, 0},
+        {0, 0, 0, 0, 0},
+        {0, 0, 45, 0, 0},
+        {0, 0, 90, 0, 0},
         {65535, 1, 90, 1, 65535},
         // Sides outside 16 bits count as a picture of size 0; so does a box over 65535.
-        {65536, 1, 0, 0, 0}, {1, 65536, 0, 0, 0}, {-1, 5, 0, 0, 0},
-        {65535, 65535, 45, 0, 0}, {65535, 100, 0, 65535, 100},
+        {65536, 1, 0, 0, 0},
+        {1, 65536, 0, 0, 0},
+        {-1, 5, 0, 0, 0},
+        {65535, 65535, 45, 0, 0},
+        {65535, 100, 0, 65535, 100},
     };
     for (const Case& c : cases) {
         const double a = Radians(c.degrees);
@@ -71,17 +95,16 @@ TEST(RotatedSize, AnAngleThatIsNotANumberGivesNothingToShow)
 
 TEST(DisplaySize, ProportionalShrinksByTheSmallerFactorOnly)
 {
-    struct Case { int rw, rh, cw, ch, dw, dh; };
+    struct Case {
+        int rw, rh, cw, ch, dw, dh;
+    };
     const Case cases[] = {
-        {200, 100, 100, 100, 100, 50},
-        {200, 100, 150, 40, 80, 40},
-        {200, 100, 100, 50, 100, 50}, // equal factors: no product is formed
-        {101, 200, 200, 100, 50, 100}, // 50.5 rounds to even
-        {103, 200, 200, 100, 52, 100}, // 51.5 rounds to even
-        {300, 100, 100, 40, 100, 33},
-        {100, 50, 300, 300, 100, 50}, // never enlarges
-        {100, 50, 100, 50, 100, 50},
-        {100, 50, -5, 100, 0, 0}, // a negative client side counts as 0
+        {200, 100, 100, 100, 100, 50}, {200, 100, 150, 40, 80, 40},
+        {200, 100, 100, 50, 100, 50},                                // equal factors: no product is formed
+        {101, 200, 200, 100, 50, 100},                               // 50.5 rounds to even
+        {103, 200, 200, 100, 52, 100},                               // 51.5 rounds to even
+        {300, 100, 100, 40, 100, 33},  {100, 50, 300, 300, 100, 50}, // never enlarges
+        {100, 50, 100, 50, 100, 50},   {100, 50, -5, 100, 0, 0},     // a negative client side counts as 0
     };
     for (const Case& c : cases) {
         const auto rw = static_cast<uint16_t>(c.rw), rh = static_cast<uint16_t>(c.rh);

@@ -11,8 +11,8 @@
 #include <vector>
 
 using namespace Vorlane;
-using VorlaneTest::Marker;
 using VorlaneTest::MarkedPicture;
+using VorlaneTest::Marker;
 
 namespace {
 
@@ -32,13 +32,13 @@ TEST(MapBuffer, AsksForEveryClientPixelBottomRowFirst)
 TEST(MapBuffer, ProposesThePointOfAPlainStretch)
 {
     float seenX = -7, seenY = -7;
-    const PixelBuffer m = MapBuffer(MarkedPicture(50, 50), 100, 100, kBlend,
-                                    [&](uint16_t au, uint16_t av, float& ax, float& ay) {
-                                        if (au == 99 && av == 0) {
-                                            seenX = ax;
-                                            seenY = ay;
-                                        }
-                                    });
+    const PixelBuffer m
+        = MapBuffer(MarkedPicture(50, 50), 100, 100, kBlend, [&](uint16_t au, uint16_t av, float& ax, float& ay) {
+              if (au == 99 && av == 0) {
+                  seenX = ax;
+                  seenY = ay;
+              }
+          });
     EXPECT_EQ(seenX, 49.5f);
     EXPECT_EQ(seenY, 0.0f);
 }
@@ -57,10 +57,11 @@ TEST(MapBuffer, AnUntouchedProposalGivesThePictureStretchedOverTheClient)
 
 TEST(MapBuffer, IdentityHandlerShowsThePictureAtTheTopLeftAndNothingElse)
 {
-    const PixelBuffer m = MapBuffer(MarkedPicture(3, 2), 5, 4, kBlend, [](uint16_t au, uint16_t av, float& ax, float& ay) {
-        ax = au;
-        ay = av;
-    });
+    const PixelBuffer m
+        = MapBuffer(MarkedPicture(3, 2), 5, 4, kBlend, [](uint16_t au, uint16_t av, float& ax, float& ay) {
+              ax = au;
+              ay = av;
+          });
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(PixelAt(m, x, y), (x < 3 && y < 2) ? Marker(x, y) : 0u) << x << ", " << y;
@@ -71,9 +72,11 @@ TEST(MapBuffer, PointsAPixelOrMoreOutsideOrNotANumberStayTransparent)
 {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     const PixelBuffer source = VorlaneTest::SolidPicture(4, 3, MakePixel(100, 10, 0, 255));
-    struct Case { float ax, ay; };
-    const Case cases[] = {{-1.0f, 0.0f}, {4.0f, 0.0f}, {0.0f, -1.0f}, {0.0f, 3.0f}, {-5.0f, 1.0f},
-                          {nan, 1.0f}, {1.0f, nan}, {nan, nan}};
+    struct Case {
+        float ax, ay;
+    };
+    const Case cases[] = {{-1.0f, 0.0f}, {4.0f, 0.0f}, {0.0f, -1.0f}, {0.0f, 3.0f},
+                          {-5.0f, 1.0f}, {nan, 1.0f},  {1.0f, nan},   {nan, nan}};
     for (const Case& c : cases) {
         const PixelBuffer m = MapBuffer(source, 1, 1, kBlend, [&](uint16_t, uint16_t, float& ax, float& ay) {
             ax = c.ax;
@@ -90,7 +93,9 @@ TEST(MapBuffer, PointsLessThanAPixelOutsideBlendOnAllFourSides)
     const PixelWord blend = MakePixel(51, 21, 5, 0);
     // Half picture, half blend: 75.5 -> 76, 15.5 -> 16, 2.5 -> 2, 127.5 -> 128.
     const PixelWord half = MakePixel(76, 16, 2, 128);
-    struct Case { float ax, ay; };
+    struct Case {
+        float ax, ay;
+    };
     const Case cases[] = {{-0.5f, 0.0f}, {3.5f, 0.0f}, {0.0f, -0.5f}, {1.0f, 2.5f}};
     for (const Case& c : cases) {
         const PixelBuffer m = MapBuffer(source, 1, 1, blend, [&](uint16_t, uint16_t, float& ax, float& ay) {

@@ -18,7 +18,10 @@ TEST(PixelBuffer, StoresRowsBottomUpAndCountsThemFromTheTop)
     for (size_t i = 0; i < b.WordCount(); ++i)
         b.Words()[i] = static_cast<PixelWord>(i);
 
-    struct Case { int col, row; PixelWord word; };
+    struct Case {
+        int col, row;
+        PixelWord word;
+    };
     const Case cases[] = {{0, 0, 8}, {3, 2, 3}, {0, 2, 0}, {3, 0, 11}, {1, 1, 5}};
     for (const Case& c : cases)
         EXPECT_EQ(PixelAt(b, c.col, c.row), c.word) << "col " << c.col << " row " << c.row;
@@ -108,7 +111,10 @@ TEST(PixelBuffer, FailureHookIsAskedWithTheSizeAndCanBeRemoved)
 TEST(PixelBuffer, ABlockOverTheBudgetIsRefusedWithoutAskingAndRecorded)
 {
     // 16384 x 16384 is exactly the budget; one more row is over it.
-    struct Case { int w, h; bool allowed; };
+    struct Case {
+        int w, h;
+        bool allowed;
+    };
     const Case cases[] = {{16384, 16385, false}, {46341, 46341, false}, {65535, 65535, false}, {16384, 16384, true}};
     for (const Case& c : cases) {
         int asked = 0;

@@ -31,7 +31,8 @@ constexpr uint64_t kExpectedHash = 0x6694775827690769ull;
 constexpr uint64_t kExpectedPixelCentresHash = 0x406a15f345bbef85ull;
 constexpr uint64_t kExpectedCloseCallHash = 0x559eec67782e12dcull;
 
-class Fnv {
+class Fnv
+{
 public:
     void Add(uint64_t value, int bytes = 8)
     {
@@ -53,7 +54,8 @@ private:
     uint64_t FHash = 0xCBF29CE484222325ull;
 };
 
-class Draw {
+class Draw
+{
 public:
     explicit Draw(uint64_t seed) : FRng(seed) {}
     uint64_t Bits() { return FRng(); }
@@ -110,11 +112,12 @@ uint64_t HashOfTable(int cases, TurnCentres centres)
         // A mapping that widens toward the bottom and shifts a little, in float as a
         // handler would write it.
         const float shift = static_cast<float>(draw.Unit() * 4 - 2);
-        const PixelBuffer mapped = MapBuffer(source, static_cast<uint16_t>(cw / 2 + 1), static_cast<uint16_t>(ch / 2 + 1),
-                                             blend, [&](uint16_t au, uint16_t av, float& ax, float& ay) {
-                                                 ax = ax * (1.0f + av / 64.0f) + shift - au * 0.03125f;
-                                                 ay = ay - shift * 0.5f;
-                                             });
+        const PixelBuffer mapped
+            = MapBuffer(source, static_cast<uint16_t>(cw / 2 + 1), static_cast<uint16_t>(ch / 2 + 1), blend,
+                        [&](uint16_t au, uint16_t av, float& ax, float& ay) {
+                            ax = ax * (1.0f + av / 64.0f) + shift - au * 0.03125f;
+                            ay = ay - shift * 0.5f;
+                        });
         hash.Add(mapped);
 
         // Composed onto a background of random bytes, 3 or 4 bytes a pixel.
@@ -156,10 +159,10 @@ TEST(PixelHashTest, TheTableGivesTheSamePixelsOnEveryPlatform)
 // elsewhere on x86-64 than the software form does on other processors.
 TEST(PixelHashTest, CloseCallAnglesGiveTheSamePixelsOnEveryPlatform)
 {
-    const double degrees[] = {81.66877374236212,  94.275786173589253, 83.988809794999099, 76.66536070932375,
-                              185.20783729031166, 223.07831023719785, 81.802679336901605, 278.92367253884146,
-                              262.49026037284858, 95.231991681396465, 96.173352359161768, 183.66995749878035,
-                              7.3590210915236289};
+    const double degrees[]
+        = {81.66877374236212,  94.275786173589253, 83.988809794999099, 76.66536070932375,  185.20783729031166,
+           223.07831023719785, 81.802679336901605, 278.92367253884146, 262.49026037284858, 95.231991681396465,
+           96.173352359161768, 183.66995749878035, 7.3590210915236289};
     const PixelBuffer source = VorlaneTest::RandomPicture(300, 200, 81);
     Fnv hash;
     for (double d : degrees) {

@@ -6,15 +6,15 @@
 #include <gtest/gtest.h>
 
 using namespace Vorlane;
-using VorlaneTest::Marker;
 using VorlaneTest::MarkedPicture;
+using VorlaneTest::Marker;
 
 namespace {
 
 constexpr PixelWord kBlend = 0x00336699u;
 
 PixelBuffer Turn(const PixelBuffer& source, double degrees, PixelWord blend = kBlend,
-               TurnCentres centres = TurnCentres::HalfSizes)
+                 TurnCentres centres = TurnCentres::HalfSizes)
 {
     const double a = NormalizeAngle(degrees).AngleRadians;
     return RotateBuffer(source, a, RotatedWidth(source.Width(), source.Height(), a),
@@ -34,10 +34,13 @@ TEST(RotateBuffer, AboutThePixelCentresQuarterTurnsLoseNothing)
     const Case cases[] = {
         {0, false, [](int x, int, int, int) { return x; }, [](int, int y, int, int) { return y; }},
         {90, true, [](int, int y, int w, int) { return w - 1 - y; }, [](int x, int, int, int) { return x; }},
-        {180, false, [](int x, int, int w, int) { return w - 1 - x; }, [](int, int y, int, int h) { return h - 1 - y; }},
+        {180, false, [](int x, int, int w, int) { return w - 1 - x; },
+         [](int, int y, int, int h) { return h - 1 - y; }},
         {270, true, [](int, int y, int, int) { return y; }, [](int x, int, int, int h) { return h - 1 - x; }},
     };
-    struct Size { int w, h; };
+    struct Size {
+        int w, h;
+    };
     for (const Size size : {Size{4, 3}, Size{5, 7}, Size{6, 8}, Size{1, 1}, Size{1, 6}, Size{9, 2}}) {
         const PixelBuffer source = MarkedPicture(size.w, size.h);
         for (const Case& c : cases) {
@@ -80,7 +83,9 @@ TEST(RotateBuffer, PixelCentresSampleHalfAPixelOver)
 // matching border of the picture.
 TEST(RotateBuffer, QuarterAndHalfTurnsMovePixelsUnchanged)
 {
-    struct Size { int w, h; };
+    struct Size {
+        int w, h;
+    };
     for (const Size size : {Size{4, 3}, Size{5, 7}, Size{2, 2}}) {
         const int W = size.w, H = size.h;
         const PixelBuffer source = MarkedPicture(W, H);

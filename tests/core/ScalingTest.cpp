@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 using namespace Vorlane;
-using VorlaneTest::Marker;
 using VorlaneTest::MarkedPicture;
+using VorlaneTest::Marker;
 
 namespace {
 

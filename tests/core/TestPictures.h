@@ -51,9 +51,13 @@ inline PixelBuffer RandomPicture(int width, int height, uint32_t seed)
 }
 
 // Scoped allocation failure; the hook is always removed again.
-class FailingAllocations {
+class FailingAllocations
+{
 public:
-    FailingAllocations() { Vorlane::SetAllocationFailureHook([](int, int) { return true; }); }
+    FailingAllocations()
+    {
+        Vorlane::SetAllocationFailureHook([](int, int) { return true; });
+    }
     ~FailingAllocations() { Vorlane::SetAllocationFailureHook({}); }
     FailingAllocations(const FailingAllocations&) = delete;
     FailingAllocations& operator=(const FailingAllocations&) = delete;

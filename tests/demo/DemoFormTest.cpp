@@ -54,15 +54,16 @@ std::vector<Vorlane::PixelWord> Copy(const Vorlane::PixelBuffer& buffer)
     return std::vector<Vorlane::PixelWord>(buffer.Words(), buffer.Words() + buffer.WordCount());
 }
 
-}  // namespace
+} // namespace
 
 // QCOMPARE forgives floating-point values a few units in the last place; angles and mapped
 // coordinates here must be bit for bit what the arithmetic gives.
-#define COMPARE_EXACT(actual, expected)                                                              \
-    QVERIFY2((actual) == (expected), qPrintable(QStringLiteral("%1 is %2, expected %3")              \
-                                                    .arg(QStringLiteral(#actual))                     \
-                                                    .arg(double(actual), 0, 'g', 17)                  \
-                                                    .arg(double(expected), 0, 'g', 17)))
+#define COMPARE_EXACT(actual, expected)                                                                                \
+    QVERIFY2((actual) == (expected),                                                                                   \
+             qPrintable(QStringLiteral("%1 is %2, expected %3")                                                        \
+                            .arg(QStringLiteral(#actual))                                                              \
+                            .arg(double(actual), 0, 'g', 17)                                                           \
+                            .arg(double(expected), 0, 'g', 17)))
 
 // Stands in for the desktop's URL handler.
 class TUrlRecorder : public QObject
@@ -118,9 +119,8 @@ void TDemoFormTest::init()
         qFatal("the picture dialog was opened without a test expecting it");
         return false;
     };
-    Application->OnException = [](TObject*, const std::exception& e) {
-        qFatal("unexpected error report: %s", e.what());
-    };
+    Application->OnException
+        = [](TObject*, const std::exception& e) { qFatal("unexpected error report: %s", e.what()); };
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &FUrls, "Open");
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &FUrls, "Open");
     FUrls.Opened.clear();
@@ -146,7 +146,7 @@ void TDemoFormTest::startsAsDesigned()
     QCOMPARE(F()->ClientWidth(), 690);
     QCOMPARE(F()->ClientHeight(), 439);
     QCOMPARE(F()->Position(), poDesktopCenter);
-    QVERIFY(F()->DoubleBuffered());  // OnCreate ran
+    QVERIFY(F()->DoubleBuffered()); // OnCreate ran
 
     // Only "Center" is checked, and the large control agrees with every box.
     const struct {
@@ -154,8 +154,8 @@ void TDemoFormTest::startsAsDesigned()
         const char* Caption;
         bool Checked;
     } boxes[] = {
-        {F()->CheckBox1, "Transparent", false},   {F()->CheckBox5, "Center", true},
-        {F()->CheckBox4, "Stretch", false},       {F()->CheckBox3, "Proportional", false},
+        {F()->CheckBox1, "Transparent", false},    {F()->CheckBox5, "Center", true},
+        {F()->CheckBox4, "Stretch", false},        {F()->CheckBox3, "Proportional", false},
         {F()->CheckBox2, "Custom Mapping", false},
     };
     for (const auto& b : boxes) {
@@ -198,7 +198,7 @@ void TDemoFormTest::startsAsDesigned()
     QCOMPARE(QSize(bitmap->Width(), bitmap->Height()), QSize(33, 33));
     QVERIFY(logo->Transparent() && logo->Center());
     QVERIFY(bitmap->Transparent());
-    QCOMPARE(logo->SourceBuffer().RowWords(32)[0] >> 24, 0u);  // bottom-left: fully transparent
+    QCOMPARE(logo->SourceBuffer().RowWords(32)[0] >> 24, 0u); // bottom-left: fully transparent
 
     QVERIFY(F()->Timer1->Enabled());
     QCOMPARE(F()->Timer1->Interval(), 100);
@@ -216,7 +216,7 @@ void TDemoFormTest::logoTurnsFiveDegreesATick()
     F()->Timer1->OnTimer(F()->Timer1);
     COMPARE_EXACT(logo->RotationAngle(), angle + 5);
     QVERIFY(!logo->RotatedBuffer().IsEmpty());
-    COMPARE_EXACT(F()->Vorlane1->RotationAngle(), 0.0);  // the large picture stays put
+    COMPARE_EXACT(F()->Vorlane1->RotationAngle(), 0.0); // the large picture stays put
 }
 
 void TDemoFormTest::typedAngle()
@@ -231,7 +231,7 @@ void TDemoFormTest::typedAngle()
     TypeInto(F()->Edit1, QStringLiteral("x1"));
     COMPARE_EXACT(large->RotationAngle(), 45.0);
     TypeInto(F()->Edit1, QStringLiteral("1.5.2"));
-    COMPARE_EXACT(large->RotationAngle(), 1.5);  // "1.5" was a number on the way
+    COMPARE_EXACT(large->RotationAngle(), 1.5); // "1.5" was a number on the way
 
     TypeInto(F()->Edit1, QStringLiteral("405"));
     COMPARE_EXACT(large->RotationAngle(), 405.0);
@@ -375,13 +375,13 @@ void TDemoFormTest::mappingHandlerWidensTowardTheBottom()
     QFETCH(float, ax);
     TVorlane* large = F()->Vorlane1;
     QCOMPARE(large->Height(), 425);
-    QVERIFY(large->OnCustomMapping);  // bound from the description
+    QVERIFY(large->OnCustomMapping); // bound from the description
 
     float x = -7.0f;
     float y = 12.25f;
     large->OnCustomMapping(large, uint16_t(au), uint16_t(av), x, y);
     COMPARE_EXACT(x, ax);
-    COMPARE_EXACT(y, 12.25f);  // the proposed row is kept
+    COMPARE_EXACT(y, 12.25f); // the proposed row is kept
 }
 
 void TDemoFormTest::colorBoxSetsTheBlendColor()
@@ -424,7 +424,7 @@ void TDemoFormTest::clickOpensThePictureDialog()
     int asked = 0;
     TOpenPictureDialog::ExecuteOverride = [&](QString&) {
         ++asked;
-        return false;  // cancelled
+        return false; // cancelled
     };
     QTest::mouseClick(widget, Qt::LeftButton);
     QCOMPARE(asked, 1);
@@ -450,7 +450,7 @@ void TDemoFormTest::chosenPictureReplacesTheIcon()
     QCOMPARE(large->Picture()->Width(), 40);
     QCOMPARE(large->Picture()->Height(), 20);
     QCOMPARE(large->SourceBuffer().Width(), 40);
-    COMPARE_EXACT(large->RotationAngle(), 30.0);  // the settings stay
+    COMPARE_EXACT(large->RotationAngle(), 30.0); // the settings stay
     QVERIFY(!large->RotatedBuffer().IsEmpty());
 }
 
@@ -458,7 +458,7 @@ void TDemoFormTest::unreadablePictureIsReportedAndKept_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("message");  // empty: any message of the platform's
+    QTest::addColumn<QString>("message"); // empty: any message of the platform's
     QTest::newRow("unknown extension") << "notes.xyz" << QByteArray("hello") << "Unknown picture file extension (.xyz)";
     QTest::newRow("damaged bitmap") << "broken.bmp" << QByteArray("BM not really a bitmap") << "";
     QTest::newRow("missing file") << "absent.png" << QByteArray() << "";
@@ -502,7 +502,7 @@ void TDemoFormTest::unreadablePictureIsReportedAndKept()
 
 void TDemoFormTest::unreadablePictureShowsAMessageBox()
 {
-    Application->OnException = nullptr;  // the default report
+    Application->OnException = nullptr; // the default report
     TOpenPictureDialog::ExecuteOverride = [](QString& fileName) {
         fileName = QStringLiteral("/nowhere/picture.qqq");
         return true;
@@ -533,7 +533,7 @@ void TDemoFormTest::logoAndLinkOpenTheHomepage()
     QCOMPARE(F()->Label2->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QCOMPARE(F()->Label2->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(F()->Vorlane2->cursor().shape(), Qt::PointingHandCursor);
-    QVERIFY(F()->Label2->width() >= F()->Label2->sizeHint().width());  // the whole address shows
+    QVERIFY(F()->Label2->width() >= F()->Label2->sizeHint().width()); // the whole address shows
 
     QTest::mouseClick(F()->Vorlane2, Qt::LeftButton);
     QTest::mouseClick(F()->Label2, Qt::LeftButton);

@@ -45,10 +45,8 @@ struct Settings {
 };
 
 const Settings kSettings[] = {
-    {"at rest", 0, false, false, false, false, 60, 40},
-    {"turned", 30, false, false, true, false, 60, 60},
-    {"stretched", -125.5, true, false, false, false, 31, 47},
-    {"shrunk", 200, false, true, true, false, 20, 25},
+    {"at rest", 0, false, false, false, false, 60, 40},       {"turned", 30, false, false, true, false, 60, 60},
+    {"stretched", -125.5, true, false, false, false, 31, 47}, {"shrunk", 200, false, true, true, false, 20, 25},
     {"mapped", 45, false, false, false, true, 19, 13},
 };
 

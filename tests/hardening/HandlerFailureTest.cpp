@@ -62,7 +62,11 @@ TEST(TVorlaneHandlerFailure, AMappingHandlerThatThrowsFromAnyRebuildLeavesNoHalf
         std::function<void(TVorlane&)> Change;
     };
     const TCase cases[] = {
-        {"mapping on", [](TVorlane& v) { v.SetCustomMapping(false); v.SetCustomMapping(true); }},
+        {"mapping on",
+         [](TVorlane& v) {
+             v.SetCustomMapping(false);
+             v.SetCustomMapping(true);
+         }},
         {"a resize", [](TVorlane& v) { v.SetBounds(3, 4, 33, 21); }},
         {"a new picture", [](TVorlane& v) { GivePicture(v, Gradient(11, 5)); }},
         {"a new angle", [](TVorlane& v) { v.SetRotationAngle(75); }},
@@ -108,9 +112,8 @@ TEST(TVorlaneHandlerFailure, AMappingHandlerThatThrowsFromAnyRebuildLeavesNoHalf
         fail = false;
         v->SetBounds(3, 4, 41, 30);
         ExpectWholeOrEmpty(*v);
-        const Vorlane::PixelBuffer want =
-            Vorlane::MapBuffer(v->SourceBuffer(), 41, 30, v->BlendPixel(),
-                               [](uint16_t, uint16_t, float& ax, float&) { ax *= 0.5f; });
+        const Vorlane::PixelBuffer want = Vorlane::MapBuffer(v->SourceBuffer(), 41, 30, v->BlendPixel(),
+                                                             [](uint16_t, uint16_t, float& ax, float&) { ax *= 0.5f; });
         EXPECT_EQ(WordsOf(v->MappedBuffer()), WordsOf(want));
     }
 }
@@ -170,13 +173,14 @@ TEST(TVorlaneHandlerFailure, AProgressHandlerThatReplacesThePictureStopsTheLoadT
     ASSERT_TRUE(WriteFile(png, Encode(Gradient(12, 96), "png")));
     ASSERT_TRUE(WriteFile(bmp, Encode(Gradient(12, 96), "bmp")));
     ASSERT_TRUE(WriteFile(ico, Encode(Gradient(16, 16), "ico")));
-    ASSERT_TRUE(WriteFile(svg, "<svg xmlns='http://www.w3.org/2000/svg' width='12' height='9'>"
-                               "<rect width='12' height='9' fill='red'/></svg>"));
+    ASSERT_TRUE(WriteFile(svg,
+                          "<svg xmlns='http://www.w3.org/2000/svg' width='12' height='9'>"
+                          "<rect width='12' height='9' fill='red'/></svg>"));
     const struct {
         QString Path;
         TProgressStage Stage;
     } rows[] = {
-        {png, psStarting}, {png, psRunning}, {png, psEnding}, {bmp, psStarting}, {bmp, psEnding},
+        {png, psStarting}, {png, psRunning}, {png, psEnding},   {bmp, psStarting}, {bmp, psEnding},
         {ico, psStarting}, {ico, psEnding},  {svg, psStarting}, {svg, psEnding},
     };
     for (const auto& row : rows) {

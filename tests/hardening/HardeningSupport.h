@@ -73,8 +73,9 @@ struct TControlState {
 
     static TControlState Of(const TVorlane& c)
     {
-        return {c.Picture()->Graphic(), c.Picture()->Width(), c.Picture()->Height(), WordsOf(c.SourceBuffer()),
-                WordsOf(c.RotatedBuffer()), WordsOf(c.ScaledBuffer()), WordsOf(c.MappedBuffer())};
+        return {c.Picture()->Graphic(),    c.Picture()->Width(),       c.Picture()->Height(),
+                WordsOf(c.SourceBuffer()), WordsOf(c.RotatedBuffer()), WordsOf(c.ScaledBuffer()),
+                WordsOf(c.MappedBuffer())};
     }
     bool operator==(const TControlState&) const = default;
 };

@@ -60,7 +60,8 @@ QByteArray JpegClaiming(uint16_t width, uint16_t height)
 QByteArray GifClaiming(uint16_t width, uint16_t height)
 {
     QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
-                   "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;",
+                   "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                   "D\x01\x00;",
                    43);
     auto* p = reinterpret_cast<uchar*>(gif.data());
     for (int at : {6, 32}) {
@@ -294,8 +295,9 @@ TEST(TVorlaneLimits, AVectorPictureIsRefusedWhereTheAddressSpaceLimitLeavesQtToo
 #else
     QTemporaryDir dir;
     const QString svg = dir.filePath("circle.svg");
-    ASSERT_TRUE(WriteFile(svg, "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='200'>"
-                               "<circle cx='150' cy='100' r='90' fill='#248'/></svg>"));
+    ASSERT_TRUE(WriteFile(svg,
+                          "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='200'>"
+                          "<circle cx='150' cy='100' r='90' fill='#248'/></svg>"));
     QWidget parent;
     parent.resize(80, 60);
     auto* v = new TVorlane(&parent);

@@ -87,8 +87,7 @@ private:
     bool FOver = false;
 };
 
-struct TShown
-{
+struct TShown {
     std::vector<uint32_t> Source, Rotated;
     QImage Screen;
     bool operator==(const TShown&) const = default;
@@ -123,8 +122,9 @@ TEST(TVorlaneThreadRefusal, WithNoThreadToBeHadTheControlDrawsOnTheCallingThread
     QTemporaryDir dir;
     const QString png = dir.filePath("photo.png"), svg = dir.filePath("drawing.svg");
     ASSERT_TRUE(WriteFile(png, Encode(Translucent(900, 700), "png")));
-    ASSERT_TRUE(WriteFile(svg, "<svg xmlns='http://www.w3.org/2000/svg' width='900' height='700'>"
-                               "<circle cx='450' cy='350' r='300' fill='#248' fill-opacity='0.6'/></svg>"));
+    ASSERT_TRUE(WriteFile(svg,
+                          "<svg xmlns='http://www.w3.org/2000/svg' width='900' height='700'>"
+                          "<circle cx='450' cy='350' r='300' fill='#248' fill-opacity='0.6'/></svg>"));
     const struct {
         const char* Name;
         std::function<void(TVorlane&)> Give;

@@ -189,16 +189,17 @@ QByteArray NestedSvg(QByteArray inner, int depth)
 QByteArray SvgOf(const QByteArray& element, int count, const QByteArray& defs = QByteArray())
 {
     return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='20' "
-           "height='20'>" + defs + element.repeated(count) + "</svg>";
+           "height='20'>"
+        + defs + element.repeated(count) + "</svg>";
 }
 
 // Three levels of 300 uses: 27 million rectangles from 20 KB.
 QByteArray UseFanOut()
 {
-    const QByteArray defs = "<defs><rect id='a' width='1' height='1'/><g id='b'>" +
-                            QByteArray("<use xlink:href='#a'/>").repeated(300) + "</g><g id='c'>" +
-                            QByteArray("<use xlink:href='#b'/>").repeated(300) + "</g><g id='d'>" +
-                            QByteArray("<use xlink:href='#c'/>").repeated(300) + "</g></defs>";
+    const QByteArray defs = "<defs><rect id='a' width='1' height='1'/><g id='b'>"
+        + QByteArray("<use xlink:href='#a'/>").repeated(300) + "</g><g id='c'>"
+        + QByteArray("<use xlink:href='#b'/>").repeated(300) + "</g><g id='d'>"
+        + QByteArray("<use xlink:href='#c'/>").repeated(300) + "</g></defs>";
     return SvgOf("<use xlink:href='#d'/>", 1, defs);
 }
 
@@ -246,13 +247,14 @@ bool MakeFifo(const QString& path)
 }
 
 struct TRow {
-    const char* Name;                           // the file the user names
-    std::function<bool(const QString&)> Make;   // makes it at that path
-    const char* Refusal;                        // what the message says; nullptr: the picture loads
+    const char* Name;                         // the file the user names
+    std::function<bool(const QString&)> Make; // makes it at that path
+    const char* Refusal;                      // what the message says; nullptr: the picture loads
 };
 
 // Files in one folder beside secret.png, a picture in the colour no output may show.
-class UntrustedInput : public testing::Test {
+class UntrustedInput : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -287,7 +289,8 @@ void ExpectPeakUnderBudget(int who)
 TEST_F(UntrustedInput, ARefusedFileEndsWithOneClearMessageAndLeavesWhatWasShown)
 {
     VORLANE_SKIP_WITHOUT_COMMAND();
-    const auto write = [](const QByteArray& bytes) { return [bytes](const QString& p) { return WriteFile(p, bytes); }; };
+    const auto write
+        = [](const QByteArray& bytes) { return [bytes](const QString& p) { return WriteFile(p, bytes); }; };
     const auto link = [](const char* target) { return [target](const QString& p) { return QFile::link(target, p); }; };
     const auto sparseOf = [](int64_t bytes) {
         return [bytes](const QString& p) {
@@ -311,8 +314,11 @@ TEST_F(UntrustedInput, ARefusedFileEndsWithOneClearMessageAndLeavesWhatWasShown)
         {"cut.svgz", write(Gzip(SvgWithImage("#x")).left(30)), "damaged"},
         {"scans.jpg", write(JpegWithScans(1200)), "too many scans"},
         {"coefficients.jpg", write(ProgressiveJpegClaiming(16384)), "too large"},
-        {"screen.gif", write(QByteArray("GIF89a\xff\xff\xff\xff\x80\x00\x00\xff\xff\xff\x00\x00\x00"
-                                        ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;", 35)),
+        {"screen.gif",
+         write(QByteArray("GIF89a\xff\xff\xff\xff\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                          ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                          "D\x01\x00;",
+                          35)),
          "too large"},
         {"large.ico", write(IconHolding(PngClaiming(40000, 40000))), "too large"},
         // libtiff's own lines must not come before (or beside) the one message.
@@ -321,15 +327,15 @@ TEST_F(UntrustedInput, ARefusedFileEndsWithOneClearMessageAndLeavesWhatWasShown)
         // of 16 MiB of pixels each, an inflation bomb; and documents nested past the depth limit.
         {"inline-large.svg", write(SvgWithImage(DataUri("image/png", PngClaiming(9000, 9000)))), "too large"},
         {"inline-forty.svg",
-         write(SvgOf(("<image width='2' height='2' xlink:href='" +
-                      DataUri("image/svg+xml", "<svg xmlns='http://www.w3.org/2000/svg' width='2048' height='2048'/>") +
-                      "'/>")
+         write(SvgOf(("<image width='2' height='2' xlink:href='"
+                      + DataUri("image/svg+xml", "<svg xmlns='http://www.w3.org/2000/svg' width='2048' height='2048'/>")
+                      + "'/>")
                          .toUtf8(),
                      40)),
          "too large"},
         {"inline-bomb.svg",
-         write(SvgWithImage(DataUri("image/svg+xml", Gzip("<svg xmlns='http://www.w3.org/2000/svg'><!--") +
-                                                         Gzip(spaces, 300)))),
+         write(SvgWithImage(
+             DataUri("image/svg+xml", Gzip("<svg xmlns='http://www.w3.org/2000/svg'><!--") + Gzip(spaces, 300)))),
          "too large"},
         {"deep.svg", write(NestedSvg(SvgWithImage("#x"), 5)), "too deeply nested"},
         // Drawing costs counted before anything is drawn.
@@ -588,7 +594,8 @@ TEST_F(UntrustedInput, APngsAncillaryChunksAreNotRead)
         {"ztxt.png", BluePngWith(text.repeated(1000))},
         {"ztxt.ico", IconHolding(BluePngWith(text.repeated(1000)))},
         {"ztxt.icns", AppleIconHolding(BluePngWith(text.repeated(1000)))},
-        {"itxt.png", BluePngWith(PngChunk("iTXt", QByteArray("key\0\1\0\0\0", 8) + Deflated(QByteArray(1 << 24, 'x'))))},
+        {"itxt.png",
+         BluePngWith(PngChunk("iTXt", QByteArray("key\0\1\0\0\0", 8) + Deflated(QByteArray(1 << 24, 'x'))))},
         {"iccp.png", BluePngWith(PngChunk("iCCP", QByteArray("icc\0\0", 5) + Deflated(QByteArray(1 << 24, 'x'))))},
     };
     for (const auto& row : rows) {
@@ -647,8 +654,8 @@ TEST(UntrustedLimits, A4000x3000PictureRendersUnderEveryThreadLimit)
             if (access(exe.constData(), X_OK) != 0)
                 _exit(125);
             const QByteArray input = QFile::encodeName(in), output = QFile::encodeName(out);
-            execl(exe.constData(), exe.constData(), "render", input.constData(), "-o", output.constData(), "--angle", "30",
-                  static_cast<char*>(nullptr));
+            execl(exe.constData(), exe.constData(), "render", input.constData(), "-o", output.constData(), "--angle",
+                  "30", static_cast<char*>(nullptr));
             _exit(127);
         }
         ASSERT_GT(child, 0);

@@ -25,6 +25,6 @@ RunResult RunVorlane(const QStringList& arguments, const QString& workingDirecto
 } // namespace VorlaneTestSupport
 
 // At the start of a test that runs the command: skips it in a build without one.
-#define VORLANE_SKIP_WITHOUT_COMMAND() \
-    if (!*VorlaneTestSupport::VorlaneCommand()) \
-        GTEST_SKIP() << "built without the vorlane command (VORLANE_BUILD_CLI=OFF)"
+#define VORLANE_SKIP_WITHOUT_COMMAND()                                                                                 \
+    if (!*VorlaneTestSupport::VorlaneCommand())                                                                        \
+    GTEST_SKIP() << "built without the vorlane command (VORLANE_BUILD_CLI=OFF)"

@@ -4,9 +4,8 @@
 
 namespace Vorlane::Reference {
 
-PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride,
-                          const uint8_t* blueTopRow, ptrdiff_t blueStride,
-                          int width, int height, PixelWord blendPixel)
+PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride, const uint8_t* blueTopRow,
+                          ptrdiff_t blueStride, int width, int height, PixelWord blendPixel)
 {
     if (!redTopRow || !blueTopRow)
         return PixelBuffer::Empty();

@@ -14,8 +14,8 @@
 
 namespace Vorlane::Reference {
 
-[[nodiscard]] PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
-                                       uint16_t rotatedWidth, uint16_t rotatedHeight, PixelWord blendPixel,
+[[nodiscard]] PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth,
+                                       uint16_t rotatedHeight, PixelWord blendPixel,
                                        TurnCentres centres = TurnCentres::HalfSizes);
 
 [[nodiscard]] PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16_t displayHeight,
@@ -25,8 +25,7 @@ void CompositePixel(PixelWord P, uint8_t* bgr);
 void ComposeMapped(const PixelBuffer& mapped, const Surface& s);
 void ComposeAt(const PixelBuffer& b, int originX, int originY, const Surface& s);
 
-[[nodiscard]] PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride,
-                                        const uint8_t* blueTopRow, ptrdiff_t blueStride,
-                                        int width, int height, PixelWord blendPixel);
+[[nodiscard]] PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride, const uint8_t* blueTopRow,
+                                        ptrdiff_t blueStride, int width, int height, PixelWord blendPixel);
 
 } // namespace Vorlane::Reference

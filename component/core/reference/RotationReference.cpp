@@ -7,9 +7,8 @@
 
 namespace Vorlane::Reference {
 
-PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians,
-                         uint16_t rotatedWidth, uint16_t rotatedHeight, PixelWord blendPixel,
-                         TurnCentres centres)
+PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth, uint16_t rotatedHeight,
+                         PixelWord blendPixel, TurnCentres centres)
 {
     if (source.IsEmpty() || rotatedWidth == 0 || rotatedHeight == 0)
         return PixelBuffer::Empty();

@@ -58,7 +58,7 @@ void ComponentsTest::checkBoxClicksFromCodeAndUser()
     };
 
     box->SetChecked(true);
-    box->SetChecked(true);  // no change, no click
+    box->SetChecked(true); // no change, no click
     QCOMPARE(seen, QList<bool>{true});
     QCOMPARE(box->State(), cbChecked);
 
@@ -203,7 +203,7 @@ void ComponentsTest::labelFontColorIsItsTextColour()
     const QColor disabled = label->palette().color(QPalette::Disabled, QPalette::WindowText);
     QFont font = label->font();
     font.setPointSize(20);
-    font.setUnderline(true);  // a solid line of the text colour
+    font.setUnderline(true); // a solid line of the text colour
     label->SetFont(font);
     label->SetCaption(QStringLiteral("Link"));
     label->show();

@@ -104,7 +104,7 @@ void ControlBoundsTest::constraintsPropertyWritesAllFourOrNone_data()
 {
     QTest::addColumn<TSizeConstraintsValue>("written");
     QTest::addColumn<bool>("accepted");
-    QTest::addColumn<QSize>("size");  // of the 100 x 100 control afterwards
+    QTest::addColumn<QSize>("size"); // of the 100 x 100 control afterwards
 
     QTest::newRow("all four") << TSizeConstraintsValue{120, 30, 300, 90} << true << QSize(120, 90);
     QTest::newRow("zero lifts every limit") << TSizeConstraintsValue{} << true << QSize(100, 100);
@@ -112,10 +112,8 @@ void ControlBoundsTest::constraintsPropertyWritesAllFourOrNone_data()
     QTest::newRow("negative minimum") << TSizeConstraintsValue{-1, 0, 0, 0} << false << QSize(100, 100);
     QTest::newRow("negative maximum") << TSizeConstraintsValue{0, 0, 0, -5} << false << QSize(100, 100);
     QTest::newRow("too large") << TSizeConstraintsValue{0, QWIDGETSIZE_MAX + 1, 0, 0} << false << QSize(100, 100);
-    QTest::newRow("maximum width below minimum") << TSizeConstraintsValue{200, 0, 150, 0} << false
-                                                 << QSize(100, 100);
-    QTest::newRow("maximum height below minimum") << TSizeConstraintsValue{0, 200, 0, 150} << false
-                                                  << QSize(100, 100);
+    QTest::newRow("maximum width below minimum") << TSizeConstraintsValue{200, 0, 150, 0} << false << QSize(100, 100);
+    QTest::newRow("maximum height below minimum") << TSizeConstraintsValue{0, 200, 0, 150} << false << QSize(100, 100);
 }
 
 // Through the meta-object, as setProperty, a form reader or a property editor reach it.
@@ -161,13 +159,13 @@ void ControlBoundsTest::resizeOncePerRealChange()
     c.SetBounds(0, 0, 50, 50);
     c.Resizes = 0;
 
-    c.SetBounds(10, 10, 50, 50);  // a move
+    c.SetBounds(10, 10, 50, 50); // a move
     c.SetLeft(20);
     QCOMPARE(c.Resizes, 0);
     c.SetWidth(60);
     c.SetHeight(70);
     QCOMPARE(c.Resizes, 2);
-    c.SetBounds(20, 10, 60, 70);  // nothing new
+    c.SetBounds(20, 10, 60, 70); // nothing new
     QCOMPARE(c.Resizes, 2);
 
     // Shown: a size change made by Qt itself arrives once, whether by resize() or setGeometry().
@@ -204,7 +202,7 @@ void ControlBoundsTest::resizeOncePerRealChange()
 void ControlBoundsTest::anchorsFollowParent_data()
 {
     QTest::addColumn<int>("anchors");
-    QTest::addColumn<QRect>("grown");  // parent 200 x 100 -> 300 x 160
+    QTest::addColumn<QRect>("grown"); // parent 200 x 100 -> 300 x 160
 
     // The control sits at (10, 20), 50 x 30: 140 from the right edge, 50 from the bottom.
     QTest::newRow("left top") << int(akLeft | akTop) << QRect(10, 20, 50, 30);
@@ -275,10 +273,10 @@ void ControlBoundsTest::alignFillsParentInOrder()
     QWidget parent;
     parent.resize(200, 100);
     TProbeControl top(&parent), top2(&parent), bottom(&parent), right(&parent), client(&parent), custom(&parent);
-    auto* leaving = new TProbeControl(&parent);  // the left one, deleted at the end
+    auto* leaving = new TProbeControl(&parent); // the left one, deleted at the end
     TProbeControl& left = *leaving;
     top.SetBounds(0, 50, 10, 10);
-    top2.SetBounds(0, 0, 10, 5);  // higher up, so first from the top
+    top2.SetBounds(0, 0, 10, 5); // higher up, so first from the top
     bottom.SetBounds(0, 0, 10, 20);
     left.SetBounds(0, 0, 30, 10);
     right.SetBounds(0, 0, 40, 10);

@@ -133,7 +133,8 @@ void ControlEventsTest::automaticDragStartsAfterMovingFarEnough()
     QApplication::sendEvent(FControl, &move);
     QTest::mouseRelease(FControl, Qt::LeftButton, Qt::NoModifier, QPoint(10 + far, 10));
     // A drag is no click.
-    QCOMPARE(FLog, (QStringList{"Down L 10,10", "StartDrag", "EndDrag nowhere", QStringLiteral("Up L %1,10").arg(10 + far)}));
+    QCOMPARE(FLog,
+             (QStringList{"Down L 10,10", "StartDrag", "EndDrag nowhere", QStringLiteral("Up L %1,10").arg(10 + far)}));
 }
 
 VORLANE_CONTROLS_TEST_MAIN(ControlEventsTest)

@@ -11,8 +11,7 @@ namespace {
 
 constexpr long double Def = -777.0L;
 
-struct TParseCase
-{
+struct TParseCase {
     const char* Text;
     const char* Separator;
     long double Expected;
@@ -31,7 +30,7 @@ const TParseCase ParseCases[] = {
     {"3.14159265358979323846", ".", 3.14159265358979323846L},
     {".5", ".", 0.5L},
     {"7.", ".", 7.0L},
-    {"1e-5000", ".", 0.0L},  // below the smallest number: zero
+    {"1e-5000", ".", 0.0L}, // below the smallest number: zero
     {"1,5", ",", 1.5L},
     {"-0,25E2", ",", -25.0L},
     // Not numbers: the default.
@@ -50,14 +49,13 @@ const TParseCase ParseCases[] = {
     {"0x10", ".", Def},
     {"inf", ".", Def},
     {"nan", ".", Def},
-    {"1e5000", ".", Def},  // beyond extended precision
-    {"1,5", ".", Def},     // another locale's separator
+    {"1e5000", ".", Def}, // beyond extended precision
+    {"1,5", ".", Def},    // another locale's separator
     {"1.5", ",", Def},
-    {"1,000", ".", Def},   // no thousands separators
+    {"1,000", ".", Def}, // no thousands separators
 };
 
-struct TFormatCase
-{
+struct TFormatCase {
     long double Value;
     const char* Separator;
     const char* Expected;
@@ -72,13 +70,13 @@ const TFormatCase FormatCases[] = {
     {0.5L, ".", "0.5"},
     {-12.75L, ".", "-12.75"},
     {0.1L, ".", "0.1"},
-    {static_cast<long double>(0.1), ".", "0.1"},  // a double's 0.1, 17 digits off, rounds back
+    {static_cast<long double>(0.1), ".", "0.1"}, // a double's 0.1, 17 digits off, rounds back
     {1.0L / 3.0L, ".", "0.333333333333333"},
     {2.0L / 3.0L, ".", "0.666666666666667"},
     {999999999999999.0L, ".", "999999999999999"},
     {1e15L, ".", "1E15"},
     {123456789012345678.0L, ".", "1.23456789012346E17"},
-    {9999999999999995.0L, ".", "1E16"},  // rounds up into the next decade
+    {9999999999999995.0L, ".", "1E16"}, // rounds up into the next decade
     {1e20L, ".", "1E20"},
     {-1e20L, ".", "-1E20"},
     {0.0001L, ".", "0.0001"},

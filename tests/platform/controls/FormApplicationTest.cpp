@@ -42,7 +42,7 @@ void FormApplicationTest::paletteMessageSentAtOnceOrPosted()
     QCOMPARE(std::get<0>(seen[0]), WM_QUERYNEWPALETTE);
 
     QVERIFY(form.PostMessage(WM_QUERYNEWPALETTE, 0, 0));
-    QCOMPARE(seen.size(), size_t(1));  // only through the event loop
+    QCOMPARE(seen.size(), size_t(1)); // only through the event loop
     QCoreApplication::processEvents();
     QCOMPARE(seen.size(), size_t(2));
     QCOMPARE(seen[1], std::make_tuple(WM_QUERYNEWPALETTE, intptr_t(0), intptr_t(0)));
@@ -135,8 +135,8 @@ void FormApplicationTest::exceptionFromHandlerIsReportedAndLoopGoesOn()
     // The failed event counts as handled: it goes to nobody else.
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&button, &press);
     QVERIFY(QApplication::sendEvent(&button, &release));
     QVERIFY(release.isAccepted());
@@ -170,8 +170,7 @@ void FormApplicationTest::exceptionFromPaintIsReportedAfterThePaint()
         ++paints;
         if (paints == 1) {
             inPaint = true;
-            struct TLeave
-            {
+            struct TLeave {
                 bool& Flag;
                 ~TLeave() { Flag = false; }
             } leave{inPaint};
@@ -217,7 +216,7 @@ void FormApplicationTest::defaultReportIsMessageBox()
         }
     });
     closer.start();
-    QTest::mouseClick(&button, Qt::LeftButton);  // returns once the box is closed
+    QTest::mouseClick(&button, Qt::LeftButton); // returns once the box is closed
     closer.stop();
     QCOMPARE(shown, QStringLiteral("Picture is damaged"));
     QCOMPARE(icon, QMessageBox::Critical);
@@ -236,7 +235,7 @@ void FormApplicationTest::firstFormIsMainAndEndsRun()
     QTimer::singleShot(20, [&] {
         shownByRun = first->isVisible();
         second->show();
-        first->close();  // closing the main form ends the loop, the second form or not
+        first->close(); // closing the main form ends the loop, the second form or not
     });
     QCOMPARE(Application->Run(), 0);
     QVERIFY(shownByRun);

@@ -16,10 +16,7 @@ namespace {
 class TSolidWidget : public QWidget
 {
 public:
-    TSolidWidget(QWidget* parent, QColor color)
-        : QWidget(parent), FColor(color)
-    {
-    }
+    TSolidWidget(QWidget* parent, QColor color) : QWidget(parent), FColor(color) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -82,7 +79,7 @@ void GraphicPaintTest::copyRectGivesWhatLiesBeneath()
     sibling.setGeometry(20, 10, 30, 30);
     TProbeControl control(&parent);
     control.SetBounds(5, 5, 60, 50);
-    TSolidWidget above(&parent, Qt::blue);  // above the control: never part of what lies beneath
+    TSolidWidget above(&parent, Qt::blue); // above the control: never part of what lies beneath
     above.setGeometry(0, 0, 8, 8);
 
     QImage seen;

@@ -52,9 +52,8 @@ void LoadingScopeTest::formDescriptionLoadsInOrder()
     // Properties arrive while loading, Loaded follows in creation order with loading over, and
     // OnCreate comes last. Sizes set while loading call no Resize.
     const QStringList expected{
-        QStringLiteral("Probe1.Angle loading"), QStringLiteral("Probe2.Angle loading"),
-        QStringLiteral("Probe1.Loaded"),        QStringLiteral("Probe2.Loaded"),
-        QStringLiteral("Form.OnCreate"),
+        QStringLiteral("Probe1.Angle loading"), QStringLiteral("Probe2.Angle loading"), QStringLiteral("Probe1.Loaded"),
+        QStringLiteral("Probe2.Loaded"),        QStringLiteral("Form.OnCreate"),
     };
     QCOMPARE(form.Log, expected);
 
@@ -71,8 +70,8 @@ void LoadingScopeTest::formDescriptionLoadsInOrder()
     QVERIFY(!form.Ui.Timer1->Enabled());
     QCOMPARE(form.Ui.Timer1->Interval(), 250);
     QVERIFY(bool(form.Ui.Timer1->OnTimer));
-    for (TComponent* c : std::initializer_list<TComponent*>{&form, form.Ui.Probe1, form.Ui.Probe2,
-                                                            form.Ui.CheckBox1, form.Ui.Timer1})
+    for (TComponent* c :
+         std::initializer_list<TComponent*>{&form, form.Ui.Probe1, form.Ui.Probe2, form.Ui.CheckBox1, form.Ui.Timer1})
         QVERIFY(!(c->ComponentState() & csLoading));
     QCOMPARE(form.Ui.Probe1->Owner(), static_cast<TComponent*>(&form));
 
@@ -97,14 +96,24 @@ void LoadingScopeTest::badEventBindingNamesIt_data()
 {
     QTest::addColumn<QString>("event");
     QTest::addColumn<QString>("handler");
-    QTest::addColumn<QString>("message");  // empty: binds
+    QTest::addColumn<QString>("message"); // empty: binds
 
-    QTest::newRow("notify handler") << "OnClick" << "Click" << "";
-    QTest::newRow("mouse handler") << "OnMouseDown" << "Mouse" << "";
-    QTest::newRow("unknown handler") << "OnClick" << "Clik" << "Probe9.OnClick = Clik: the form has no handler \"Clik\"";
-    QTest::newRow("unknown event") << "OnClack" << "Click" << "Probe9.OnClack = Click: the component has no such event";
+    QTest::newRow("notify handler") << "OnClick"
+                                    << "Click"
+                                    << "";
+    QTest::newRow("mouse handler") << "OnMouseDown"
+                                   << "Mouse"
+                                   << "";
+    QTest::newRow("unknown handler") << "OnClick"
+                                     << "Clik"
+                                     << "Probe9.OnClick = Clik: the form has no handler \"Clik\"";
+    QTest::newRow("unknown event") << "OnClack"
+                                   << "Click"
+                                   << "Probe9.OnClack = Click: the component has no such event";
     QTest::newRow("handler of another type")
-        << "OnMouseDown" << "Click" << "Probe9.OnMouseDown = Click: the handler \"Click\" does not fit this event";
+        << "OnMouseDown"
+        << "Click"
+        << "Probe9.OnMouseDown = Click: the handler \"Click\" does not fit this event";
 }
 
 void LoadingScopeTest::badEventBindingNamesIt()
@@ -116,9 +125,8 @@ void LoadingScopeTest::badEventBindingNamesIt()
     TForm form;
     int clicks = 0, downs = 0;
     form.RegisterHandler(QStringLiteral("Click"), [&](TObject*) { ++clicks; });
-    form.RegisterHandler<TMouseEvent>(QStringLiteral("Mouse"), [&](TObject*, TMouseButton, TShiftState, int, int) {
-        ++downs;
-    });
+    form.RegisterHandler<TMouseEvent>(QStringLiteral("Mouse"),
+                                      [&](TObject*, TMouseButton, TShiftState, int, int) { ++downs; });
     QStringList log;
     auto* probe = new TProbeControl(&form);
     probe->Log = &log;

@@ -43,10 +43,7 @@ protected:
         TGraphicControl::Resize();
     }
     bool CanAutoSize(int& w, int& h) override { return AutoSizer ? AutoSizer(w, h) : true; }
-    void Loaded() override
-    {
-        Note(QStringLiteral("Loaded%1").arg(ComponentState() & csLoading ? " loading" : ""));
-    }
+    void Loaded() override { Note(QStringLiteral("Loaded%1").arg(ComponentState() & csLoading ? " loading" : "")); }
     void Paint() override
     {
         if (Painter)

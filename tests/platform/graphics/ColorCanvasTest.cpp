@@ -93,7 +93,7 @@ void ColorCanvasTest::scanLineByteOrder()
     canvas->FillRect(Rect(0, 0, 1, 1));
     canvas->Brush()->SetColor(clLime);
     canvas->FillRect(Rect(1, 0, 2, 1));
-    canvas->Brush()->SetColor(0x332211);  // red 0x11, green 0x22, blue 0x33
+    canvas->Brush()->SetColor(0x332211); // red 0x11, green 0x22, blue 0x33
     canvas->FillRect(Rect(0, 1, 3, 2));
     bitmap.SetPixelFormat(TBitmap::TPixelFormat(format));
 
@@ -146,8 +146,8 @@ void ColorCanvasTest::rectangleOutlinesAndFills()
     QCOMPARE(image.pixel(4, 1), red);
     QCOMPARE(image.pixel(4, 3), red);
     QCOMPARE(image.pixel(1, 3), red);
-    QCOMPARE(image.pixel(2, 2), yellow);  // inside untouched
-    QCOMPARE(image.pixel(5, 1), yellow);  // nothing past x2 - 1
+    QCOMPARE(image.pixel(2, 2), yellow); // inside untouched
+    QCOMPARE(image.pixel(5, 1), yellow); // nothing past x2 - 1
     QCOMPARE(image.pixel(1, 4), yellow);
     QCOMPARE(image.pixel(0, 0), yellow);
 
@@ -171,9 +171,9 @@ void ColorCanvasTest::copyRectReadsThePaintersImage()
     QPainter painter(&device);
     painter.translate(2, 1);
     TCanvas canvas;
-    canvas.Attach(&painter, QRect(2, 2, 10, 8));  // client origin at device (4, 3)
+    canvas.Attach(&painter, QRect(2, 2, 10, 8)); // client origin at device (4, 3)
     QCOMPARE(canvas.ClipRect(), Rect(0, 0, 10, 8));
-    painter.fillRect(QRect(2, 2, 1, 1), QColor(1, 2, 3));  // drawn just before the copy
+    painter.fillRect(QRect(2, 2, 1, 1), QColor(1, 2, 3)); // drawn just before the copy
 
     TBitmap background;
     background.SetWidth(10);

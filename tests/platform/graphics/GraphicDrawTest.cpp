@@ -75,7 +75,7 @@ void GraphicDrawTest::transparentBitmapLeavesItsKeyColourUndrawn()
     holder.LoadFromFile(path);
     auto* bitmap = dynamic_cast<TBitmap*>(holder.Graphic());
     QVERIFY(bitmap);
-    QCOMPARE(bitmap->TransparentColor(), TColor(0x1EC80A));  // red 10, green 200, blue 30
+    QCOMPARE(bitmap->TransparentColor(), TColor(0x1EC80A)); // red 10, green 200, blue 30
 
     CheckKeyed(bitmap, picture, false);
     bitmap->SetTransparent(true);
@@ -178,7 +178,8 @@ void GraphicDrawTest::paletteOnlyForIndexedPictures()
 
     // A 1 x 1 GIF with a two-colour table; Qt writes no GIF files.
     const QString gif = FDir->filePath("indexed.gif");
-    QVERIFY(WriteFile(gif, QByteArray("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02D\x01\0;", 35)));
+    QVERIFY(WriteFile(
+        gif, QByteArray("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02D\x01\0;", 35)));
 
     TPicture holder;
     holder.LoadFromFile(bmp);

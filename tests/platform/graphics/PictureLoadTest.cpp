@@ -48,11 +48,11 @@ QImage Gradient(int width, int height)
 
 QString KindOf(TGraphic* g)
 {
-    return dynamic_cast<TBitmap*>(g)        ? "bitmap"
-           : dynamic_cast<TRasterImage*>(g) ? "raster"
-           : dynamic_cast<TIcon*>(g)        ? "icon"
-           : dynamic_cast<TMetafile*>(g)    ? "metafile"
-                                            : "other";
+    return dynamic_cast<TBitmap*>(g)     ? "bitmap"
+        : dynamic_cast<TRasterImage*>(g) ? "raster"
+        : dynamic_cast<TIcon*>(g)        ? "icon"
+        : dynamic_cast<TMetafile*>(g)    ? "metafile"
+                                         : "other";
 }
 
 } // namespace
@@ -74,8 +74,8 @@ void PictureLoadTest::classFollowsTheExtension_data()
     QTest::newRow("png") << "c.png" << Encode(image, "png") << "raster";
     QTest::newRow("jpeg") << "d.JPEG" << Encode(image, "jpg") << "raster";
     QTest::newRow("ico") << "e.ico" << MakeIco({image.convertToFormat(QImage::Format_ARGB32)}) << "icon";
-    QTest::newRow("svg") << "f.Svg"
-                         << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='5' height='3'/>") << "metafile";
+    QTest::newRow("svg") << "f.Svg" << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='5' height='3'/>")
+                         << "metafile";
 }
 
 void PictureLoadTest::classFollowsTheExtension()
@@ -106,7 +106,8 @@ void PictureLoadTest::classFollowsTheContentWithoutAKnownExtension_data()
     QTest::newRow("png, no extension") << "picture" << Encode(image, "png") << "raster";
     QTest::newRow("bmp as .dat") << "image.dat" << Encode(image, "bmp") << "bitmap";
     QTest::newRow("ico as .bin") << "icon.bin" << MakeIco({image.convertToFormat(QImage::Format_ARGB32)}) << "icon";
-    QTest::newRow("svg as .xml") << "doc.xml" << "\xEF\xBB\xBF \n" + svg << "metafile";
+    QTest::newRow("svg as .xml") << "doc.xml"
+                                 << "\xEF\xBB\xBF \n" + svg << "metafile";
     QTest::newRow("a known extension still decides") << "photo.bmp" << Encode(image, "png") << "bitmap";
 }
 
@@ -135,17 +136,18 @@ void PictureLoadTest::drawingCostCountsEveryUseAsOftenAsItIsDrawn_data()
     QTest::addColumn<bool>("loads");
     const auto uses = [](int m, int p) {
         return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='5' "
-               "height='3'><defs><rect id='a' width='1' height='1'/><g id='b'>" +
-               QByteArray("<use xlink:href='#a'/>").repeated(999) + "</g></defs>" +
-               QByteArray("<use xlink:href='#b'/>").repeated(m) + QByteArray("<rect/>").repeated(p) + "</svg>";
+               "height='3'><defs><rect id='a' width='1' height='1'/><g id='b'>"
+            + QByteArray("<use xlink:href='#a'/>").repeated(999) + "</g></defs>"
+            + QByteArray("<use xlink:href='#b'/>").repeated(m) + QByteArray("<rect/>").repeated(p) + "</svg>";
     };
     QTest::newRow("1,000,000 elements") << uses(498, 1998) << true;
     QTest::newRow("1,000,001 elements") << uses(498, 1999) << false;
     // The polyline counts once where it stands, in <defs>, and once for each use: 4 x 250,000.
     const auto points = [](int count, int usesOfIt) {
         return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='5' "
-               "height='3'><defs><polyline id='p' points='" + QByteArray("1,2 ").repeated(count) + "'/></defs>" +
-               QByteArray("<use xlink:href='#p'/>").repeated(usesOfIt) + "</svg>";
+               "height='3'><defs><polyline id='p' points='"
+            + QByteArray("1,2 ").repeated(count) + "'/></defs>"
+            + QByteArray("<use xlink:href='#p'/>").repeated(usesOfIt) + "</svg>";
     };
     QTest::newRow("1,000,000 points") << points(250000, 3) << true;
     QTest::newRow("1,250,000 points") << points(250000, 4) << false;
@@ -172,8 +174,8 @@ void PictureLoadTest::drawingCostCountsEveryUseAsOftenAsItIsDrawn()
 void PictureLoadTest::failedLoadThrowsAndKeepsThePicture_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("data");  // not written when null: the file is missing
-    QTest::addColumn<QString>("message");  // exact, or the parts it must contain separated by |
+    QTest::addColumn<QByteArray>("data"); // not written when null: the file is missing
+    QTest::addColumn<QString>("message"); // exact, or the parts it must contain separated by |
 
     const QByteArray png = Encode(Gradient(16, 16), "png");
     QTest::newRow("unknown extension") << "picture.xyz" << QByteArray("x") << "=Unknown picture file extension (.xyz)";
@@ -249,23 +251,23 @@ void PictureLoadTest::progressReportsGrowingBands()
     QList<int> percents;
     QList<TObject*> senders;
     bool rowsShown = true;
-    QList<QPair<int, QRgb>> lastRows;  // the last decoded row of each band, as the band showed it
-    picture.OnProgress = [&](TObject* sender, TProgressStage stage, uint8_t percent, bool redraw, const TRect& r,
-                             const QString&) {
-        stages += stage;
-        rects += r;
-        percents += percent;
-        senders += sender;
-        if (stage == psRunning) {
-            auto* image = dynamic_cast<TRasterImage*>(sender);
-            rowsShown = rowsShown && redraw && image && image->Height() == 64;
-            if (image) {
-                lastRows += qMakePair(r.Bottom - 1, image->Image().pixel(0, r.Bottom - 1));
-                if (r.Bottom < 64)  // not yet decoded: still clear
-                    rowsShown = rowsShown && (image->Image().pixel(0, r.Bottom) & 0xFFFFFF) == 0;
-            }
-        }
-    };
+    QList<QPair<int, QRgb>> lastRows; // the last decoded row of each band, as the band showed it
+    picture.OnProgress
+        = [&](TObject* sender, TProgressStage stage, uint8_t percent, bool redraw, const TRect& r, const QString&) {
+              stages += stage;
+              rects += r;
+              percents += percent;
+              senders += sender;
+              if (stage == psRunning) {
+                  auto* image = dynamic_cast<TRasterImage*>(sender);
+                  rowsShown = rowsShown && redraw && image && image->Height() == 64;
+                  if (image) {
+                      lastRows += qMakePair(r.Bottom - 1, image->Image().pixel(0, r.Bottom - 1));
+                      if (r.Bottom < 64) // not yet decoded: still clear
+                          rowsShown = rowsShown && (image->Image().pixel(0, r.Bottom) & 0xFFFFFF) == 0;
+                  }
+              }
+          };
     picture.LoadFromFile(path);
 
     QVERIFY(stages.size() >= 4);
@@ -297,9 +299,8 @@ void PictureLoadTest::unbandedFormatsReportStartAndEnd()
     QVERIFY(WriteFile(path, Encode(Gradient(4, 4), "bmp")));
     TPicture picture;
     QList<TProgressStage> stages;
-    picture.OnProgress = [&](TObject*, TProgressStage stage, uint8_t, bool, const TRect&, const QString&) {
-        stages += stage;
-    };
+    picture.OnProgress
+        = [&](TObject*, TProgressStage stage, uint8_t, bool, const TRect&, const QString&) { stages += stage; };
     picture.LoadFromFile(path);
     QCOMPARE(stages, (QList<TProgressStage>{psStarting, psEnding}));
 }
@@ -316,7 +317,7 @@ void PictureLoadTest::changesReachThePicturesOnChange()
         QCOMPARE(senders, (QList<TObject*>{&picture}));
 
         picture.Graphic()->SetTransparent(true);
-        picture.Graphic()->SetTransparent(true);  // unchanged: no report
+        picture.Graphic()->SetTransparent(true); // unchanged: no report
         static_cast<TBitmap*>(picture.Graphic())->Canvas()->FillRect(Rect(0, 0, 1, 1));
         QCOMPARE(senders.size(), 3);
         QCOMPARE(senders.last(), &picture);
@@ -328,7 +329,7 @@ void PictureLoadTest::changesReachThePicturesOnChange()
         QVERIFY(copy.Graphic() && copy.Graphic() != picture.Graphic());
         QVERIFY(copy.Graphic()->Transparent());
         QCOMPARE(copy.Width(), 4);
-        copy.Graphic()->SetTransparent(false);  // the copy is its own
+        copy.Graphic()->SetTransparent(false); // the copy is its own
         QVERIFY(picture.Graphic()->Transparent());
         copy.Assign(nullptr);
         QVERIFY(!copy.Graphic());
@@ -346,7 +347,7 @@ void PictureLoadTest::changesReachThePicturesOnChange()
         QCOMPARE(copyChanges, 5);
         QVERIFY(senders.isEmpty());
     }
-    QVERIFY(senders.isEmpty());  // freeing a picture reports nothing
+    QVERIFY(senders.isEmpty()); // freeing a picture reports nothing
 }
 
 void PictureLoadTest::filterListsEveryExtension()

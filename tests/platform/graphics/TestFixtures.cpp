@@ -56,7 +56,7 @@ QByteArray Dib32(const QImage& source)
     QByteArray out;
     Put32(out, 40);
     Put32(out, uint32_t(w));
-    Put32(out, uint32_t(2 * h));  // colour rows then mask rows
+    Put32(out, uint32_t(2 * h)); // colour rows then mask rows
     Put16(out, 1);
     Put16(out, 32);
     Put32(out, 0);
@@ -105,9 +105,9 @@ QByteArray PngHeaderOnly(uint32_t width, uint32_t height)
     QByteArray ihdr;
     Put32BE(ihdr, width);
     Put32BE(ihdr, height);
-    ihdr.append(char(8));  // bit depth
-    ihdr.append(char(6));  // RGBA
-    ihdr.append(3, '\0');  // compression, filter, interlace
+    ihdr.append(char(8)); // bit depth
+    ihdr.append(char(6)); // RGBA
+    ihdr.append(3, '\0'); // compression, filter, interlace
     PngChunk(out, "IHDR", ihdr);
     PngChunk(out, "IDAT", QByteArray());
     PngChunk(out, "IEND", QByteArray());
