@@ -490,24 +490,6 @@ void TurnEngine::PaintShown(TCanvas& canvas, const TShownBuffer& shown)
 
 // ---- Demand-driven use ----------------------------------------------------------------------
 
-namespace {
-
-// Parts are worked out in whole blocks of this many pixels a side, so a paint of a slightly
-// different rectangle (a scroll, a partial expose) finds what it needs kept.
-constexpr int kPartStep = 64;
-
-int AlignDown(int v)
-{
-    return v / kPartStep * kPartStep;
-}
-
-int AlignUp(int v, int limit)
-{
-    return std::min(limit, (v + kPartStep - 1) / kPartStep * kPartStep);
-}
-
-} // namespace
-
 bool TurnEngine::TPart::Holds(int x, int y, int width, int height) const
 {
     return !Pixels.IsEmpty() && x >= X && y >= Y && x + width <= X + Width && y + height <= Y + Height;
@@ -598,11 +580,13 @@ void TurnEngine::PaintPart(TCanvas& canvas, const TShownBuffer& shown, int width
     if (right <= left || bottom <= top)
         return;
     if (!part.Holds(left, top, right - left, bottom - top)) {
+        // Exactly what is painted: a later paint of a part of it (a repaint, a partial expose)
+        // finds it kept; a new angle pays for no pixel it does not show.
         part = TPart();
-        part.X = AlignDown(left);
-        part.Y = AlignDown(top);
-        part.Width = AlignUp(right, width) - part.X;
-        part.Height = AlignUp(bottom, height) - part.Y;
+        part.X = left;
+        part.Y = top;
+        part.Width = right - left;
+        part.Height = bottom - top;
         const BufferRect rect{part.X, part.Y, part.Width, part.Height};
         const uint16_t rw = RotatedWidth();
         const uint16_t rh = RotatedHeight();

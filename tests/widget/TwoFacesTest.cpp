@@ -186,8 +186,9 @@ TEST(TwoFaces, PaintedPartsAreThePixelsOfTheWholeBuffers)
     widget->setBlendColor(QColor(20, 40, 60));
     control->SetBlendColor(FromQColor(QColor(20, 40, 60)));
 
-    const QRect regions[] = {QRect(0, 0, 97, 61), QRect(10, 5, 30, 20), QRect(60, 40, 37, 21), QRect(3, 50, 90, 3),
-                             QRect(0, 0, 97, 61)};
+    // Parts first, each worked out afresh; then the whole view; then parts of what it kept.
+    const QRect regions[] = {QRect(10, 5, 30, 20), QRect(60, 40, 37, 21), QRect(0, 0, 97, 61), QRect(3, 50, 90, 3),
+                             QRect(70, 0, 27, 61)};
     const Widget::FitMode fits[] = {Widget::FitMode::None, Widget::FitMode::Stretch, Widget::FitMode::ShrinkToFit};
     int compared = 0;
     for (const double angle : {0.0, 17.0, 90.0, 135.5, 200.25, -33.0, 271.0})
