@@ -238,7 +238,7 @@ int64_t gShareHeld = 0;
 thread_local int tDecodeDepth = 0;
 thread_local int64_t tShareHeld = 0;
 
-// Takes what this thread's decode needs for a picture of `bytes`, beyond what it holds.
+// Takes what this thread's decode needs for a width x height picture, beyond what it holds.
 void TakeShare(const QString& fileName, int64_t width, int64_t height)
 {
     const int64_t bytes = width * height * 4;
