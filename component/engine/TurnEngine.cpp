@@ -213,9 +213,11 @@ bool TurnEngine::PassTransparency()
 //  - the graphic's ContentStamp(): every change of what the graphic draws moves it (loading, its
 //    canvas, scan lines handed out, the transparent flag and colour, the palette, a new size or
 //    pixel format), no other graphic ever has it (a copy assigned into the picture gets its own),
-//    and it never holds while pixels are lent out or the picture changes by itself;
+//    and it never holds once pixels are lent out or while the picture changes by itself;
 //  - the picture's width and height, read after the icon step, which runs as always;
-//  - BlendPixel, the blend colour as it was resolved to RGB (undrawn pixels get it).
+//  - BlendPixel, the blend colour as it was resolved to RGB (undrawn pixels get it);
+//  - the application-wide state the graphic's drawing reads (ApplicationState(): the font a
+//    document's text falls back to).
 // The backgrounds are fixed pure red and blue, so nothing else reaches the capture. The steps,
 // their order and their guards are unchanged, and the buffers come out the same: the old source
 // is let go at the start like the others and kept only through the guards of this very call, so
@@ -254,7 +256,7 @@ bool TurnEngine::CaptureSource()
     if (w <= 0 || h <= 0)
         return false;
 
-    const TCaptureKey key{graphic->ContentStamp(), w, h, FBlendPixel};
+    const TCaptureKey key{graphic->ContentStamp(), w, h, FBlendPixel, graphic->ApplicationState()};
     if (previous && key == FSourceKey) {
         FSourceBuffer = std::move(previous);
         FSourceStamp = previousStamp;

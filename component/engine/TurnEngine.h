@@ -219,10 +219,11 @@ private:
         int Width = 0;
         int Height = 0;
         PixelWord BlendPixel = 0;
+        QString ApplicationState;
         bool operator==(const TCaptureKey& other) const
         {
             return ContentStamp == other.ContentStamp && Width == other.Width && Height == other.Height
-                && BlendPixel == other.BlendPixel;
+                && BlendPixel == other.BlendPixel && ApplicationState == other.ApplicationState;
         }
     };
     TCaptureKey FSourceKey;

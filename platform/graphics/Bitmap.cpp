@@ -80,6 +80,13 @@ void TBitmap::Resize(int width, int height)
     FImage = std::move(image);
     FWidth = width;
     FHeight = height;
+    PixelsMoved();
+}
+
+void TBitmap::PixelsMoved()
+{
+    if (!FImageLent)
+        EndLending();
 }
 
 void TBitmap::SetWidth(int value)
@@ -116,7 +123,12 @@ void TBitmap::SetPixelFormat(TPixelFormat value)
             throw EOutOfResources(
                 QStringLiteral("Not enough memory to convert a %1 x %2 bitmap").arg(FWidth).arg(FHeight));
         }
+        // A conversion to the same format keeps the very pixels, and what was lent still
+        // reaches them.
+        const bool moved = converted.constBits() != FImage.constBits();
         FImage = std::move(converted);
+        if (moved)
+            PixelsMoved();
     }
     Changed();
 }
@@ -141,10 +153,13 @@ void TBitmap::SetImage(const QImage& image)
     if (converted.isNull() && !image.isNull())
         throw EOutOfResources(
             QStringLiteral("Not enough memory for a %1 x %2 bitmap").arg(image.width()).arg(image.height()));
+    const bool moved = converted.constBits() != FImage.constBits() || converted.isNull();
     FImage = std::move(converted);
     FWidth = FImage.width();
     FHeight = FImage.height();
     FPixelFormat = pfDevice;
+    if (moved)
+        PixelsMoved();
     Changed();
 }
 
@@ -172,6 +187,7 @@ void TBitmap::LoadFromFile(const QString& fileName)
     FWidth = FImage.width();
     FHeight = FImage.height();
     FPixelFormat = pfDevice;
+    PixelsMoved();
     SetPaletteFromLoad(decoded.Indexed);
     if (Progress(psEnding, 100, false, Rect(0, 0, FWidth, FHeight)))
         Changed();

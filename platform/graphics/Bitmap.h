@@ -47,17 +47,21 @@ public:
     void SetPixelFormat(TPixelFormat value);
 
     // Row `row` counted from the top; throws EInvalidGraphicOperation outside 0 .. Height() - 1.
-    // Writing through it reports no change: call Changed() when done. Until then the bitmap's
-    // ContentStamp() is unsettled, so nothing drawn from it is taken as still current.
+    // Writing through it reports no change: call Changed() when done. A kept pointer may write
+    // again after that, so from the first call the bitmap's ContentStamp() is unsettled (nothing
+    // drawn from it is taken as still current) until its pixels move to new memory (a new size
+    // or pixel format, SetImage(), a load), and a copy of it gets pixels of its own.
     uint8_t* ScanLine(int row);
     ptrdiff_t ScanLineStride() const { return FImage.bytesPerLine(); }
 
     // The bottom-left pixel's colour, clNone for an empty bitmap.
     TColor TransparentColor() const;
 
-    // The pixels for writing, lent like ScanLine().
+    // The pixels for writing, lent like ScanLine(), but for the bitmap's life: the reference
+    // kept reaches whatever pixels the bitmap holds later.
     QImage& Image()
     {
+        FImageLent = true;
         LendPixels();
         return FImage;
     }
@@ -71,13 +75,20 @@ public:
     std::unique_ptr<TGraphic> Clone() const override;
 
 private:
+    friend class TCanvas;
+
     QImage::Format ImageFormat() const;
     void Resize(int width, int height);
+    // The pixels for the canvas, which reports its own edits and keeps nothing: not a lending.
+    QImage& CanvasImage() { return FImage; }
+    // The pixels are in new memory: what ScanLine() handed out no longer reaches them.
+    void PixelsMoved();
 
     int FWidth = 0;
     int FHeight = 0;
     TPixelFormat FPixelFormat = pfDevice;
     QImage FImage;
+    bool FImageLent = false; // Image() was called
     std::unique_ptr<TCanvas> FCanvas;
 };
 

@@ -133,7 +133,7 @@ public:
     explicit TPainterScope(const TCanvas& canvas) : FCanvas(canvas)
     {
         if (canvas.FBitmap) {
-            QImage& image = canvas.FBitmap->Image();
+            QImage& image = canvas.FBitmap->CanvasImage();
             if (!image.isNull()) {
                 FOwn.emplace(&image);
                 FPainter = &*FOwn;
@@ -210,7 +210,7 @@ void TCanvas::FillRect(const TRect& rect)
     // A solid fill is the same pixel by pixel, so a bitmap's goes in bands (patterns are not split:
     // their phase follows the device).
     if (FBitmap && FBrush.Style() == bsSolid) {
-        QImage& image = FBitmap->Image();
+        QImage& image = FBitmap->CanvasImage();
         if (image.isNull())
             return;
         const QRect area = rect.ToQRect();
@@ -337,7 +337,7 @@ QImage TCanvas::ReadPixels(const QRect& rect) const
     if (rect.isEmpty())
         return QImage();
     if (FBitmap)
-        return OpaqueCopy(FBitmap->Image(), rect);
+        return OpaqueCopy(FBitmap->CanvasImage(), rect);
 
     if (const QImage* image = PainterImage()) {
         const QRect logical = rect.translated(FClientRect.topLeft());
@@ -380,7 +380,7 @@ void TCanvas::Draw(int X, int Y, TGraphic* graphic)
     // An image drawn at its natural size is blended pixel by pixel, so onto a bitmap it goes in
     // bands. Not onto itself: the one painter reads what it has already drawn.
     if (FBitmap && graphic != FBitmap) {
-        QImage& target = FBitmap->Image();
+        QImage& target = FBitmap->CanvasImage();
         if (target.isNull())
             return;
         QImage image;
@@ -392,8 +392,8 @@ void TCanvas::Draw(int X, int Y, TGraphic* graphic)
             return;
         }
     }
-    if (FBitmap && !FBitmap->Image().isNull())
-        CheckVectorDrawing(*graphic, FBitmap->Image());
+    if (FBitmap && !FBitmap->CanvasImage().isNull())
+        CheckVectorDrawing(*graphic, FBitmap->CanvasImage());
     TPainterScope painter(*this);
     if (!painter)
         return;

@@ -52,8 +52,7 @@ void TGraphic::SetTransparent(bool value)
 
 void TGraphic::Changed()
 {
-    // Whatever the edit was, it is done: the pixels are no longer out, and their stamp moves.
-    FPixelsLent = false;
+    // Pixels lent out stay out: a pointer kept past this call may write them again.
     MoveContentStamp();
     if (OnChange)
         OnChange(this);

@@ -50,11 +50,16 @@ public:
     // the same way. Every way of changing them moves it (loading, the canvas, a new size or pixel
     // format, the transparent flag, the palette, an edit reported through Changed()), and no two
     // graphics ever share one (a copy gets its own), so an owner may keep what it drew from a
-    // stamp for as long as the stamp holds. While pixels are lent out for writing (a bitmap's
+    // stamp for as long as the stamp holds. Once pixels are lent out for writing (a bitmap's
     // ScanLine() or Image()), or while the picture changes by itself (an animated document), no
-    // one can tell when it changes: every read then gives a new stamp, until Changed() reports
-    // the edit.
+    // one can tell when it changes: every read then gives a new stamp. Changed() does not end a
+    // lending, since the pointer handed out still writes the pixels; only new pixel memory does.
     uint64_t ContentStamp() const;
+
+    // Application-wide state that what Draw() paints depends on besides the graphic itself (the
+    // application font for a document's text), as a value that differs whenever that state
+    // does; empty for a graphic whose drawing reads none.
+    virtual QString ApplicationState() const { return QString(); }
 
     // Draws at natural size with the top-left at dest.topLeft(), with the graphic's own
     // transparency: pixels it leaves undrawn keep the background exactly.
@@ -73,7 +78,7 @@ public:
 
     virtual std::unique_ptr<TGraphic> Clone() const = 0;
 
-    // Reports an edit to OnChange (with this graphic as Sender); it also ends a lending of pixels.
+    // Reports an edit to OnChange (with this graphic as Sender).
     void Changed();
 
     TNotifyEvent OnChange;
@@ -97,8 +102,10 @@ protected:
 
     // Called where what Draw() paints changes, as it changes, before any handler can look.
     void MoveContentStamp();
-    // Pixels handed out for writing: the stamp is unsettled until Changed().
+    // Pixels handed out for writing: the stamp is unsettled until EndLending(), which a graphic
+    // calls when its pixels are in new memory that nothing handed out reaches.
     void LendPixels() { FPixelsLent = true; }
+    void EndLending() { FPixelsLent = false; }
     bool PixelsLent() const { return FPixelsLent; }
     // True for a picture that changes with time while nothing is done to it.
     virtual bool ChangesByItself() const { return false; }

@@ -36,6 +36,7 @@ QByteArray EmbeddedPng(const QByteArray& data, int index)
 // Of all images in the file, the largest; among equals the deepest, so 32-bit alpha wins.
 QImage DecodeIcon(const QByteArray& data, const QString& fileName)
 {
+    TDecodeShare share;
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include <cerrno>
@@ -227,6 +228,65 @@ TPictureAllowance::~TPictureAllowance()
     tAllowanceFor = FSharedByBefore;
 }
 
+namespace {
+
+// The share of the decodes in flight (see TDecodeShare).
+std::mutex gShareMutex;
+std::condition_variable gShareReleased;
+int64_t gShareHeld = 0;
+// The outermost decode on this thread and what it holds.
+thread_local int tDecodeDepth = 0;
+thread_local int64_t tShareHeld = 0;
+
+// Takes what this thread's decode needs for a width x height picture, beyond what it holds.
+void TakeShare(const QString& fileName, int64_t width, int64_t height)
+{
+    const int64_t bytes = width * height * 4;
+    if (tDecodeDepth == 0 || bytes <= tShareHeld)
+        return;
+    const int64_t more = bytes - tShareHeld;
+    std::unique_lock lock(gShareMutex);
+    if (tShareHeld == 0)
+        gShareReleased.wait(lock, [&] { return gShareHeld + more <= MaxDecodedBytes; });
+    if (gShareHeld + more > MaxDecodedBytes)
+        throw EInvalidGraphic(QStringLiteral("Picture file \"%1\" is too large: %2 x %3 pixels would need %4 MiB "
+                                             "(at most %5 MiB left of the memory budget of %6 MiB, which "
+                                             "pictures read at the same time share)")
+                                  .arg(fileName)
+                                  .arg(width)
+                                  .arg(height)
+                                  .arg(MebibytesRoundedUp(bytes))
+                                  .arg((MaxDecodedBytes - gShareHeld + tShareHeld) >> 20)
+                                  .arg(MaxDecodedBytes >> 20));
+    gShareHeld += more;
+    tShareHeld = bytes;
+}
+
+} // namespace
+
+TDecodeShare::TDecodeShare()
+{
+    ++tDecodeDepth;
+}
+
+TDecodeShare::~TDecodeShare()
+{
+    if (--tDecodeDepth > 0 || tShareHeld == 0)
+        return;
+    {
+        std::lock_guard lock(gShareMutex);
+        gShareHeld -= tShareHeld;
+    }
+    tShareHeld = 0;
+    gShareReleased.notify_all();
+}
+
+int64_t TDecodeShare::BytesHeld()
+{
+    std::lock_guard lock(gShareMutex);
+    return gShareHeld;
+}
+
 void CheckPictureSize(const QString& fileName, int64_t width, int64_t height)
 {
     if (width > MaxPictureSide || height > MaxPictureSide)
@@ -251,6 +311,7 @@ void CheckPictureSize(const QString& fileName, int64_t width, int64_t height)
                                   .arg(MebibytesRoundedUp(width * height * 4))
                                   .arg(limit));
     }
+    TakeShare(fileName, width, height);
 }
 
 QImage AllocatePicture(const QString& fileName, int width, int height, QImage::Format format)
@@ -302,6 +363,7 @@ QByteArray IcnsWithPlainPngs(const QByteArray& data)
 
 TDecodedImage DecodeWithQt(const QByteArray& data, const QString& fileName, const QByteArray& formatHint)
 {
+    TDecodeShare share;
     QBuffer buffer;
     buffer.setData(IcnsWithPlainPngs(data));
     buffer.open(QIODevice::ReadOnly);
@@ -359,6 +421,7 @@ TDecodedImage DecodeWithQt(const QByteArray& data, const QString& fileName, cons
 TDecodedImage DecodeRaster(const QByteArray& data, const QString& fileName, const TBandEvent& onBand,
                            const QByteArray& formatHint)
 {
+    TDecodeShare share;
     if (IsPngData(data))
         return DecodePng(data, fileName, onBand);
     if (IsJpegData(data))

@@ -53,6 +53,29 @@ private:
     const char* FSharedByBefore;
 };
 
+// Decodes running at the same time, on any threads of the process, share one budget for their
+// pixels, MaxDecodedBytes: a decode holds the share of its largest picture, as CheckPictureSize()
+// measures it, from that check until the decode ends, and one that cannot get its share waits
+// until the decodes holding theirs are done. A decode that holds a share already (its picture
+// turned out larger than first told, or a progress handler decodes another inside it) never
+// waits, so no two decodes wait for each other: it fails with the budget's message instead.
+// The share counts the decoded pixels; what a decoder takes besides (libjpeg's coefficients,
+// within the budget with the pixels; the image Qt's readers give before its conversion to 32
+// bits) is the allowance on top. Each decode function holds one of these while it runs; one
+// inside another on the same thread is part of the outer one. A progress handler must not wait
+// for a decode on another thread.
+class TDecodeShare
+{
+public:
+    TDecodeShare();
+    ~TDecodeShare();
+    TDecodeShare(const TDecodeShare&) = delete;
+    TDecodeShare& operator=(const TDecodeShare&) = delete;
+
+    // What the decodes of the process hold now, for tests and measurements.
+    static int64_t BytesHeld();
+};
+
 // A zero-filled image of the given size and format, or EInvalidGraphic when memory is short.
 QImage AllocatePicture(const QString& fileName, int width, int height, QImage::Format format);
 

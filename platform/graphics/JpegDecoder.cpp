@@ -182,6 +182,7 @@ namespace {
 
 TDecodedImage DecodeJpeg(const QByteArray& data, const QString& fileName, const TBandEvent& onBand)
 {
+    TDecodeShare share;
     TJpegState s;
     if (!ReadHeader(s, data))
         ThrowFailure(s, fileName);

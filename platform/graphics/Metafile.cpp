@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -28,6 +29,11 @@ TMetafile::~TMetafile() = default;
 
 void TMetafile::SetTransparent(bool)
 {
+}
+
+QString TMetafile::ApplicationState() const
+{
+    return QGuiApplication::font().toString();
 }
 
 void TMetafile::LoadFromData(const QByteArray& document, const QString& name)

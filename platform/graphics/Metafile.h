@@ -24,6 +24,9 @@ public:
     int Height() const override { return FSize.height(); }
 
     void SetTransparent(bool value) override; // a metafile stays transparent
+    // The application font, which text without a font of its own is drawn in. Every document
+    // counts as drawing text: a nested document inside an inline image may, unseen from here.
+    QString ApplicationState() const override;
 
     // Takes an SVG document, plain or gzip-compressed; throws EInvalidGraphic (keeping the old
     // one) if it does not parse or is too large. References to anything outside the document

@@ -118,6 +118,7 @@ bool IsPngData(const QByteArray& data)
 
 TDecodedImage DecodePng(const QByteArray& data, const QString& fileName, const TBandEvent& onBand)
 {
+    TDecodeShare share;
     TPngState s;
     s.Data = reinterpret_cast<const uint8_t*>(data.constData());
     s.Size = size_t(data.size());

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 using namespace Vorlane;
@@ -128,6 +129,14 @@ TEST(TCaptureReuse, EditsInterleavedWithTurnsGiveTheBuffersOfAFreshCapture)
         x = 0.5f * u + 0.25f * v;
         y = 0.75f * v;
     };
+    // A scan line each control's program keeps, and a bitmap of the program's own whose line it
+    // keeps too, written at any later time.
+    std::map<const TVorlane*, uint8_t*> kept;
+    std::map<const TVorlane*, std::unique_ptr<TGraphic>> own;
+    std::map<const TVorlane*, uint8_t*> ownLine;
+    // Each write a new colour, the same on both controls.
+    std::map<const TVorlane*, int> writes;
+    const auto writeKept = [&](TVorlane& v) { PutPixel(kept.at(&v), 12, qRgb(10, 240, 7 * ++writes[&v])); };
     const std::vector<TStep> steps = {
         {"turn", [](TVorlane& v) { v.SetRotationAngle(30); }, false},
         {"turn a little further", [](TVorlane& v) { v.SetRotationAngle(31.5); }, false},
@@ -151,17 +160,34 @@ TEST(TCaptureReuse, EditsInterleavedWithTurnsGiveTheBuffersOfAFreshCapture)
          },
          true},
         {"turn while a scan line is out, write through it, turn again",
-         [](TVorlane& v) {
-             uint8_t* line = BitmapOf(v).ScanLine(8);
+         [&](TVorlane& v) {
+             kept[&v] = BitmapOf(v).ScanLine(8);
              v.SetRotationAngle(46);
-             PutPixel(line, 12, qRgb(10, 250, 10));
+             writeKept(v);
              v.SetRotationAngle(47);
          },
          true},
         {"report the edits", [](TVorlane& v) { BitmapOf(v).Changed(); }, true},
-        {"turn once the edits are reported", [](TVorlane& v) { v.SetRotationAngle(48); }, false},
-        {"key out the bottom-left colour", [](TVorlane& v) { v.SetTransparent(true); }, true},
-        {"turn keyed", [](TVorlane& v) { v.SetRotationAngle(90); }, false},
+        {"write through the kept line after the report, then turn",
+         [&](TVorlane& v) {
+             writeKept(v);
+             v.SetRotationAngle(48);
+         },
+         true},
+        {"fill through the canvas, write through the kept line, turn",
+         [&](TVorlane& v) {
+             BitmapOf(v).Canvas()->FillRect(Rect(0, 0, 2, 2));
+             writeKept(v);
+             v.SetRotationAngle(49);
+         },
+         true},
+        {"key out the bottom-left colour, write through the kept line, turn",
+         [&](TVorlane& v) {
+             v.SetTransparent(true);
+             writeKept(v);
+             v.SetRotationAngle(90);
+         },
+         true},
         {"a new key colour through a scan line",
          [](TVorlane& v) {
              PutPixel(BitmapOf(v).ScanLine(16), 0, MarkerRgb(1, 1));
@@ -169,7 +195,6 @@ TEST(TCaptureReuse, EditsInterleavedWithTurnsGiveTheBuffersOfAFreshCapture)
          },
          true},
         {"a new blend colour", [](TVorlane& v) { v.SetBlendColor(clYellow); }, true},
-        {"turn with the new blend colour", [](TVorlane& v) { v.SetRotationAngle(91); }, false},
         {"a system blend colour, the palette changes, the same colour again",
          [](TVorlane& v) {
              v.SetBlendColor(clBtnFace);
@@ -186,7 +211,21 @@ TEST(TCaptureReuse, EditsInterleavedWithTurnsGiveTheBuffersOfAFreshCapture)
              v.SetRotationAngle(120);
          },
          true},
-        {"to 32 bits a pixel", [](TVorlane& v) { BitmapOf(v).SetPixelFormat(TBitmap::pf32bit); }, true},
+        // The same format in memory: the pixels stay where they were, and so does the kept line.
+        {"to 32 bits a pixel, write through the kept line, turn",
+         [&](TVorlane& v) {
+             BitmapOf(v).SetPixelFormat(TBitmap::pf32bit);
+             writeKept(v);
+             v.SetRotationAngle(121);
+         },
+         true},
+        {"a new size through the bitmap, which ends the lending",
+         [&](TVorlane& v) {
+             BitmapOf(v).SetSize(19, 25);
+             kept.erase(&v);
+         },
+         true},
+        {"turn once nothing is lent", [](TVorlane& v) { v.SetRotationAngle(122); }, false},
         {"map every pixel",
          [&](TVorlane& v) {
              v.OnCustomMapping = mapping;
@@ -199,6 +238,24 @@ TEST(TCaptureReuse, EditsInterleavedWithTurnsGiveTheBuffersOfAFreshCapture)
              v.SetBounds(0, 0, 33, 44);
          },
          false},
+        // The program's own bitmap, its line kept past the report: the control's copy is its own.
+        {"a bitmap whose line was lent and reported is given, then written",
+         [&](TVorlane& v) {
+             own[&v] = v.Picture()->Graphic()->Clone();
+             ownLine[&v] = static_cast<TBitmap&>(*own[&v]).ScanLine(2);
+             PutPixel(ownLine[&v], 3, qRgb(1, 200, 100));
+             own[&v]->Changed();
+             GivePicture(v, own[&v].get());
+             PutPixel(ownLine[&v], 4, qRgb(2, 100, 200));
+             v.SetRotationAngle(151);
+         },
+         true},
+        {"the program's bitmap written again, then a turn",
+         [&](TVorlane& v) {
+             PutPixel(ownLine[&v], 5, qRgb(3, 50, 250));
+             v.SetRotationAngle(152);
+         },
+         false},
         {"the same picture assigned again",
          [](TVorlane& v) {
              TPicture copy;
@@ -207,7 +264,6 @@ TEST(TCaptureReuse, EditsInterleavedWithTurnsGiveTheBuffersOfAFreshCapture)
          },
          true},
         {"a file loaded into the bitmap", [&](TVorlane& v) { BitmapOf(v).LoadFromFile(otherPicture); }, true},
-        {"a new size through the bitmap", [](TVorlane& v) { BitmapOf(v).SetSize(19, 25); }, true},
         {"back to angle 0, proportional",
          [](TVorlane& v) {
              v.SetCustomMapping(false);
@@ -220,26 +276,86 @@ TEST(TCaptureReuse, EditsInterleavedWithTurnsGiveTheBuffersOfAFreshCapture)
     RunSteps(subject, reference, steps);
 }
 
-// A bitmap filled through its scan lines before it is given to the control: the control's copy
-// is its own, so later writes through those lines reach neither it nor its capture.
+// Restores the application's font, which a step changes.
+class TFontRestorer
+{
+public:
+    TFontRestorer() : FSaved(QApplication::font()) {}
+    ~TFontRestorer() { QApplication::setFont(FSaved); }
+
+private:
+    QFont FSaved;
+};
+
+// Text without a font of its own is drawn in the application's font: a new one is a new capture.
+// The palette is not read by the drawing, so a new one changes nothing.
+TEST(TCaptureReuse, DocumentTextFollowsTheApplicationFont)
+{
+    TFontRestorer font;
+    TPaletteRestorer palette;
+    TMetafile svg;
+    svg.LoadFromData("<svg xmlns='http://www.w3.org/2000/svg' width='60' height='24'>"
+                     "<text x='2' y='18' fill='#103070'>Wg</text></svg>");
+    TAlwaysRecaptured<TMetafile> recaptured(svg);
+    TVorlane subject;
+    TVorlane reference;
+    GivePicture(subject, &svg);
+    GivePicture(reference, &recaptured);
+    const std::vector<PixelWord> before(subject.SourceBuffer().Words(),
+                                        subject.SourceBuffer().Words() + subject.SourceBuffer().WordCount());
+    RunSteps(subject, reference,
+             {
+                 {"turn", [](TVorlane& v) { v.SetRotationAngle(25); }, false},
+                 {"a larger application font, then a turn",
+                  [](TVorlane& v) {
+                      QFont larger = QApplication::font();
+                      larger.setPixelSize(20);
+                      QApplication::setFont(larger);
+                      v.SetRotationAngle(26);
+                  },
+                  true},
+                 {"turn in the new font", [](TVorlane& v) { v.SetRotationAngle(27); }, false},
+                 {"a new palette, then a turn",
+                  [](TVorlane& v) {
+                      QPalette changed = QApplication::palette();
+                      for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::Base})
+                          changed.setColor(role, QColor(200, 20, 120));
+                      QApplication::setPalette(changed);
+                      v.SetRotationAngle(28);
+                  },
+                  false},
+             });
+    ASSERT_EQ(subject.SourceBuffer().WordCount(), before.size());
+    EXPECT_NE(std::memcmp(subject.SourceBuffer().Words(), before.data(), before.size() * sizeof(PixelWord)), 0)
+        << "the text was drawn in the new font";
+}
+
+// A bitmap filled through its scan lines before it is given to the control, the edit reported
+// or not: the control's copy is its own, so later writes through those lines reach neither it
+// nor its capture.
 TEST(TCaptureReuse, ABitmapWrittenThroughItsScanLinesIsCopiedWhole)
 {
-    TBitmap bitmap;
-    bitmap.SetImage(MarkedImage(9, 6));
-    uint8_t* top = bitmap.ScanLine(0);
-    PutPixel(top, 3, qRgb(7, 8, 9));
-    TVorlane v;
-    GivePicture(v, &bitmap);
-    const int before = v.RebuildCounters().Captures;
-    v.SetRotationAngle(15);
-    EXPECT_EQ(v.RebuildCounters().Captures, before) << "the copy's pixels are not out";
-    EXPECT_EQ(PixelAt(v.SourceBuffer(), 3, 0), WordOf(qRgb(7, 8, 9)));
+    for (const bool reported : {false, true}) {
+        TBitmap bitmap;
+        bitmap.SetImage(MarkedImage(9, 6));
+        uint8_t* top = bitmap.ScanLine(0);
+        PutPixel(top, 3, qRgb(7, 8, 9));
+        if (reported)
+            bitmap.Changed();
+        TVorlane v;
+        GivePicture(v, &bitmap);
+        const int before = v.RebuildCounters().Captures;
+        v.SetRotationAngle(15);
+        EXPECT_EQ(v.RebuildCounters().Captures, before) << reported << ": the copy's pixels are not out";
+        EXPECT_EQ(PixelAt(v.SourceBuffer(), 3, 0), WordOf(qRgb(7, 8, 9))) << reported;
 
-    PutPixel(top, 4, qRgb(70, 80, 90));
-    v.SetRotationAngle(16);
-    v.Picture()->Graphic()->Changed();
-    EXPECT_EQ(PixelAt(v.SourceBuffer(), 4, 0), WordOf(MarkerRgb(4, 0)));
-    EXPECT_EQ(static_cast<TBitmap*>(v.Picture()->Graphic())->Image().pixel(4, 0), MarkerRgb(4, 0));
+        PutPixel(top, 4, qRgb(70, 80, 90));
+        v.SetRotationAngle(16);
+        v.Picture()->Graphic()->Changed();
+        EXPECT_EQ(PixelAt(v.SourceBuffer(), 4, 0), WordOf(MarkerRgb(4, 0))) << reported;
+        const TBitmap& copy = *static_cast<TBitmap*>(v.Picture()->Graphic());
+        EXPECT_EQ(copy.Image().pixel(4, 0), MarkerRgb(4, 0)) << reported;
+    }
 }
 
 // The icon step still runs on every source rebuild: an icon loaded but not decoded reports the
