@@ -169,7 +169,7 @@ public:
     QImage image;       // as given through setImage or setPixmap
     QString source;
     QColor blendColor;  // invalid: follow the palette
-    Widget::FitMode fitMode = Widget::FitMode::None;
+    Widget::FillMode fillMode = Widget::Pad;
     Widget::Mapping mapping;
     QString errorString;
     bool autoSize = false;
@@ -240,9 +240,9 @@ bool Widget::isCentered() const
     return d->engine.Center();
 }
 
-Widget::FitMode Widget::fitMode() const
+Widget::FillMode Widget::fillMode() const
 {
-    return d->fitMode;
+    return d->fillMode;
 }
 
 bool Widget::isColorKeyed() const
@@ -354,15 +354,19 @@ void Widget::setCentered(bool centered)
     Q_EMIT centeredChanged(centered);
 }
 
-void Widget::setFitMode(FitMode mode)
+void Widget::setFillMode(FillMode mode)
 {
-    if (mode == d->fitMode)
+    if (mode != Stretch && mode != PreserveAspectFit && mode != Pad) {
+        qWarning("Vorlane::Widget: fillMode %d is not supported; use Pad, Stretch or PreserveAspectFit", int(mode));
         return;
-    d->fitMode = mode;
-    d->engine.SetStretch(mode == FitMode::Stretch);
-    d->engine.SetProportional(mode == FitMode::ShrinkToFit);
+    }
+    if (mode == d->fillMode)
+        return;
+    d->fillMode = mode;
+    d->engine.SetStretch(mode == Stretch);
+    d->engine.SetProportional(mode == PreserveAspectFit);
     d->Changed(TurnEngine::ShownOnly);
-    Q_EMIT fitModeChanged(mode);
+    Q_EMIT fillModeChanged(mode);
 }
 
 void Widget::setColorKeyed(bool keyed)

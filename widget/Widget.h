@@ -46,18 +46,20 @@ class VORLANE_EXPORT Widget : public QWidget
     Q_PROPERTY(QColor blendColor READ blendColor WRITE setBlendColor RESET resetBlendColor
                    NOTIFY blendColorChanged)
     Q_PROPERTY(bool centered READ isCentered WRITE setCentered NOTIFY centeredChanged)
-    Q_PROPERTY(FitMode fitMode READ fitMode WRITE setFitMode NOTIFY fitModeChanged)
+    Q_PROPERTY(FillMode fillMode READ fillMode WRITE setFillMode NOTIFY fillModeChanged)
     Q_PROPERTY(bool colorKeyed READ isColorKeyed WRITE setColorKeyed NOTIFY colorKeyedChanged)
     Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize NOTIFY autoSizeChanged)
 
 public:
-    // How the turned picture meets the widget's size.
-    enum class FitMode {
-        None,        // shown at its own turned size, clipped by the widget
-        Stretch,     // scaled to fill the widget
-        ShrinkToFit  // shrunk to fit when it is larger, keeping its aspect ratio; never enlarged
+    // How the turned picture meets the widget's size: Qt Quick's Image words and values, unscoped
+    // so that uic spells a form's value as Vorlane::Widget::Pad. Values Image has beyond these
+    // are refused (with a warning) and leave the mode as it was.
+    enum FillMode {
+        Stretch = 0,            // scaled to fill the widget
+        PreserveAspectFit = 1,  // shrunk to fit when it is larger, keeping its aspect ratio; never enlarged
+        Pad = 6                 // shown at its own turned size, clipped by the widget
     };
-    Q_ENUM(FitMode)
+    Q_ENUM(FillMode)
 
     // For every pixel (column, row) of the widget, from the top-left: x and y arrive holding the
     // picture point a plain stretch of the picture over the widget would show, and leave holding
@@ -78,7 +80,7 @@ public:
     // The colour in use: the one set, or the palette's window colour while none is set.
     QColor blendColor() const;
     bool isCentered() const;
-    FitMode fitMode() const;
+    FillMode fillMode() const;
     // Pixels of the colour of the picture's bottom-left pixel let the background through (a
     // picture with an alpha channel, an icon or a vector picture keeps its own transparency).
     bool isColorKeyed() const;
@@ -132,7 +134,7 @@ public Q_SLOTS:
     void setBlendColor(const QColor& color);
     void resetBlendColor();
     void setCentered(bool centered);
-    void setFitMode(Vorlane::Widget::FitMode mode);
+    void setFillMode(Vorlane::Widget::FillMode mode);
     void setColorKeyed(bool keyed);
     void setAutoSize(bool autoSize);
     // Shows nothing.
@@ -145,7 +147,7 @@ Q_SIGNALS:
     void sourceChanged(const QString& source);
     void blendColorChanged(const QColor& color);
     void centeredChanged(bool centered);
-    void fitModeChanged(Vorlane::Widget::FitMode mode);
+    void fillModeChanged(Vorlane::Widget::FillMode mode);
     void colorKeyedChanged(bool keyed);
     void autoSizeChanged(bool autoSize);
     // A picture could not be loaded; errorString() holds the same text.

@@ -2,11 +2,15 @@
 // reading the demo's form description through the same plugin mechanism (QUiLoader).
 
 #include "PelkVorlane2.h"
+#include "ui_EveryProperty.h"
+
+#include <Vorlane/Widget.h>
 
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMetaProperty>
 #include <QPalette>
 #include <QPluginLoader>
 #include <QUiLoader>
@@ -142,4 +146,61 @@ TEST(DesignerPlugin, OpensTheDemoFormWithBothControls)
         EXPECT_EQ(control->Transparent(), row.transparent);
         EXPECT_FALSE(control->SourceBuffer().IsEmpty());
     }
+}
+
+// A form as Designer saves it, with every property of Vorlane::Widget that Designer offers set on
+// one widget or another: it compiles through uic (the unscoped fillMode spelled
+// Vorlane::Widget::PreserveAspectFit), and the program shows what Designer's preview, which reads
+// the form through the plugin, shows: the same values and the same pixels.
+TEST(DesignerForm, EveryPropertyCompilesThroughUicAndShowsWhatDesignerShows)
+{
+    QWidget compiled;
+    Ui::EveryProperty ui;
+    ui.setupUi(&compiled);
+
+    QUiLoader loader;
+    loader.clearPluginPaths();
+    loader.addPluginPath(QFileInfo(QStringLiteral(VORLANE_DESIGNER_PLUGIN_FILE)).absolutePath());
+    QFile file(QStringLiteral(VORLANE_EVERY_PROPERTY_FORM_FILE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::unique_ptr<QWidget> previewed(loader.load(&file));
+    ASSERT_NE(previewed, nullptr) << loader.errorString().toStdString();
+
+    const struct {
+        Vorlane::Widget* view;
+        Vorlane::Widget::FillMode fill;
+        double angle;
+    } rows[] = {{ui.fitted, Vorlane::Widget::PreserveAspectFit, 30},
+                {ui.stretched, Vorlane::Widget::Stretch, -135.5},
+                {ui.sized, Vorlane::Widget::Pad, 90}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.view->objectName().toStdString());
+        EXPECT_EQ(row.view->fillMode(), row.fill);
+        EXPECT_EQ(row.view->angle(), row.angle);
+        EXPECT_TRUE(row.view->errorString().isEmpty()) << row.view->errorString().toStdString();
+        auto* shown = previewed->findChild<Vorlane::Widget*>(row.view->objectName());
+        ASSERT_NE(shown, nullptr);
+        const QMetaObject& meta = Vorlane::Widget::staticMetaObject;
+        for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+            const QMetaProperty property = meta.property(i);
+            // A pixmap compares by identity, not by its pixels: image() below holds them.
+            if (property.isDesignable() && property.userType() != QMetaType::QPixmap) {
+                EXPECT_EQ(property.read(shown), property.read(row.view)) << property.name();
+            }
+        }
+        EXPECT_EQ(shown->geometry(), row.view->geometry());
+        EXPECT_EQ(shown->image(), row.view->image());
+        const QImage turned = row.view->turnedImage();
+        EXPECT_FALSE(turned.isNull());
+        EXPECT_EQ(shown->turnedImage(), turned);
+    }
+    EXPECT_EQ(ui.fitted->blendColor(), QColor(20, 40, 60));
+    EXPECT_TRUE(ui.fitted->isCentered() && ui.fitted->isColorKeyed());
+    EXPECT_EQ(ui.stretched->source(), ":/resources/VorlaneIcon.ico");
+    EXPECT_TRUE(ui.sized->autoSize());
+    EXPECT_EQ(ui.sized->size(), ui.sized->turnedImage().size());
+
+    // And the two forms put the same pixels on the screen.
+    compiled.resize(previewed->size());
+    EXPECT_EQ(compiled.grab().toImage(), previewed->grab().toImage());
 }

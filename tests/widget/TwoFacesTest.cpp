@@ -44,7 +44,7 @@ struct Settings {
     const char* name;
     double angle;
     bool centered;
-    Widget::FitMode fit;
+    Widget::FillMode fit;
     bool keyed;
     QColor blend;  // invalid: the widget's default, which follows the palette
     bool mapping;
@@ -53,15 +53,15 @@ struct Settings {
 };
 
 const Settings kSettings[] = {
-    {"plain", 0, false, Widget::FitMode::None, false, QColor(), false, false, false},
-    {"turned", 30, false, Widget::FitMode::None, false, QColor(), false, false, true},
-    {"centred", 135, true, Widget::FitMode::None, false, QColor(255, 0, 0), false, false, false},
-    {"negative", -400.5, true, Widget::FitMode::None, true, QColor(), false, false, true},
-    {"stretched", 60, false, Widget::FitMode::Stretch, false, QColor(0, 0, 0), false, false, true},
-    {"shrunk", 45, true, Widget::FitMode::ShrinkToFit, false, QColor(), false, false, false},
-    {"keyed", 90, true, Widget::FitMode::None, true, QColor(10, 130, 60), false, false, true},
-    {"mapped", 20, false, Widget::FitMode::None, false, QColor(), true, false, true},
-    {"autosized", 75, false, Widget::FitMode::None, false, QColor(), false, true, false},
+    {"plain", 0, false, Widget::Pad, false, QColor(), false, false, false},
+    {"turned", 30, false, Widget::Pad, false, QColor(), false, false, true},
+    {"centred", 135, true, Widget::Pad, false, QColor(255, 0, 0), false, false, false},
+    {"negative", -400.5, true, Widget::Pad, true, QColor(), false, false, true},
+    {"stretched", 60, false, Widget::Stretch, false, QColor(0, 0, 0), false, false, true},
+    {"shrunk", 45, true, Widget::PreserveAspectFit, false, QColor(), false, false, false},
+    {"keyed", 90, true, Widget::Pad, true, QColor(10, 130, 60), false, false, true},
+    {"mapped", 20, false, Widget::Pad, false, QColor(), true, false, true},
+    {"autosized", 75, false, Widget::Pad, false, QColor(), false, true, false},
 };
 
 // The control shown the picture as the widget holds it: a raster image.
@@ -117,7 +117,7 @@ TEST(TwoFaces, ShowTheSamePixelsForTheSameSettings)
             ASSERT_TRUE(widget->load(path)) << widget->errorString().toStdString();
         widget->setAngle(s.angle);
         widget->setCentered(s.centered);
-        widget->setFitMode(s.fit);
+        widget->setFillMode(s.fit);
         widget->setColorKeyed(s.keyed);
         if (s.blend.isValid())
             widget->setBlendColor(s.blend);
@@ -130,8 +130,8 @@ TEST(TwoFaces, ShowTheSamePixelsForTheSameSettings)
         control->Picture()->LoadFromFile(path);
         control->SetRotationAngle(s.angle);
         control->SetCenter(s.centered);
-        control->SetStretch(s.fit == Widget::FitMode::Stretch);
-        control->SetProportional(s.fit == Widget::FitMode::ShrinkToFit);
+        control->SetStretch(s.fit == Widget::Stretch);
+        control->SetProportional(s.fit == Widget::PreserveAspectFit);
         control->SetTransparent(s.keyed);
         control->SetBlendColor(FromQColor(s.blend.isValid() ? s.blend : right->palette().color(QPalette::Window)));
         if (s.mapping) {
@@ -188,17 +188,17 @@ TEST(TwoFaces, PaintedPartsAreThePixelsOfTheWholeBuffers)
 
     const QRect regions[] = {QRect(0, 0, 97, 61), QRect(10, 5, 30, 20), QRect(60, 40, 37, 21), QRect(3, 50, 90, 3),
                              QRect(0, 0, 97, 61)};
-    const Widget::FitMode fits[] = {Widget::FitMode::None, Widget::FitMode::Stretch, Widget::FitMode::ShrinkToFit};
+    const Widget::FillMode fits[] = {Widget::Pad, Widget::Stretch, Widget::PreserveAspectFit};
     int compared = 0;
     for (const double angle : {0.0, 17.0, 90.0, 135.5, 200.25, -33.0, 271.0})
-        for (const Widget::FitMode fit : fits)
+        for (const Widget::FillMode fit : fits)
             for (const bool centred : {false, true}) {
                 widget->setAngle(angle);
-                widget->setFitMode(fit);
+                widget->setFillMode(fit);
                 widget->setCentered(centred);
                 control->SetRotationAngle(angle);
-                control->SetStretch(fit == Widget::FitMode::Stretch);
-                control->SetProportional(fit == Widget::FitMode::ShrinkToFit);
+                control->SetStretch(fit == Widget::Stretch);
+                control->SetProportional(fit == Widget::PreserveAspectFit);
                 control->SetCenter(centred);
                 for (const QRect& region : regions) {
                     SCOPED_TRACE(testing::Message() << "angle " << angle << ", fit " << int(fit) << ", centred "

@@ -101,9 +101,41 @@ TEST(WidgetSurface, EveryPropertyHasASignalAndASlotSetter)
     }
     EXPECT_EQ(own, 9);
     EXPECT_TRUE(meta.property(meta.indexOfProperty("blendColor")).isResettable());
-    const QMetaEnum fit = QMetaEnum::fromType<Widget::FitMode>();
-    EXPECT_STREQ(fit.valueToKey(int(Widget::FitMode::ShrinkToFit)), "ShrinkToFit");
-    EXPECT_EQ(fit.keyCount(), 3);
+}
+
+// fillMode has Qt Quick's Image words and values, so a port from an Image (or the QML item) keeps
+// its numbers, and an unscoped enum that uic and QMetaEnum spell Vorlane::Widget::Pad.
+TEST(WidgetSurface, FillModeHasImagesWordsAndValues)
+{
+    const QMetaEnum fill = QMetaEnum::fromType<Widget::FillMode>();
+    EXPECT_STREQ(fill.scope(), "Vorlane::Widget");
+    EXPECT_FALSE(fill.isScoped());
+    const struct {
+        const char* key;
+        int value;
+    } rows[] = {{"Stretch", 0}, {"PreserveAspectFit", 1}, {"Pad", 6}};
+    ASSERT_EQ(fill.keyCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(fill.key(i), rows[i].key);
+        EXPECT_EQ(fill.value(i), rows[i].value);
+    }
+
+    Widget view;
+    EXPECT_EQ(view.fillMode(), Widget::Pad);
+    QSignalSpy spy(&view, &Widget::fillModeChanged);
+    EXPECT_TRUE(view.setProperty("fillMode", "PreserveAspectFit"));  // as a form or a binding names it
+    EXPECT_EQ(view.fillMode(), Widget::PreserveAspectFit);
+    view.setFillMode(Widget::PreserveAspectFit);
+    EXPECT_EQ(spy.count(), 1);
+    // Image's other values (Tile = 3, PreserveAspectCrop = 2) are not done here: refused, unchanged.
+    WarningLog log;
+    WarningLog::Lines().clear();
+    for (const int other : {2, 3, 4, 5, -1}) {
+        view.setFillMode(Widget::FillMode(other));
+        EXPECT_EQ(view.fillMode(), Widget::PreserveAspectFit) << other;
+    }
+    EXPECT_EQ(WarningLog::Lines().size(), 5);
+    EXPECT_EQ(spy.count(), 1);
 }
 
 TEST(WidgetSurface, SliderDrivesTheAngleByNameAndTheAngleAnnouncesItself)
