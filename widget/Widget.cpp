@@ -8,6 +8,7 @@
 #include "PelkVorlane2.h"
 #include "PictureFilePrivate.h"
 #include "RasterImage.h"
+#include "Rotation.h"
 #include "TurnEngine.h"
 
 #include <QEvent>
@@ -166,6 +167,7 @@ public:
 
     Widget* q;
     TurnEngine engine;
+    double angle = 0;   // as written: clockwise, where the engine turns counter-clockwise
     QImage image;       // as given through setImage or setPixmap
     QString source;
     QColor blendColor;  // invalid: follow the palette
@@ -196,6 +198,9 @@ QImage DrawnGraphic(TGraphic& graphic)
 Widget::Widget(QWidget* parent) : QWidget(parent), d(std::make_unique<WidgetPrivate>(this))
 {
     resize(NewControlSide, NewControlSide);
+    // About the pixel centres, quarter and half turns move every pixel whole, as
+    // QImage::transformed does; TVorlane keeps its own centres.
+    d->engine.SetCentres(TurnCentres::PixelCentres);
     d->ApplyBlendColor();
 }
 
@@ -203,7 +208,7 @@ Widget::~Widget() = default;
 
 double Widget::angle() const
 {
-    return d->engine.RotationAngle();
+    return d->angle;
 }
 
 QImage Widget::image() const
@@ -267,9 +272,12 @@ bool Widget::hasMapping() const
 
 void Widget::setAngle(double degrees)
 {
-    if (!std::isfinite(degrees) || degrees == angle())
+    if (!std::isfinite(degrees) || degrees == d->angle)
         return;
-    d->engine.SetRotationAngle(degrees);
+    d->angle = degrees;
+    // Qt turns clockwise on screen (QTransform::rotate, QQuickItem::rotation); the engine, as
+    // TVorlane, counter-clockwise.
+    d->engine.SetRotationAngle(-degrees);
     d->Changed(TurnEngine::TurnedPicture);
     Q_EMIT angleChanged(angle());
 }

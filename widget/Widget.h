@@ -2,14 +2,15 @@
 
 // Vorlane::Widget: a picture turned by any angle, for Qt programs.
 //
-// It shows exactly the pixels TVorlane shows for the same settings (both drive the same engine),
-// and speaks Qt: camelCase properties with change signals and slot setters, QImage, QPixmap and
-// QColor at its surface, and errors as return values and signals. Nothing it does throws.
+// It drives the engine TVorlane drives, with the same resampler, alpha recovery and rim, and
+// speaks Qt: camelCase properties with change signals and slot setters, QImage, QPixmap and QColor
+// at its surface, errors as return values and signals, and Qt's conventions of a turn (clockwise,
+// about the pixel centres; see angle()). Nothing it does throws.
 //
 //     auto* view = new Vorlane::Widget;
 //     view->setImage(QImage(":/art.png"));
 //     view->setCentered(true);
-//     view->setAngle(30);
+//     view->setAngle(30);  // clockwise, as QWidget-world rotations turn
 //
 // The colour the rim fades toward (blendColor): the resampler fades the edge of the turned
 // picture, and the edges of its transparent parts, toward this colour while their alpha falls to
@@ -70,7 +71,10 @@ public:
     explicit Widget(QWidget* parent = nullptr);
     ~Widget() override;
 
-    // Degrees, counter-clockwise, kept as written (405 reads back as 405 and shows as 45).
+    // Degrees, clockwise on screen as everywhere in Qt (QTransform::rotate, QPainter::rotate,
+    // QQuickItem::rotation), kept as written (405 reads back as 405 and shows as 45). The turn is
+    // about the picture's pixel centres, so at every multiple of 90 the turned picture is the
+    // picture's own pixels, as QImage::transformed gives them.
     double angle() const;
     // The picture as it was given; a null image when there is none.
     QImage image() const;

@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     if (!view->load(argc > 1 ? argv[1] : "picture.png"))
         qWarning("%s", qPrintable(view->errorString()));
     view->setCentered(true);                          // centred in the widget
-    view->setAngle(30);                               // degrees, counter-clockwise
+    view->setAngle(30);                               // degrees, clockwise as in Qt
     window.show();
     return app.exec();
 }
