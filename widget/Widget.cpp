@@ -158,7 +158,7 @@ public:
                 });
                 return true;
             } catch (...) {
-                error = QStringLiteral("%1: %2").arg(read->fileName, ExceptionMessage(std::current_exception()));
+                error = Widget::tr("%1: %2").arg(read->fileName, ExceptionMessage(std::current_exception()));
             }
         }
         ShowImage(error.isEmpty() && read ? read->image : QImage());

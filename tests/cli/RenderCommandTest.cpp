@@ -197,6 +197,8 @@ TEST_F(RenderCommand, UnreadableInputExitsOneAndLeavesTheOutputAsItWas)
         ASSERT_TRUE(unknown.open(QIODevice::WriteOnly));
         unknown.write("whatever");
     }
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("folder"));
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("folder.png"));
     const QStringList before = Entries();
     const struct {
         QString Input;
@@ -205,6 +207,8 @@ TEST_F(RenderCommand, UnreadableInputExitsOneAndLeavesTheOutputAsItWas)
         {Path("missing.bmp"), "missing.bmp"},
         {Path("damaged.png"), "damaged.png"},
         {Path("picture.xyz"), "Unknown picture file extension (.xyz)"},
+        {Path("folder"), "folder: not a regular file"},
+        {Path("folder.png"), "not a regular file"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Input.toStdString());

@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +28,8 @@
 
 #include <cmath>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 using namespace Vorlane;
 
@@ -218,6 +221,45 @@ TEST(WidgetLoad, FailureIsAValueASignalAndAnEmptyPicture)
     EXPECT_NO_THROW(view.setProperty("source", dir.filePath("missing.png")));
     ASSERT_EQ(WarningLog::Lines().size(), 1);
     EXPECT_TRUE(WarningLog::Lines().first().contains("missing.png"));
+}
+
+// Why a load failed, in one line that names the file once: a folder, a device or a FIFO is "not
+// a regular file", a missing file "no such file", a damaged one says what the reader found.
+TEST(WidgetLoad, ErrorTextsNameTheFileOnceAndSayWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+    const QString fifo = dir.filePath("fifo.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    {
+        QFile file(dir.filePath("damaged.png"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1a\nnot really a picture");
+    }
+    const struct {
+        QString path;
+        const char* says;
+    } rows[] = {
+        {dir.filePath("folder"), "not a regular file"},
+        {dir.filePath("folder.png"), "not a regular file"},
+        {fifo, "not a regular file"},
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+        {dir.filePath("missing.png"), "no such file"},
+        {dir.filePath("missing"), "no such file"},
+        {QStringLiteral(":/no/such/resource.png"), "no such file"},
+        {dir.filePath("damaged.png"), "damaged"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        Widget view;
+        EXPECT_FALSE(view.load(row.path));
+        const QString error = view.errorString();
+        EXPECT_TRUE(error.contains(QLatin1String(row.says))) << error.toStdString();
+        EXPECT_EQ(error.count(row.path), 1) << error.toStdString();
+        EXPECT_FALSE(error.contains('\n'));
+        EXPECT_EQ(PictureFile::read(row.path).errorString(), error);
+    }
 }
 
 // A picture read on other threads, all at once, and shown afterwards gives what load() gives:
