@@ -59,6 +59,21 @@ public:
         return true;
     }
 
+    // A style sheet reaches the palette beneath when the parent is polished, which may be after
+    // the widget's last palette event (a sheet on the window, a selector): so what is about to be
+    // painted or read is checked against the colour beneath first. No repaint: one is under way.
+    void FollowBeneath()
+    {
+        if (blendColor.isValid())
+            return;
+        const TColor value = FromQColor(PaletteBlendColor().toRgb());
+        if (engine.BlendColor() == value)
+            return;
+        engine.SetBlendColor(value);
+        engine.MarkStale(TurnEngine::WholePicture);
+        Q_EMIT q->blendColorChanged(q->blendColor());
+    }
+
     bool HasPicture() const
     {
         const TGraphic* graphic = engine.Picture()->Graphic();
@@ -425,6 +440,7 @@ QImage Widget::turnedImage() const
 {
     QImage turned;
     d->Guarded("turning the picture", [&] {
+        d->FollowBeneath();
         turned = BufferToImage(d->engine.DemandedTurnedBuffer()).convertToFormat(QImage::Format_ARGB32);
     });
     return turned;
@@ -469,6 +485,7 @@ void Widget::paintEvent(QPaintEvent*)
 {
     d->Guarded("painting the picture", [&] {
         d->Resized();
+        d->FollowBeneath();
         QPainter painter(this);
         TCanvas canvas;
         canvas.Attach(&painter, rect());
@@ -487,7 +504,8 @@ void Widget::resizeEvent(QResizeEvent* event)
 void Widget::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange
+        || event->type() == QEvent::StyleChange) {
         if (!d->blendColor.isValid() && d->ApplyBlendColor())
             Q_EMIT blendColorChanged(blendColor());
     }

@@ -406,6 +406,58 @@ TEST(WidgetBlendColor, FollowsTheColourBeneathByDefault)
     EXPECT_EQ(spy.count(), 3);
 }
 
+int TintedPixels(QWidget* parent)
+{
+    const QImage shot = parent->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            count += qGreen(shot.pixel(x, y)) != 0 || qBlue(shot.pixel(x, y)) != 0;
+    return count;
+}
+
+// A parent made black by a style sheet, however the sheet reaches it, and before or after the
+// widget is shown: the rim fades toward black, and blendColor() says so.
+TEST(WidgetBlendColor, FollowsAStyleSheetBeneath)
+{
+    const struct {
+        const char* name;
+        const char* sheet;
+        bool onWindow;     // set on the window, reaching the parent by a selector
+        bool afterShow;
+    } rows[] = {
+        {"onTheParent", "background-color: black", false, false},
+        {"bySelector", "QWidget#beneath { background-color: black }", true, false},
+        {"afterShow", "background-color: black", false, true},
+        {"bySelectorAfterShow", "QWidget#beneath { background: #000000 }", true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget host;
+        host.resize(100, 100);
+        auto* parent = new QWidget(&host);
+        parent->setObjectName("beneath");
+        parent->setAttribute(Qt::WA_StyledBackground);
+        parent->setGeometry(0, 0, 100, 100);
+        auto* view = new Widget(parent);
+        view->setGeometry(0, 0, 100, 100);
+        view->setImage(Solid(50, 50, qRgb(255, 0, 0)));
+        view->setCentered(true);
+        view->setAngle(30);
+        const auto style = [&] { (row.onWindow ? &host : parent)->setStyleSheet(row.sheet); };
+        if (!row.afterShow)
+            style();
+        host.show();
+        QApplication::processEvents();
+        if (row.afterShow) {
+            style();
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(view->blendColor(), QColor(Qt::black));
+        EXPECT_EQ(TintedPixels(parent), 0);
+    }
+}
+
 TEST(WidgetMapping, OneLineCallableAndAThrowingOneIsContained)
 {
     QWidget host;
