@@ -121,6 +121,19 @@ public:
         engine.DemandSource();
     }
 
+    // A picture of a device pixel ratio other than 1 (a @2x pixmap) is worked with at its logical
+    // size, as QLabel shows it: the buffers, sizeHint, autoSize and turnedImage() all count
+    // logical pixels, the ones the engine places. Its extra pixels are averaged down.
+    static QImage LogicalImage(const QImage& image)
+    {
+        if (image.devicePixelRatio() == 1.0)
+            return image;
+        const QSize logical = image.deviceIndependentSize().toSize().expandedTo(QSize(1, 1));
+        QImage scaled = image.scaled(logical, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(1.0);
+        return scaled;
+    }
+
     void ShowImage(const QImage& image)
     {
         Guarded("setting the picture", [&] {
@@ -130,7 +143,7 @@ public:
                     return;
                 }
                 TRasterImage raster;
-                raster.SetImage(image);
+                raster.SetImage(LogicalImage(image));
                 picture.SetGraphic(&raster);
             });
         });

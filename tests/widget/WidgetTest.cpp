@@ -528,6 +528,41 @@ TEST(WidgetSize, LayoutStaysPutWhileThePictureTurns)
     EXPECT_EQ(view->sizePolicy(), own);
 }
 
+// A pixmap or an image of device pixel ratio 2 is 60 x 60 logical pixels, as QLabel shows it:
+// its size hint, its automatic size, its turned picture and what it paints all agree on that.
+TEST(WidgetSize, PicturesKeepTheirDevicePixelRatio)
+{
+    QImage device = Solid(120, 120, qRgb(200, 20, 20));
+    device.setDevicePixelRatio(2);
+    QLabel label;
+    label.setPixmap(QPixmap::fromImage(device));
+    ASSERT_EQ(label.sizeHint(), QSize(60, 60));
+    for (const bool asPixmap : {false, true}) {
+        SCOPED_TRACE(asPixmap ? "pixmap" : "image");
+        QWidget host;
+        host.resize(200, 200);
+        QWidget* parent = BlackParent(host);
+        parent->resize(200, 200);
+        auto* view = new Widget(parent);
+        if (asPixmap)
+            view->setPixmap(QPixmap::fromImage(device));
+        else
+            view->setImage(device);
+        EXPECT_EQ(view->image().devicePixelRatio(), 2);  // kept as given
+        EXPECT_EQ(view->sizeHint(), QSize(85, 85));      // ceil(60 * sqrt(2))
+        EXPECT_EQ(view->turnedImage().size(), QSize(60, 60));
+        view->setAutoSize(true);
+        EXPECT_EQ(view->size(), QSize(60, 60));
+        view->setAngle(90);
+        EXPECT_EQ(view->turnedImage().size(), QSize(60, 60));
+        host.show();
+        QApplication::processEvents();
+        const QImage shot = parent->grab(QRect(0, 0, 100, 100)).toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shot.pixel(59, 59), qRgb(200, 20, 20));
+        EXPECT_EQ(shot.pixel(61, 61), qRgb(0, 0, 0));
+    }
+}
+
 // When the turned picture cannot be had (here over the memory budget), there is no turned image:
 // not the unturned picture in its place.
 TEST(WidgetOutput, TurnedImageIsNullWhenTheTurnCouldNotBeHad)
