@@ -74,6 +74,40 @@ public:
         Q_EMIT q->blendColorChanged(q->blendColor());
     }
 
+    // In a window with a translucent background where nothing of the widget's parents paints
+    // beneath it, what lies beneath has alpha of its own, which an opaque composition would lose.
+    bool OverTranslucentWindow() const
+    {
+        const QWidget* window = q->window();
+        if (window == q || !window->testAttribute(Qt::WA_TranslucentBackground))
+            return false;
+        for (const QWidget* w = q->parentWidget(); w && w != window; w = w->parentWidget())
+            if (w->autoFillBackground() || w->testAttribute(Qt::WA_OpaquePaintEvent)
+                || w->testAttribute(Qt::WA_StyledBackground))
+                return false;
+        return true;
+    }
+
+    // There the shown buffer is laid over what lies beneath by the painter, premultiplied, so
+    // alpha stays 0 where nothing of the picture lies and the window shows through.
+    // The buffer is built whole here: this path is for the rare translucent window.
+    void PaintTranslucent(QPainter& painter)
+    {
+        engine.DemandedTurnedBuffer();
+        TShownBuffer shown = engine.ShownBuffer();
+        if (shown.Buffer && shown.Buffer->IsEmpty()) {
+            if (shown.Kind == TShownBuffer::Scaled)
+                engine.BuildScaledBuffer();
+            else if (shown.Kind == TShownBuffer::Mapped)
+                engine.BuildMappedBuffer();
+            shown = engine.ShownBuffer();
+        }
+        if (shown.Kind == TShownBuffer::None || !shown.Buffer || shown.Buffer->IsEmpty())
+            return;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QPoint(shown.X, shown.Y), BufferToPremultipliedImage(*shown.Buffer));
+    }
+
     bool HasPicture() const
     {
         const TGraphic* graphic = engine.Picture()->Graphic();
@@ -500,6 +534,10 @@ void Widget::paintEvent(QPaintEvent*)
         d->Resized();
         d->FollowBeneath();
         QPainter painter(this);
+        if (d->OverTranslucentWindow()) {
+            d->PaintTranslucent(painter);
+            return;
+        }
         TCanvas canvas;
         canvas.Attach(&painter, rect());
         canvas.BackgroundReader = [this](const QRect& r) { return RenderBeneath(*this, r); };

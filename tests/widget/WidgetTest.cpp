@@ -458,6 +458,30 @@ TEST(WidgetBlendColor, FollowsAStyleSheetBeneath)
     }
 }
 
+// In a window with a translucent background the corners of the turn stay transparent: alpha 0
+// where nothing of the picture lies, the picture opaque where it lies whole.
+TEST(WidgetOutput, TranslucentWindowKeepsAlphaZeroAroundTheTurn)
+{
+    for (const Widget::FillMode fill : {Widget::Pad, Widget::Stretch}) {
+        SCOPED_TRACE(int(fill));
+        QWidget window;
+        window.setAttribute(Qt::WA_TranslucentBackground);
+        window.resize(100, 100);
+        auto* view = new Widget(&window);
+        view->setGeometry(0, 0, 100, 100);
+        view->setImage(Solid(60, 60, qRgb(255, 0, 0)));
+        view->setCentered(true);
+        view->setFillMode(fill);
+        view->setAngle(45);
+        QImage shot(100, 100, QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::transparent);
+        window.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_EQ(qAlpha(shot.pixel(2, 2)), 0);
+        EXPECT_EQ(qAlpha(shot.pixel(97, 97)), 0);
+        EXPECT_EQ(shot.pixel(50, 50), qRgb(255, 0, 0));
+    }
+}
+
 TEST(WidgetMapping, OneLineCallableAndAThrowingOneIsContained)
 {
     QWidget host;
