@@ -11,9 +11,13 @@
 #include "Rotation.h"
 #include "TurnEngine.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <cmath>
 #include <exception>
@@ -41,10 +45,35 @@ public:
     }
 
     // The colour the parent paints beneath the widget, as far as the palette tells it.
+    // The widget's own background, where it paints one (its own style sheet, autoFillBackground),
+    // lies beneath the picture; otherwise the parent's.
     QColor PaletteBlendColor() const
     {
-        const QWidget* beneath = q->parentWidget() ? q->parentWidget() : q;
+        const QColor styled = OwnStyledBackground();
+        if (styled.isValid())
+            return styled;
+        const QWidget* beneath = q->parentWidget() && !q->autoFillBackground() ? q->parentWidget() : q;
         return beneath->palette().color(beneath->backgroundRole());
+    }
+
+    // What the widget's own style sheet paints at its middle, when it paints an opaque colour
+    // there (a style without a sheet paints nothing): a sheet need not pass its background on to
+    // the palette, and a selector on another widget's sheet may style this one.
+    QColor OwnStyledBackground() const
+    {
+        if (q->width() <= 0 || q->height() <= 0)
+            return QColor();
+        QImage sample(1, 1, QImage::Format_ARGB32_Premultiplied);
+        sample.fill(Qt::transparent);
+        {
+            QPainter painter(&sample);
+            painter.translate(-(q->width() / 2), -(q->height() / 2));
+            QStyleOption option;
+            option.initFrom(q);
+            q->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, q);
+        }
+        const QColor colour = QColor::fromRgba(sample.pixel(0, 0));
+        return colour.alpha() == 255 ? colour : QColor();
     }
     QColor EffectiveBlendColor() const { return blendColor.isValid() ? blendColor : PaletteBlendColor(); }
 
@@ -88,10 +117,22 @@ public:
         return true;
     }
 
+    // Under right-to-left layout a picture that is not centred sits at the right, as QLabel
+    // mirrors its alignment: how far the engine's client area moves right for that.
+    int MirrorShift()
+    {
+        if (q->layoutDirection() != Qt::RightToLeft || engine.Center() || engine.CustomMapping())
+            return 0;
+        const bool scaled = engine.ScaledBufferWanted(engine.RotatedWidth(), engine.RotatedHeight());
+        const int shown = scaled ? engine.DisplayWidth() : engine.RotatedWidth();
+        return shown > 0 ? q->width() - shown : 0;
+    }
+
     // There the shown buffer is laid over what lies beneath by the painter, premultiplied, so
-    // alpha stays 0 where nothing of the picture lies and the window shows through.
-    // The buffer is built whole here: this path is for the rare translucent window.
-    void PaintTranslucent(QPainter& painter)
+    // alpha stays 0 where nothing of the picture lies and the window shows through; a disabled
+    // widget lays it over greyed by the style, as QLabel greys its pixmap. The buffer is built
+    // whole here: these paths are for the rarer states.
+    void PaintLaidOver(QPainter& painter, int shift, bool greyed)
     {
         engine.DemandedTurnedBuffer();
         TShownBuffer shown = engine.ShownBuffer();
@@ -104,8 +145,14 @@ public:
         }
         if (shown.Kind == TShownBuffer::None || !shown.Buffer || shown.Buffer->IsEmpty())
             return;
+        QImage pixels = BufferToPremultipliedImage(*shown.Buffer);
+        if (greyed) {
+            QStyleOption option;
+            option.initFrom(q);
+            pixels = q->style()->generatedIconPixmap(QIcon::Disabled, QPixmap::fromImage(pixels), &option).toImage();
+        }
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(QPoint(shown.X, shown.Y), BufferToPremultipliedImage(*shown.Buffer));
+        painter.drawImage(QPoint(shown.X + shift, shown.Y), pixels);
     }
 
     bool HasPicture() const
@@ -242,6 +289,14 @@ public:
 
 namespace {
 
+// Screen readers hear a picture, as for a QLabel showing a pixmap.
+QAccessibleInterface* AccessibleWidget(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("Vorlane::Widget") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+    return nullptr;
+}
+
 // What a graphic of another kind than a raster image looks like at its own size.
 QImage DrawnGraphic(TGraphic& graphic)
 {
@@ -259,6 +314,8 @@ QImage DrawnGraphic(TGraphic& graphic)
 
 Widget::Widget(QWidget* parent) : QWidget(parent), d(std::make_unique<WidgetPrivate>(this))
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(&AccessibleWidget), true);
+    Q_UNUSED(accessibleInstalled);
     resize(NewControlSide, NewControlSide);
     // About the pixel centres, quarter and half turns move every pixel whole, as
     // QImage::transformed does; TVorlane keeps its own centres.
@@ -534,13 +591,18 @@ void Widget::paintEvent(QPaintEvent*)
         d->Resized();
         d->FollowBeneath();
         QPainter painter(this);
-        if (d->OverTranslucentWindow()) {
-            d->PaintTranslucent(painter);
+        // The widget's own style sheet background and border, beneath the picture.
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+        const int shift = d->MirrorShift();
+        if (!isEnabled() || d->OverTranslucentWindow()) {
+            d->PaintLaidOver(painter, shift, !isEnabled());
             return;
         }
         TCanvas canvas;
-        canvas.Attach(&painter, rect());
-        canvas.BackgroundReader = [this](const QRect& r) { return RenderBeneath(*this, r); };
+        canvas.Attach(&painter, rect().translated(shift, 0));
+        canvas.BackgroundReader = [this, shift](const QRect& r) { return RenderBeneath(*this, r.translated(shift, 0)); };
         d->engine.PaintDemanded(canvas);
         canvas.Detach();
     });
@@ -555,6 +617,8 @@ void Widget::resizeEvent(QResizeEvent* event)
 void Widget::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::LayoutDirectionChange)
+        update();
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange
         || event->type() == QEvent::StyleChange) {
         if (!d->blendColor.isValid() && d->ApplyBlendColor())

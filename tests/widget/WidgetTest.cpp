@@ -21,6 +21,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -175,6 +177,91 @@ TEST(WidgetSurface, HasNoChildOfItsOwn)
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view);
     ASSERT_TRUE(accessible);
     EXPECT_EQ(accessible->childCount(), 0);
+    EXPECT_EQ(accessible->role(), QAccessible::Graphic);  // as a QLabel showing a pixmap
+}
+
+// As QLabel shows a pixmap: a disabled widget shows its picture greyed through the style, and the
+// picture comes back in colour when it is enabled again.
+TEST(WidgetLooks, DisabledIsGreyedThroughTheStyle)
+{
+    QWidget host;
+    Widget* view = ViewOverBlack(host, QRect(0, 0, 60, 60), Solid(40, 40, qRgb(230, 20, 20)));
+    QWidget* parent = view->parentWidget();
+    view->setCentered(true);
+    view->setAngle(30);
+    host.show();
+    QApplication::processEvents();
+    const auto middle = [&] { return parent->grab(QRect(30, 30, 1, 1)).toImage().pixel(0, 0); };
+    EXPECT_EQ(middle(), qRgb(230, 20, 20));
+    view->setEnabled(false);
+    QApplication::processEvents();
+    QStyleOption option;
+    option.initFrom(view);
+    const QRgb greyed = view->style()
+                            ->generatedIconPixmap(QIcon::Disabled, QPixmap::fromImage(Solid(1, 1, qRgb(230, 20, 20))), &option)
+                            .toImage()
+                            .pixel(0, 0);
+    EXPECT_EQ(middle(), qRgb(qRed(greyed), qGreen(greyed), qBlue(greyed)));
+    EXPECT_NE(middle(), qRgb(230, 20, 20));
+    view->setEnabled(true);
+    QApplication::processEvents();
+    EXPECT_EQ(middle(), qRgb(230, 20, 20));
+}
+
+// Under right-to-left layout a picture that is not centred sits at the right, as QLabel mirrors
+// its alignment; a centred one, a stretched one and the mapped area stay where they are.
+TEST(WidgetLooks, RightToLeftMirrorsAnUncentredPicture)
+{
+    const struct {
+        const char* name;
+        Qt::LayoutDirection direction;
+        bool centred;
+        Widget::FillMode fill;
+        int left;  // where the 20 pixels wide picture starts in the 60 x 40 widget
+    } rows[] = {
+        {"leftToRight", Qt::LeftToRight, false, Widget::Pad, 0},
+        {"rightToLeft", Qt::RightToLeft, false, Widget::Pad, 40},
+        {"rightToLeftCentred", Qt::RightToLeft, true, Widget::Pad, 20},
+        {"rightToLeftShrunk", Qt::RightToLeft, false, Widget::PreserveAspectFit, 40},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget host;
+        Widget* view = ViewOverBlack(host, QRect(0, 0, 60, 40), Solid(20, 10, qRgb(0, 200, 0)));
+        view->setLayoutDirection(row.direction);
+        view->setCentered(row.centred);
+        view->setFillMode(row.fill);
+        host.show();
+        QApplication::processEvents();
+        const QImage shot = view->parentWidget()->grab(QRect(0, 0, 60, 40)).toImage().convertToFormat(QImage::Format_RGB32);
+        const int y = row.centred ? 20 : 5;
+        for (int x = 0; x < 60; ++x)
+            EXPECT_EQ(shot.pixel(x, y) == qRgb(0, 200, 0), x >= row.left && x < row.left + 20) << x;
+    }
+}
+
+// The widget's own style sheet draws its background and border beneath the picture, and the rim
+// then fades toward that background, the colour really beneath it.
+TEST(WidgetLooks, OwnStyleSheetBackgroundAndBorderAreDrawn)
+{
+    QWidget host;
+    Widget* view = ViewOverBlack(host, QRect(0, 0, 80, 80), Solid(30, 30, qRgb(255, 0, 0)));
+    view->setStyleSheet("Vorlane--Widget { background-color: rgb(0, 0, 255); border: 3px solid rgb(0, 255, 0) }");
+    view->setCentered(true);
+    view->setAngle(30);
+    host.show();
+    QApplication::processEvents();
+    const QImage shot = view->parentWidget()->grab(QRect(0, 0, 80, 80)).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(1, 40), qRgb(0, 255, 0));
+    EXPECT_EQ(shot.pixel(78, 78), qRgb(0, 255, 0));
+    EXPECT_EQ(shot.pixel(8, 8), qRgb(0, 0, 255));
+    EXPECT_EQ(shot.pixel(40, 40), qRgb(255, 0, 0));
+    EXPECT_EQ(view->blendColor(), QColor(0, 0, 255));
+    int tinted = 0;  // every pixel inside the border is a mix of red and blue
+    for (int y = 3; y < 77; ++y)
+        for (int x = 3; x < 77; ++x)
+            tinted += qGreen(shot.pixel(x, y)) != 0;
+    EXPECT_EQ(tinted, 0);
 }
 
 TEST(WidgetLoad, FailureIsAValueASignalAndAnEmptyPicture)
