@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
+#include <QtDesigner/QDesignerFormEditorInterface>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ using namespace Vorlane;
 
 namespace {
 
-QDesignerCustomWidgetInterface* LoadPlugin()
+QDesignerCustomWidgetInterface* LoadPlugin(const QString& name = QStringLiteral("Vorlane::TVorlane"))
 {
     static QPluginLoader loader(QStringLiteral(VORLANE_DESIGNER_PLUGIN_FILE));
     if (!loader.load()) {
@@ -37,7 +38,7 @@ QDesignerCustomWidgetInterface* LoadPlugin()
     if (!collection)
         return nullptr;
     for (QDesignerCustomWidgetInterface* widget : collection->customWidgets())
-        if (widget->name() == "Vorlane::TVorlane")
+        if (widget->name() == name)
             return widget;
     return nullptr;
 }
@@ -108,6 +109,41 @@ TEST(DesignerPlugin, MakesDesignedControlsThatPaintTheirFrame)
     // Outside the control the parent is untouched.
     EXPECT_EQ(shot.pixel(9, 9), kBackground);
     EXPECT_EQ(shot.pixel(115, 115), kBackground);
+}
+
+// An empty Vorlane::Widget in Designer's editor shows a dashed frame, as a designed TVorlane does;
+// made for a program (QUiLoader never tells the plugin of an editor), or given a picture, none.
+TEST(DesignerPlugin, EmptyWidgetShowsAFrameInDesignerOnly)
+{
+    QDesignerCustomWidgetInterface* plugin = LoadPlugin(QStringLiteral("Vorlane::Widget"));
+    ASSERT_NE(plugin, nullptr);
+    const auto frame = [](QWidget* parent) {
+        const QImage shot = parent->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int dash = 0;
+        for (int x = 10; x < 115; ++x)
+            dash += (shot.pixel(x, 10) != kBackground) + (shot.pixel(x, 114) != kBackground);
+        return dash;
+    };
+    auto forProgram = SolidParent(120, 120);
+    QWidget* plain = plugin->createWidget(forProgram.get());
+    ASSERT_NE(qobject_cast<Vorlane::Widget*>(plain), nullptr);
+    plain->setGeometry(10, 10, 105, 105);
+    EXPECT_EQ(frame(forProgram.get()), 0);
+
+    QDesignerFormEditorInterface editor;
+    plugin->initialize(&editor);
+    auto forDesigner = SolidParent(120, 120);
+    auto* designed = qobject_cast<Vorlane::Widget*>(plugin->createWidget(forDesigner.get()));
+    ASSERT_NE(designed, nullptr);
+    EXPECT_STREQ(designed->metaObject()->className(), "Vorlane::Widget");
+    designed->setGeometry(10, 10, 105, 105);
+    EXPECT_GT(frame(forDesigner.get()), 60) << "dashes along the top and bottom";
+    designed->setSource(QStringLiteral(":/no/such/picture.png"));  // nothing to show: still framed
+    EXPECT_GT(frame(forDesigner.get()), 60);
+    QImage picture(105, 105, QImage::Format_ARGB32);
+    picture.fill(QColor(kBackground));
+    designed->setImage(picture);
+    EXPECT_EQ(frame(forDesigner.get()), 0);
 }
 
 // The demo's form through the plugin mechanism Designer uses: both controls are real TVorlanes,
