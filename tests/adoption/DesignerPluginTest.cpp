@@ -157,8 +157,19 @@ TEST(DesignerPlugin, OpensTheDemoFormWithBothControls)
 
     QFile file(QStringLiteral(VORLANE_DEMO_FORM_FILE));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // Designer reads the form as the loader does, the toolkit's other classes standing in as
+    // their Qt bases (the loader warns of each): a property it cannot read on one of them is a
+    // message box there.
+    static QStringList unread;
+    unread.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.contains(QLatin1String("could not be read")))
+            unread << text;
+    });
     std::unique_ptr<QWidget> form(loader.load(&file));
+    qInstallMessageHandler(previous);
     ASSERT_NE(form, nullptr) << loader.errorString().toStdString();
+    EXPECT_TRUE(unread.isEmpty()) << unread.join('\n').toStdString();
 
     struct Expected {
         const char* name;
