@@ -5,6 +5,30 @@
 
 find_package(Qt6 REQUIRED COMPONENTS Concurrent)
 
+# Every link of the installed guide leads to a file installed beside it (code left out: a lambda's
+# "](" is not a link).
+file(GLOB _installed_docs "${VORLANE_DOC_DIR}/*.md")
+foreach(doc IN LISTS _installed_docs)
+    file(READ "${doc}" text)
+    string(REPLACE ";" "<semicolon>" text "${text}")
+    string(REGEX REPLACE "```[^`]*```" "" text "${text}")
+    string(REGEX REPLACE "`[^`\n]*`" "" text "${text}")
+    # Brackets would nest CMake's list items: a link's "](" becomes a mark first.
+    string(REPLACE "](" "<link>" text "${text}")
+    string(REPLACE "[" "" text "${text}")
+    string(REPLACE "]" "" text "${text}")
+    string(REGEX MATCHALL "<link>[^)]*\\)" links "${text}")
+    foreach(link IN LISTS links)
+        string(REGEX REPLACE "^<link>([^)#]*).*$" "\\1" target "${link}")
+        if(target STREQUAL "" OR target MATCHES "^[a-z]+:")
+            continue()
+        endif()
+        if(NOT EXISTS "${VORLANE_DOC_DIR}/${target}")
+            message(SEND_ERROR "${doc} links ${target}, which is not installed beside it")
+        endif()
+    endforeach()
+endforeach()
+
 set(_snippet_programs "")
 foreach(doc README USING)
     file(READ "${VORLANE_DOC_DIR}/${doc}.md" text)
