@@ -10,7 +10,7 @@
 //     auto* view = new Vorlane::Widget;
 //     view->setImage(QImage(":/art.png"));
 //     view->setCentered(true);
-//     view->setAngle(30);  // clockwise, as QWidget-world rotations turn
+//     view->setAngle(30);  // degrees, clockwise as in the rest of Qt
 //
 // The colour the rim fades toward (blendColor): the resampler fades the edge of the turned
 // picture, and the edges of its transparent parts, toward this colour while their alpha falls to
@@ -19,7 +19,9 @@
 // beneath it (the window colour of its palette), and follows it when the palette changes. Set a
 // colour of your own when what lies beneath is not one flat colour: the colour of the
 // background near the picture's rim, or the colour of the picture's own edge, which keeps the
-// rim free of any foreign tint. resetBlendColor() goes back to following the palette.
+// rim free of any foreign tint. resetBlendColor() goes back to following what lies beneath: the
+// widget's own style sheet background where it draws one, else the parent's (style sheets
+// included).
 
 #include "VorlaneExport.h"
 
@@ -81,7 +83,7 @@ public:
     QPixmap pixmap() const;
     // The path or ":/resource" the picture was loaded from; empty for one given in memory.
     QString source() const;
-    // The colour in use: the one set, or the palette's window colour while none is set.
+    // The colour in use: the one set, or while none is set the colour beneath (see above).
     QColor blendColor() const;
     bool isCentered() const;
     FillMode fillMode() const;
