@@ -44,7 +44,6 @@ public:
         return false;
     }
 
-    // The colour the parent paints beneath the widget, as far as the palette tells it.
     // The widget's own background, where it paints one (its own style sheet, autoFillBackground),
     // lies beneath the picture; otherwise the parent's.
     QColor PaletteBlendColor() const
@@ -279,7 +278,7 @@ public:
     double angle = 0;   // as written: clockwise, where the engine turns counter-clockwise
     QImage image;       // as given through setImage or setPixmap
     QString source;
-    QColor blendColor;  // invalid: follow the palette
+    QColor blendColor;  // invalid: follow the colour beneath
     Widget::FillMode fillMode = Widget::Pad;
     Widget::Mapping mapping;
     QString errorString;

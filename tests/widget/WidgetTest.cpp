@@ -453,18 +453,21 @@ TEST(WidgetOutput, RenderOverComposesWhatTheScreenShows)
     EXPECT_EQ(target, screen);
 }
 
+// The pixels of parent that are not a mix of red and black: a tint of another colour.
+int TintedPixels(QWidget* parent)
+{
+    const QImage shot = parent->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            count += qGreen(shot.pixel(x, y)) != 0 || qBlue(shot.pixel(x, y)) != 0;
+    return count;
+}
+
 // Turned 30 degrees over a black parent, an opaque red picture: rim pixels fade toward the blend
 // colour. Following the colour beneath, none of them shows a foreign tint.
 TEST(WidgetBlendColor, FollowsTheColourBeneathByDefault)
 {
-    const auto tinted = [](QWidget* parent) {
-        const QImage shot = parent->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        int count = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x)
-                count += qGreen(shot.pixel(x, y)) != 0 || qBlue(shot.pixel(x, y)) != 0;
-        return count;
-    };
     QWidget host;
     Widget* view = ViewOverBlack(host, QRect(0, 0, 100, 100), Solid(50, 50, qRgb(255, 0, 0)));
     QWidget* parent = view->parentWidget();
@@ -473,13 +476,13 @@ TEST(WidgetBlendColor, FollowsTheColourBeneathByDefault)
     host.show();
     QApplication::processEvents();
     EXPECT_EQ(view->blendColor(), QColor(Qt::black));
-    EXPECT_EQ(tinted(parent), 0);
+    EXPECT_EQ(TintedPixels(parent), 0);
 
     // A light grey blend colour over black: the tinted rim.
     QSignalSpy spy(view, &Widget::blendColorChanged);
     view->setBlendColor(QColor(240, 240, 240));
     QApplication::processEvents();
-    EXPECT_GT(tinted(parent), 100);
+    EXPECT_GT(TintedPixels(parent), 100);
     // A new palette beneath does not move a colour that was set; after a reset it is followed.
     QPalette palette = parent->palette();
     palette.setColor(QPalette::Window, QColor(0, 0, 80));
@@ -491,16 +494,6 @@ TEST(WidgetBlendColor, FollowsTheColourBeneathByDefault)
     parent->setPalette(palette);
     EXPECT_EQ(view->blendColor(), QColor(0, 60, 0));
     EXPECT_EQ(spy.count(), 3);
-}
-
-int TintedPixels(QWidget* parent)
-{
-    const QImage shot = parent->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            count += qGreen(shot.pixel(x, y)) != 0 || qBlue(shot.pixel(x, y)) != 0;
-    return count;
 }
 
 // A parent made black by a style sheet, however the sheet reaches it, and before or after the
