@@ -66,7 +66,7 @@ rows=(
     "rebuild rebuild4000x3000-all|rebuild4000x3000-all|qt rebuild4000x3000-all|rebuild4000x3000-all|rebuild after an edit of a 4000x3000 picture (capture, recovery, rotation) until RotatedBuffer() is read, all cores|Qt QPainter turning it into a kept image of the box (CompositionMode_Source)|ms|x1.0"
     "widget widget640x480-all|widget640x480-all|qt widget640x480-all|widget640x480-all|widget step: a Vorlane::Widget of 640x480 showing 4000x3000 centred, a new angle until painted, all cores|a plain QWidget painting it turned with QPainter, smooth|ms|x1.0"
     "widget widget640x480-1|widget640x480-1|qt widget640x480-1|widget640x480-1|the same, one core|the same, one core|ms|x2"
-    "widget shrink529x425-all|shrink529x425-all|qt shrink529x425-all|shrink529x425-all|shrink-to-fit step: the same picture in 529x425, fitMode ShrinkToFit, until painted, all cores|a plain QWidget painting it scaled and turned with QPainter, smooth|ms|x1.0"
+    "widget shrink529x425-all|shrink529x425-all|qt shrink529x425-all|shrink529x425-all|shrink-to-fit step: the same picture in 529x425, fillMode PreserveAspectFit, until painted, all cores|a plain QWidget painting it scaled and turned with QPainter, smooth|ms|x1.0"
     "widget shrink529x425-1|shrink529x425-1|qt shrink529x425-1|shrink529x425-1|the same, one core|the same, one core|ms|x2"
     "quick fit turned|fit-cpu|quick fit image|fit-cpu|QML: TurnedImage of 12 MP fitted in 800x600 (PreserveAspectFit), angle animating, software backend: CPU|Image { rotation } with the same picture and fill|%|x1.5"
     "quick fit turned|fit-p95|quick fit image|fit-p95|the same: frame time p95|the same|ms|le17"

@@ -105,6 +105,10 @@ std::string RefusedMessage(const Vorlane::RefusedAllocation& refused, Owner& own
 // The platform's message, with the file's name put in front when the message lacks it.
 std::string LoadErrorMessage(const QString& message, const QString& input)
 {
+    // A folder has no extension to tell its kind by, so the reader's words would be about that.
+    const QFileInfo info(input);
+    if (info.exists() && !info.isFile())
+        return (input + QStringLiteral(": not a regular file")).toStdString();
     if (message.contains(input))
         return message.toStdString();
     return (input + QStringLiteral(": ") + message).toStdString();

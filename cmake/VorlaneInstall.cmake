@@ -12,7 +12,7 @@
 #   lib/cmake/Vorlane/                      VorlaneConfig.cmake, its version file and the targets
 #   lib/pkgconfig/vorlane.pc
 #   bin/vorlane                             the command-line renderer
-#   share/doc/Vorlane/                      LICENSE (MIT), README.md, USING.md, CHANGELOG.md
+#   share/doc/Vorlane/                      LICENSE (MIT), README.md, USING.md, CHANGELOG.md, pictures
 #   <Qt's plugin folder>/designer/          the Designer plugin (designer/CMakeLists.txt)
 #   <Qt's QML folder>/Vorlane/              the QML module (quick/CMakeLists.txt)
 # The headers include each other by their bare names, so they sit in one folder; a program has only
@@ -74,8 +74,14 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vorlane.pc
     COMPONENT Development)
 
 # The licence travels with the documentation, so a program that ships the library ships both.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
-    ${PROJECT_SOURCE_DIR}/docs/USING.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+# The guide lies flat there with the pictures it shows, so the README's links into docs/ are
+# written for that folder.
+file(READ ${PROJECT_SOURCE_DIR}/README.md _vorlane_readme)
+string(REPLACE "](docs/" "](" _vorlane_readme "${_vorlane_readme}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/doc/README.md "${_vorlane_readme}")
+file(GLOB _vorlane_doc_pictures ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_BINARY_DIR}/doc/README.md
+    ${PROJECT_SOURCE_DIR}/docs/USING.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${_vorlane_doc_pictures}
     DESTINATION ${CMAKE_INSTALL_DOCDIR}
     COMPONENT Development)
 

@@ -4,8 +4,34 @@
 #include <Vorlane/Widget.h>
 
 #include <QIcon>
+#include <QPainter>
 
 using namespace Vorlane;
+
+namespace {
+
+// In Designer an empty widget would be invisible: it shows where it is by a dashed frame along
+// its bounds, as a designed TVorlane does. No property or name of its own, so the form Designer
+// saves names Vorlane::Widget.
+class TDesignedWidget : public Vorlane::Widget
+{
+public:
+    using Widget::Widget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        Widget::paintEvent(event);
+        if (errorString().isEmpty() && (!source().isEmpty() || !image().isNull()))
+            return;
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+} // namespace
 
 TDesignerEntry::TDesignerEntry(TDesignerEntryInfo info, QObject* parent)
     : QObject(parent)
@@ -50,7 +76,7 @@ bool TDesignerEntry::isContainer() const
 
 QWidget* TDesignerEntry::createWidget(QWidget* parent)
 {
-    return FInfo.Create(parent);
+    return FInfo.Create(parent, FInDesigner);
 }
 
 bool TDesignerEntry::isInitialized() const
@@ -58,9 +84,10 @@ bool TDesignerEntry::isInitialized() const
     return FInitialized;
 }
 
-void TDesignerEntry::initialize(QDesignerFormEditorInterface*)
+void TDesignerEntry::initialize(QDesignerFormEditorInterface* core)
 {
     FInitialized = true;
+    FInDesigner = core != nullptr;
 }
 
 QString TDesignerEntry::domXml() const
@@ -83,7 +110,7 @@ VorlaneDesignerPlugins::VorlaneDesignerPlugins(QObject* parent) : QObject(parent
          QStringLiteral("Shows a picture turned by RotationAngle degrees, resampled bilinearly, its "
                         "transparent parts and the corners of the turn showing what lies beneath."),
          QStringLiteral("Vorlane/PelkVorlane2.h"), QStringLiteral("Vorlane1"),
-         [](QWidget* p) -> QWidget* {
+         [](QWidget* p, bool) -> QWidget* {
              auto* control = new TVorlane(p);
              control->SetDesigning(true);
              return control;
@@ -94,7 +121,9 @@ VorlaneDesignerPlugins::VorlaneDesignerPlugins(QObject* parent) : QObject(parent
          QStringLiteral("Shows its pixmap or source turned by angle degrees, the same pixels as TVorlane, "
                         "with Qt properties, signals and slots."),
          QStringLiteral("Vorlane/Widget.h"), QStringLiteral("vorlane"),
-         [](QWidget* p) -> QWidget* { return new Vorlane::Widget(p); }},
+         [](QWidget* p, bool inDesigner) -> QWidget* {
+             return inDesigner ? new TDesignedWidget(p) : new Vorlane::Widget(p);
+         }},
         this);
 }
 

@@ -16,7 +16,8 @@ struct TDesignerEntryInfo
     // program finds with the package's include folder on its path, as it finds <Vorlane/...>.
     QString IncludeFile;
     QString ObjectName;  // the name a new one gets in a form
-    std::function<QWidget*(QWidget* parent)> Create;
+    // inDesigner: made for Designer's own form editor, not for a program's QUiLoader.
+    std::function<QWidget*(QWidget* parent, bool inDesigner)> Create;
 };
 
 // One of the plugin's widgets in Qt Designer's widget box.
@@ -43,11 +44,13 @@ public:
 private:
     TDesignerEntryInfo FInfo;
     bool FInitialized = false;
+    bool FInDesigner = false;  // initialized by Designer's form editor (QUiLoader never does)
 };
 
 // The plugin library Designer loads: TVorlane, every control it makes marked as designed
 // (csDesigning, so it paints its dashed frame and keeps its size while it has no picture), and
-// Vorlane::Widget, whose Qt-typed properties get Designer's colour editor and pixmap chooser.
+// Vorlane::Widget, whose Qt-typed properties get Designer's colour editor and pixmap chooser; in
+// Designer's own editor an empty one shows a dashed frame too, in a program never.
 class VorlaneDesignerPlugins : public QObject, public QDesignerCustomWidgetCollectionInterface
 {
     Q_OBJECT

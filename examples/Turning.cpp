@@ -53,11 +53,12 @@ int main(int argc, char* argv[])
     QObject::connect(slider, &QSlider::valueChanged, view, qOverload<int>(&Vorlane::Widget::setAngle));
 
     auto* fit = new QComboBox;
-    const QMetaEnum modes = QMetaEnum::fromType<Vorlane::Widget::FitMode>();
+    const QMetaEnum modes = QMetaEnum::fromType<Vorlane::Widget::FillMode>();
     for (int i = 0; i < modes.keyCount(); ++i)
         fit->addItem(QString::fromLatin1(modes.key(i)), modes.value(i));
+    fit->setCurrentIndex(fit->findData(int(view->fillMode())));
     QObject::connect(fit, &QComboBox::currentIndexChanged, view, [view, fit] {
-        view->setFitMode(Vorlane::Widget::FitMode(fit->currentData().toInt()));
+        view->setFillMode(Vorlane::Widget::FillMode(fit->currentData().toInt()));
     });
 
     // The animation writes the angle property, as a slider or a binding would.

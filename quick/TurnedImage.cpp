@@ -4,6 +4,7 @@
 #include "Color.h"
 #include "PictureFile.h"
 #include "PictureFilePrivate.h"
+#include "Rotation.h"
 #include "RasterImage.h"
 
 #include <QQmlContext>
@@ -199,6 +200,7 @@ bool TurnedImageBuilder::Turn(const TFrameRequest& request, const std::function<
     engine.SetTransparent(request.Keyed);
     engine.SetBlendColor(request.Blend);
     engine.SetCenter(true);  // as Image's default alignment
+    engine.SetCentres(TurnCentres::PixelCentres);  // lossless quarter turns, as the widget
     const bool capture = !FCaptured || FCapturedKeyed != request.Keyed || FCapturedBlend != request.Blend;
     if (capture) {
         Forget();
@@ -214,7 +216,7 @@ bool TurnedImageBuilder::Turn(const TFrameRequest& request, const std::function<
         if (overtaken())
             return false;
     }
-    engine.SetRotationAngle(request.Angle);
+    engine.SetRotationAngle(-request.Angle);  // Qt turns clockwise, the engine counter-clockwise
     engine.SetStretch(request.Fill == TurnedImage::Stretch);
     engine.SetProportional(request.Fill == TurnedImage::PreserveAspectFit);
     const QSize client(request.FollowWidth ? engine.RotatedWidth() : request.Width,

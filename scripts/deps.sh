@@ -11,7 +11,7 @@ VORLANE_PACKAGES=(
     qt6-declarative-dev qt6-declarative-private-dev qml6-module-qtquick qml6-module-qtquick-window qml6-module-qttest
     qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
     qml6-module-qtqml-workerscript qml-qt6
-    libpng-dev libjpeg62-turbo-dev zlib1g-dev
+    libpng-dev libjpeg62-turbo-dev zlib1g-dev libx11-dev
     xvfb xauth
     clang-14 libclang-rt-14-dev
     googletest g++-aarch64-linux-gnu qemu-user

@@ -6,6 +6,7 @@
 #include "Icon.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <exception>
 
@@ -18,6 +19,36 @@ PictureFile& PictureFile::operator=(const PictureFile&) = default;
 PictureFile::PictureFile(PictureFile&&) noexcept = default;
 PictureFile& PictureFile::operator=(PictureFile&&) noexcept = default;
 
+namespace {
+
+QString Translated(const char* text)
+{
+    return QCoreApplication::translate("Vorlane::PictureFile", text);
+}
+
+// Why fileName could not be read, naming it once: the widget's own words where the file system
+// tells what is wrong, otherwise what the reader said, with the name it repeats taken out.
+QString ReadError(const QString& fileName, const QString& readerMessage)
+{
+    const QFileInfo info(fileName);
+    QString reason;
+    if (!info.exists()) {
+        reason = Translated("no such file");
+    } else if (!info.isFile()) {
+        reason = Translated("not a regular file");
+    } else {
+        reason = readerMessage;
+        reason.replace(QStringLiteral(" \"%1\"").arg(fileName), QString());
+        reason.replace(fileName, QString());
+        if (reason.trimmed().isEmpty())
+            reason = Translated("the picture could not be read");
+    }
+    //: %1 is the file's name, %2 why it could not be read
+    return QCoreApplication::translate("Vorlane::PictureFile", "%1: %2").arg(fileName, reason);
+}
+
+} // namespace
+
 PictureFile PictureFile::read(const QString& fileName)
 {
     auto read = std::make_shared<PictureFilePrivate>();
@@ -26,10 +57,9 @@ PictureFile PictureFile::read(const QString& fileName)
     file.d = read;
     // Nothing named is nothing read: a failure, not a success that shows nothing.
     if (fileName.isEmpty()) {
-        read->error = QCoreApplication::translate("Vorlane::PictureFile", "no file name was given");
+        read->error = Translated("No file name was given");
         return file;
     }
-    QString& error = read->error;
     // Whatever the name, the file is read by the picture container's own reader (a regular file
     // only, of a size within the budget) and its kind told from its content, never by Qt's
     // readers from the name: they would open a FIFO or a device and wait on it, or draw an SVG
@@ -40,11 +70,8 @@ PictureFile PictureFile::read(const QString& fileName)
         read->picture = std::move(picture);
         return file;
     } catch (...) {
-        error = ExceptionMessage(std::current_exception());
+        read->error = ReadError(fileName, ExceptionMessage(std::current_exception()));
     }
-    if (error.isEmpty())
-        error = QStringLiteral("the picture could not be read");
-    error = QStringLiteral("%1: %2").arg(fileName, error);
     return file;
 }
 

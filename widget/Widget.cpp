@@ -8,11 +8,16 @@
 #include "PelkVorlane2.h"
 #include "PictureFilePrivate.h"
 #include "RasterImage.h"
+#include "Rotation.h"
 #include "TurnEngine.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <cmath>
 #include <exception>
@@ -39,11 +44,35 @@ public:
         return false;
     }
 
-    // The colour the parent paints beneath the widget, as far as the palette tells it.
+    // The widget's own background, where it paints one (its own style sheet, autoFillBackground),
+    // lies beneath the picture; otherwise the parent's.
     QColor PaletteBlendColor() const
     {
-        const QWidget* beneath = q->parentWidget() ? q->parentWidget() : q;
+        const QColor styled = OwnStyledBackground();
+        if (styled.isValid())
+            return styled;
+        const QWidget* beneath = q->parentWidget() && !q->autoFillBackground() ? q->parentWidget() : q;
         return beneath->palette().color(beneath->backgroundRole());
+    }
+
+    // What the widget's own style sheet paints at its middle, when it paints an opaque colour
+    // there (a style without a sheet paints nothing): a sheet need not pass its background on to
+    // the palette, and a selector on another widget's sheet may style this one.
+    QColor OwnStyledBackground() const
+    {
+        if (q->width() <= 0 || q->height() <= 0)
+            return QColor();
+        QImage sample(1, 1, QImage::Format_ARGB32_Premultiplied);
+        sample.fill(Qt::transparent);
+        {
+            QPainter painter(&sample);
+            painter.translate(-(q->width() / 2), -(q->height() / 2));
+            QStyleOption option;
+            option.initFrom(q);
+            q->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, q);
+        }
+        const QColor colour = QColor::fromRgba(sample.pixel(0, 0));
+        return colour.alpha() == 255 ? colour : QColor();
     }
     QColor EffectiveBlendColor() const { return blendColor.isValid() ? blendColor : PaletteBlendColor(); }
 
@@ -56,6 +85,73 @@ public:
         engine.SetBlendColor(value);
         Changed(TurnEngine::WholePicture);
         return true;
+    }
+
+    // A style sheet reaches the palette beneath when the parent is polished, which may be after
+    // the widget's last palette event (a sheet on the window, a selector): so what is about to be
+    // painted or read is checked against the colour beneath first. No repaint: one is under way.
+    void FollowBeneath()
+    {
+        if (blendColor.isValid())
+            return;
+        const TColor value = FromQColor(PaletteBlendColor().toRgb());
+        if (engine.BlendColor() == value)
+            return;
+        engine.SetBlendColor(value);
+        engine.MarkStale(TurnEngine::WholePicture);
+        Q_EMIT q->blendColorChanged(q->blendColor());
+    }
+
+    // In a window with a translucent background where nothing of the widget's parents paints
+    // beneath it, what lies beneath has alpha of its own, which an opaque composition would lose.
+    bool OverTranslucentWindow() const
+    {
+        const QWidget* window = q->window();
+        if (window == q || !window->testAttribute(Qt::WA_TranslucentBackground))
+            return false;
+        for (const QWidget* w = q->parentWidget(); w && w != window; w = w->parentWidget())
+            if (w->autoFillBackground() || w->testAttribute(Qt::WA_OpaquePaintEvent)
+                || w->testAttribute(Qt::WA_StyledBackground))
+                return false;
+        return true;
+    }
+
+    // Under right-to-left layout a picture that is not centred sits at the right, as QLabel
+    // mirrors its alignment: how far the engine's client area moves right for that.
+    int MirrorShift()
+    {
+        if (q->layoutDirection() != Qt::RightToLeft || engine.Center() || engine.CustomMapping())
+            return 0;
+        const bool scaled = engine.ScaledBufferWanted(engine.RotatedWidth(), engine.RotatedHeight());
+        const int shown = scaled ? engine.DisplayWidth() : engine.RotatedWidth();
+        return shown > 0 ? q->width() - shown : 0;
+    }
+
+    // There the shown buffer is laid over what lies beneath by the painter, premultiplied, so
+    // alpha stays 0 where nothing of the picture lies and the window shows through; a disabled
+    // widget lays it over greyed by the style, as QLabel greys its pixmap. The buffer is built
+    // whole here: these paths are for the rarer states.
+    void PaintLaidOver(QPainter& painter, int shift, bool greyed)
+    {
+        engine.DemandedTurnedBuffer();
+        TShownBuffer shown = engine.ShownBuffer();
+        if (shown.Buffer && shown.Buffer->IsEmpty()) {
+            if (shown.Kind == TShownBuffer::Scaled)
+                engine.BuildScaledBuffer();
+            else if (shown.Kind == TShownBuffer::Mapped)
+                engine.BuildMappedBuffer();
+            shown = engine.ShownBuffer();
+        }
+        if (shown.Kind == TShownBuffer::None || !shown.Buffer || shown.Buffer->IsEmpty())
+            return;
+        QImage pixels = BufferToPremultipliedImage(*shown.Buffer);
+        if (greyed) {
+            QStyleOption option;
+            option.initFrom(q);
+            pixels = q->style()->generatedIconPixmap(QIcon::Disabled, QPixmap::fromImage(pixels), &option).toImage();
+        }
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QPoint(shown.X + shift, shown.Y), pixels);
     }
 
     bool HasPicture() const
@@ -105,6 +201,19 @@ public:
         engine.DemandSource();
     }
 
+    // A picture of a device pixel ratio other than 1 (a @2x pixmap) is worked with at its logical
+    // size, as QLabel shows it: the buffers, sizeHint, autoSize and turnedImage() all count
+    // logical pixels, the ones the engine places. Its extra pixels are averaged down.
+    static QImage LogicalImage(const QImage& image)
+    {
+        if (image.devicePixelRatio() == 1.0)
+            return image;
+        const QSize logical = image.deviceIndependentSize().toSize().expandedTo(QSize(1, 1));
+        QImage scaled = image.scaled(logical, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(1.0);
+        return scaled;
+    }
+
     void ShowImage(const QImage& image)
     {
         Guarded("setting the picture", [&] {
@@ -114,7 +223,7 @@ public:
                     return;
                 }
                 TRasterImage raster;
-                raster.SetImage(image);
+                raster.SetImage(LogicalImage(image));
                 picture.SetGraphic(&raster);
             });
         });
@@ -157,7 +266,7 @@ public:
                 });
                 return true;
             } catch (...) {
-                error = QStringLiteral("%1: %2").arg(read->fileName, ExceptionMessage(std::current_exception()));
+                error = Widget::tr("%1: %2").arg(read->fileName, ExceptionMessage(std::current_exception()));
             }
         }
         ShowImage(error.isEmpty() && read ? read->image : QImage());
@@ -166,10 +275,11 @@ public:
 
     Widget* q;
     TurnEngine engine;
+    double angle = 0;   // as written: clockwise, where the engine turns counter-clockwise
     QImage image;       // as given through setImage or setPixmap
     QString source;
-    QColor blendColor;  // invalid: follow the palette
-    Widget::FitMode fitMode = Widget::FitMode::None;
+    QColor blendColor;  // invalid: follow the colour beneath
+    Widget::FillMode fillMode = Widget::Pad;
     Widget::Mapping mapping;
     QString errorString;
     bool autoSize = false;
@@ -177,6 +287,14 @@ public:
 };
 
 namespace {
+
+// Screen readers hear a picture, as for a QLabel showing a pixmap.
+QAccessibleInterface* AccessibleWidget(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("Vorlane::Widget") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+    return nullptr;
+}
 
 // What a graphic of another kind than a raster image looks like at its own size.
 QImage DrawnGraphic(TGraphic& graphic)
@@ -195,7 +313,12 @@ QImage DrawnGraphic(TGraphic& graphic)
 
 Widget::Widget(QWidget* parent) : QWidget(parent), d(std::make_unique<WidgetPrivate>(this))
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(&AccessibleWidget), true);
+    Q_UNUSED(accessibleInstalled);
     resize(NewControlSide, NewControlSide);
+    // About the pixel centres, quarter and half turns move every pixel whole, as
+    // QImage::transformed does; TVorlane keeps its own centres.
+    d->engine.SetCentres(TurnCentres::PixelCentres);
     d->ApplyBlendColor();
 }
 
@@ -203,7 +326,7 @@ Widget::~Widget() = default;
 
 double Widget::angle() const
 {
-    return d->engine.RotationAngle();
+    return d->angle;
 }
 
 QImage Widget::image() const
@@ -240,9 +363,9 @@ bool Widget::isCentered() const
     return d->engine.Center();
 }
 
-Widget::FitMode Widget::fitMode() const
+Widget::FillMode Widget::fillMode() const
 {
-    return d->fitMode;
+    return d->fillMode;
 }
 
 bool Widget::isColorKeyed() const
@@ -267,9 +390,12 @@ bool Widget::hasMapping() const
 
 void Widget::setAngle(double degrees)
 {
-    if (!std::isfinite(degrees) || degrees == angle())
+    if (!std::isfinite(degrees) || degrees == d->angle)
         return;
-    d->engine.SetRotationAngle(degrees);
+    d->angle = degrees;
+    // Qt turns clockwise on screen (QTransform::rotate, QQuickItem::rotation); the engine, as
+    // TVorlane, counter-clockwise.
+    d->engine.SetRotationAngle(-degrees);
     d->Changed(TurnEngine::TurnedPicture);
     Q_EMIT angleChanged(angle());
 }
@@ -354,15 +480,19 @@ void Widget::setCentered(bool centered)
     Q_EMIT centeredChanged(centered);
 }
 
-void Widget::setFitMode(FitMode mode)
+void Widget::setFillMode(FillMode mode)
 {
-    if (mode == d->fitMode)
+    if (mode != Stretch && mode != PreserveAspectFit && mode != Pad) {
+        qWarning("Vorlane::Widget: fillMode %d is not supported; use Pad, Stretch or PreserveAspectFit", int(mode));
         return;
-    d->fitMode = mode;
-    d->engine.SetStretch(mode == FitMode::Stretch);
-    d->engine.SetProportional(mode == FitMode::ShrinkToFit);
+    }
+    if (mode == d->fillMode)
+        return;
+    d->fillMode = mode;
+    d->engine.SetStretch(mode == Stretch);
+    d->engine.SetProportional(mode == PreserveAspectFit);
     d->Changed(TurnEngine::ShownOnly);
-    Q_EMIT fitModeChanged(mode);
+    Q_EMIT fillModeChanged(mode);
 }
 
 void Widget::setColorKeyed(bool keyed)
@@ -413,6 +543,7 @@ QImage Widget::turnedImage() const
 {
     QImage turned;
     d->Guarded("turning the picture", [&] {
+        d->FollowBeneath();
         turned = BufferToImage(d->engine.DemandedTurnedBuffer()).convertToFormat(QImage::Format_ARGB32);
     });
     return turned;
@@ -457,10 +588,20 @@ void Widget::paintEvent(QPaintEvent*)
 {
     d->Guarded("painting the picture", [&] {
         d->Resized();
+        d->FollowBeneath();
         QPainter painter(this);
+        // The widget's own style sheet background and border, beneath the picture.
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+        const int shift = d->MirrorShift();
+        if (!isEnabled() || d->OverTranslucentWindow()) {
+            d->PaintLaidOver(painter, shift, !isEnabled());
+            return;
+        }
         TCanvas canvas;
-        canvas.Attach(&painter, rect());
-        canvas.BackgroundReader = [this](const QRect& r) { return RenderBeneath(*this, r); };
+        canvas.Attach(&painter, rect().translated(shift, 0));
+        canvas.BackgroundReader = [this, shift](const QRect& r) { return RenderBeneath(*this, r.translated(shift, 0)); };
         d->engine.PaintDemanded(canvas);
         canvas.Detach();
     });
@@ -475,7 +616,10 @@ void Widget::resizeEvent(QResizeEvent* event)
 void Widget::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::LayoutDirectionChange)
+        update();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange
+        || event->type() == QEvent::StyleChange) {
         if (!d->blendColor.isValid() && d->ApplyBlendColor())
             Q_EMIT blendColorChanged(blendColor());
     }

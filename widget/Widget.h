@@ -2,14 +2,15 @@
 
 // Vorlane::Widget: a picture turned by any angle, for Qt programs.
 //
-// It shows exactly the pixels TVorlane shows for the same settings (both drive the same engine),
-// and speaks Qt: camelCase properties with change signals and slot setters, QImage, QPixmap and
-// QColor at its surface, and errors as return values and signals. Nothing it does throws.
+// It drives the engine TVorlane drives, with the same resampler, alpha recovery and rim, and
+// speaks Qt: camelCase properties with change signals and slot setters, QImage, QPixmap and QColor
+// at its surface, errors as return values and signals, and Qt's conventions of a turn (clockwise,
+// about the pixel centres; see angle()). Nothing it does throws.
 //
 //     auto* view = new Vorlane::Widget;
 //     view->setImage(QImage(":/art.png"));
 //     view->setCentered(true);
-//     view->setAngle(30);
+//     view->setAngle(30);  // degrees, clockwise as in the rest of Qt
 //
 // The colour the rim fades toward (blendColor): the resampler fades the edge of the turned
 // picture, and the edges of its transparent parts, toward this colour while their alpha falls to
@@ -18,7 +19,9 @@
 // beneath it (the window colour of its palette), and follows it when the palette changes. Set a
 // colour of your own when what lies beneath is not one flat colour: the colour of the
 // background near the picture's rim, or the colour of the picture's own edge, which keeps the
-// rim free of any foreign tint. resetBlendColor() goes back to following the palette.
+// rim free of any foreign tint. resetBlendColor() goes back to following what lies beneath: the
+// widget's own style sheet background where it draws one, else the parent's (style sheets
+// included).
 
 #include "VorlaneExport.h"
 
@@ -46,18 +49,20 @@ class VORLANE_EXPORT Widget : public QWidget
     Q_PROPERTY(QColor blendColor READ blendColor WRITE setBlendColor RESET resetBlendColor
                    NOTIFY blendColorChanged)
     Q_PROPERTY(bool centered READ isCentered WRITE setCentered NOTIFY centeredChanged)
-    Q_PROPERTY(FitMode fitMode READ fitMode WRITE setFitMode NOTIFY fitModeChanged)
+    Q_PROPERTY(FillMode fillMode READ fillMode WRITE setFillMode NOTIFY fillModeChanged)
     Q_PROPERTY(bool colorKeyed READ isColorKeyed WRITE setColorKeyed NOTIFY colorKeyedChanged)
     Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize NOTIFY autoSizeChanged)
 
 public:
-    // How the turned picture meets the widget's size.
-    enum class FitMode {
-        None,        // shown at its own turned size, clipped by the widget
-        Stretch,     // scaled to fill the widget
-        ShrinkToFit  // shrunk to fit when it is larger, keeping its aspect ratio; never enlarged
+    // How the turned picture meets the widget's size: Qt Quick's Image words and values, unscoped
+    // so that uic spells a form's value as Vorlane::Widget::Pad. Values Image has beyond these
+    // are refused (with a warning) and leave the mode as it was.
+    enum FillMode {
+        Stretch = 0,            // scaled to fill the widget
+        PreserveAspectFit = 1,  // shrunk to fit when it is larger, keeping its aspect ratio; never enlarged
+        Pad = 6                 // shown at its own turned size, clipped by the widget
     };
-    Q_ENUM(FitMode)
+    Q_ENUM(FillMode)
 
     // For every pixel (column, row) of the widget, from the top-left: x and y arrive holding the
     // picture point a plain stretch of the picture over the widget would show, and leave holding
@@ -68,17 +73,20 @@ public:
     explicit Widget(QWidget* parent = nullptr);
     ~Widget() override;
 
-    // Degrees, counter-clockwise, kept as written (405 reads back as 405 and shows as 45).
+    // Degrees, clockwise on screen as everywhere in Qt (QTransform::rotate, QPainter::rotate,
+    // QQuickItem::rotation), kept as written (405 reads back as 405 and shows as 45). The turn is
+    // about the picture's pixel centres, so at every multiple of 90 the turned picture is the
+    // picture's own pixels, as QImage::transformed gives them.
     double angle() const;
     // The picture as it was given; a null image when there is none.
     QImage image() const;
     QPixmap pixmap() const;
     // The path or ":/resource" the picture was loaded from; empty for one given in memory.
     QString source() const;
-    // The colour in use: the one set, or the palette's window colour while none is set.
+    // The colour in use: the one set, or while none is set the colour beneath (see above).
     QColor blendColor() const;
     bool isCentered() const;
-    FitMode fitMode() const;
+    FillMode fillMode() const;
     // Pixels of the colour of the picture's bottom-left pixel let the background through (a
     // picture with an alpha channel, an icon or a vector picture keeps its own transparency).
     bool isColorKeyed() const;
@@ -132,7 +140,7 @@ public Q_SLOTS:
     void setBlendColor(const QColor& color);
     void resetBlendColor();
     void setCentered(bool centered);
-    void setFitMode(Vorlane::Widget::FitMode mode);
+    void setFillMode(Vorlane::Widget::FillMode mode);
     void setColorKeyed(bool keyed);
     void setAutoSize(bool autoSize);
     // Shows nothing.
@@ -145,7 +153,7 @@ Q_SIGNALS:
     void sourceChanged(const QString& source);
     void blendColorChanged(const QColor& color);
     void centeredChanged(bool centered);
-    void fitModeChanged(Vorlane::Widget::FitMode mode);
+    void fillModeChanged(Vorlane::Widget::FillMode mode);
     void colorKeyedChanged(bool keyed);
     void autoSizeChanged(bool autoSize);
     // A picture could not be loaded; errorString() holds the same text.

@@ -7,7 +7,7 @@
 //         the turned box is in view). The peer is compare_qt's plain QWidget painting the same
 //         picture with QPainter; compare.sh pins the -1 row to one core.
 //     compare_widget shrink529x425-all | shrink529x425-1
-//         the same for a 529 x 425 widget with fitMode ShrinkToFit, centred.
+//         the same for a 529 x 425 widget with fillMode PreserveAspectFit, centred.
 //     compare_widget memory
 //         widget-memory: MiB resident after the first paint of the 640 x 480 view at 30 degrees,
 //             less the same process with the widget shown without a picture;
@@ -38,12 +38,12 @@ struct TShown {
     QWidget Window;
     Vorlane::Widget View{&Window};
 
-    TShown(int width, int height, Vorlane::Widget::FitMode mode)
+    TShown(int width, int height, Vorlane::Widget::FillMode mode)
     {
         Window.resize(width + 16, height + 16);
         View.setGeometry(8, 8, width, height);
         View.setCentered(true);
-        View.setFitMode(mode);
+        View.setFillMode(mode);
         View.setAngle(30.0);
         Compare::ShowExposed(Window);
     }
@@ -63,7 +63,7 @@ QImage Painted(QWidget& window)
     return window.windowHandle()->screen()->grabWindow(window.winId()).toImage();
 }
 
-double Step(int width, int height, Vorlane::Widget::FitMode mode)
+double Step(int width, int height, Vorlane::Widget::FillMode mode)
 {
     TShown shown(width, height, mode);
     shown.Load();
@@ -92,7 +92,7 @@ double Step(int width, int height, Vorlane::Widget::FitMode mode)
 void Memory()
 {
     Compare::PicturePath(PictureWidth, PictureHeight); // written before the baseline, if at all
-    TShown shown(640, 480, Vorlane::Widget::FitMode::None);
+    TShown shown(640, 480, Vorlane::Widget::Pad);
     QCoreApplication::processEvents();
     const long long baseline = Compare::StatusBytes("VmRSS:");
     shown.Load();
@@ -118,10 +118,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     for (const char* row : {"widget640x480-all", "widget640x480-1"})
         if (Compare::Wanted(argc, argv, row))
-            Compare::Report(row, Step(640, 480, Vorlane::Widget::FitMode::None));
+            Compare::Report(row, Step(640, 480, Vorlane::Widget::Pad));
     for (const char* row : {"shrink529x425-all", "shrink529x425-1"})
         if (Compare::Wanted(argc, argv, row))
-            Compare::Report(row, Step(529, 425, Vorlane::Widget::FitMode::ShrinkToFit));
+            Compare::Report(row, Step(529, 425, Vorlane::Widget::PreserveAspectFit));
     if (argc > 1 && std::strcmp(argv[1], "memory") == 0)
         Memory();
     return 0;

@@ -2,17 +2,22 @@
 // reading the demo's form description through the same plugin mechanism (QUiLoader).
 
 #include "PelkVorlane2.h"
+#include "ui_EveryProperty.h"
+
+#include <Vorlane/Widget.h>
 
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMetaProperty>
 #include <QPalette>
 #include <QPluginLoader>
 #include <QUiLoader>
 #include <QWidget>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
+#include <QtDesigner/QDesignerFormEditorInterface>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +27,7 @@ using namespace Vorlane;
 
 namespace {
 
-QDesignerCustomWidgetInterface* LoadPlugin()
+QDesignerCustomWidgetInterface* LoadPlugin(const QString& name = QStringLiteral("Vorlane::TVorlane"))
 {
     static QPluginLoader loader(QStringLiteral(VORLANE_DESIGNER_PLUGIN_FILE));
     if (!loader.load()) {
@@ -33,7 +38,7 @@ QDesignerCustomWidgetInterface* LoadPlugin()
     if (!collection)
         return nullptr;
     for (QDesignerCustomWidgetInterface* widget : collection->customWidgets())
-        if (widget->name() == "Vorlane::TVorlane")
+        if (widget->name() == name)
             return widget;
     return nullptr;
 }
@@ -106,6 +111,41 @@ TEST(DesignerPlugin, MakesDesignedControlsThatPaintTheirFrame)
     EXPECT_EQ(shot.pixel(115, 115), kBackground);
 }
 
+// An empty Vorlane::Widget in Designer's editor shows a dashed frame, as a designed TVorlane does;
+// made for a program (QUiLoader never tells the plugin of an editor), or given a picture, none.
+TEST(DesignerPlugin, EmptyWidgetShowsAFrameInDesignerOnly)
+{
+    QDesignerCustomWidgetInterface* plugin = LoadPlugin(QStringLiteral("Vorlane::Widget"));
+    ASSERT_NE(plugin, nullptr);
+    const auto frame = [](QWidget* parent) {
+        const QImage shot = parent->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int dash = 0;
+        for (int x = 10; x < 115; ++x)
+            dash += (shot.pixel(x, 10) != kBackground) + (shot.pixel(x, 114) != kBackground);
+        return dash;
+    };
+    auto forProgram = SolidParent(120, 120);
+    QWidget* plain = plugin->createWidget(forProgram.get());
+    ASSERT_NE(qobject_cast<Vorlane::Widget*>(plain), nullptr);
+    plain->setGeometry(10, 10, 105, 105);
+    EXPECT_EQ(frame(forProgram.get()), 0);
+
+    QDesignerFormEditorInterface editor;
+    plugin->initialize(&editor);
+    auto forDesigner = SolidParent(120, 120);
+    auto* designed = qobject_cast<Vorlane::Widget*>(plugin->createWidget(forDesigner.get()));
+    ASSERT_NE(designed, nullptr);
+    EXPECT_STREQ(designed->metaObject()->className(), "Vorlane::Widget");
+    designed->setGeometry(10, 10, 105, 105);
+    EXPECT_GT(frame(forDesigner.get()), 60) << "dashes along the top and bottom";
+    designed->setSource(QStringLiteral(":/no/such/picture.png"));  // nothing to show: still framed
+    EXPECT_GT(frame(forDesigner.get()), 60);
+    QImage picture(105, 105, QImage::Format_ARGB32);
+    picture.fill(QColor(kBackground));
+    designed->setImage(picture);
+    EXPECT_EQ(frame(forDesigner.get()), 0);
+}
+
 // The demo's form through the plugin mechanism Designer uses: both controls are real TVorlanes,
 // where the form puts them, with their pictures.
 TEST(DesignerPlugin, OpensTheDemoFormWithBothControls)
@@ -117,8 +157,19 @@ TEST(DesignerPlugin, OpensTheDemoFormWithBothControls)
 
     QFile file(QStringLiteral(VORLANE_DEMO_FORM_FILE));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // Designer reads the form as the loader does, the toolkit's other classes standing in as
+    // their Qt bases (the loader warns of each): a property it cannot read on one of them is a
+    // message box there.
+    static QStringList unread;
+    unread.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.contains(QLatin1String("could not be read")))
+            unread << text;
+    });
     std::unique_ptr<QWidget> form(loader.load(&file));
+    qInstallMessageHandler(previous);
     ASSERT_NE(form, nullptr) << loader.errorString().toStdString();
+    EXPECT_TRUE(unread.isEmpty()) << unread.join('\n').toStdString();
 
     struct Expected {
         const char* name;
@@ -142,4 +193,61 @@ TEST(DesignerPlugin, OpensTheDemoFormWithBothControls)
         EXPECT_EQ(control->Transparent(), row.transparent);
         EXPECT_FALSE(control->SourceBuffer().IsEmpty());
     }
+}
+
+// A form as Designer saves it, with every property of Vorlane::Widget that Designer offers set on
+// one widget or another: it compiles through uic (the unscoped fillMode spelled
+// Vorlane::Widget::PreserveAspectFit), and the program shows what Designer's preview, which reads
+// the form through the plugin, shows: the same values and the same pixels.
+TEST(DesignerForm, EveryPropertyCompilesThroughUicAndShowsWhatDesignerShows)
+{
+    QWidget compiled;
+    Ui::EveryProperty ui;
+    ui.setupUi(&compiled);
+
+    QUiLoader loader;
+    loader.clearPluginPaths();
+    loader.addPluginPath(QFileInfo(QStringLiteral(VORLANE_DESIGNER_PLUGIN_FILE)).absolutePath());
+    QFile file(QStringLiteral(VORLANE_EVERY_PROPERTY_FORM_FILE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::unique_ptr<QWidget> previewed(loader.load(&file));
+    ASSERT_NE(previewed, nullptr) << loader.errorString().toStdString();
+
+    const struct {
+        Vorlane::Widget* view;
+        Vorlane::Widget::FillMode fill;
+        double angle;
+    } rows[] = {{ui.fitted, Vorlane::Widget::PreserveAspectFit, 30},
+                {ui.stretched, Vorlane::Widget::Stretch, -135.5},
+                {ui.sized, Vorlane::Widget::Pad, 90}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.view->objectName().toStdString());
+        EXPECT_EQ(row.view->fillMode(), row.fill);
+        EXPECT_EQ(row.view->angle(), row.angle);
+        EXPECT_TRUE(row.view->errorString().isEmpty()) << row.view->errorString().toStdString();
+        auto* shown = previewed->findChild<Vorlane::Widget*>(row.view->objectName());
+        ASSERT_NE(shown, nullptr);
+        const QMetaObject& meta = Vorlane::Widget::staticMetaObject;
+        for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+            const QMetaProperty property = meta.property(i);
+            // A pixmap compares by identity, not by its pixels: image() below holds them.
+            if (property.isDesignable() && property.userType() != QMetaType::QPixmap) {
+                EXPECT_EQ(property.read(shown), property.read(row.view)) << property.name();
+            }
+        }
+        EXPECT_EQ(shown->geometry(), row.view->geometry());
+        EXPECT_EQ(shown->image(), row.view->image());
+        const QImage turned = row.view->turnedImage();
+        EXPECT_FALSE(turned.isNull());
+        EXPECT_EQ(shown->turnedImage(), turned);
+    }
+    EXPECT_EQ(ui.fitted->blendColor(), QColor(20, 40, 60));
+    EXPECT_TRUE(ui.fitted->isCentered() && ui.fitted->isColorKeyed());
+    EXPECT_EQ(ui.stretched->source(), ":/resources/VorlaneIcon.ico");
+    EXPECT_TRUE(ui.sized->autoSize());
+    EXPECT_EQ(ui.sized->size(), ui.sized->turnedImage().size());
+
+    // And the two forms put the same pixels on the screen.
+    compiled.resize(previewed->size());
+    EXPECT_EQ(compiled.grab().toImage(), previewed->grab().toImage());
 }

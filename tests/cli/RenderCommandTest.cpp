@@ -216,6 +216,8 @@ TEST_F(RenderCommand, UnreadableInputExitsOneAndLeavesTheOutputAsItWas)
         ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
         icon.write(ico);
     }
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("folder"));
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("folder.png"));
     const QStringList before = Entries();
     const struct {
         QString Input;
@@ -225,6 +227,8 @@ TEST_F(RenderCommand, UnreadableInputExitsOneAndLeavesTheOutputAsItWas)
         {Path("damaged.png"), "damaged.png"},
         {Path("picture.xyz"), "Unknown picture file extension (.xyz)"},
         {Path("cut.ico"), "cut.ico"},
+        {Path("folder"), "folder: not a regular file"},
+        {Path("folder.png"), "not a regular file"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Input.toStdString());

@@ -31,9 +31,9 @@ QString Fixture(const char* name)
     return QStringLiteral(VORLANE_QUICK_TEST_DIR "/data/") + QLatin1String(name);
 }
 
-constexpr auto Pad = Vorlane::Widget::FitMode::None;
-constexpr auto Stretch = Vorlane::Widget::FitMode::Stretch;
-constexpr auto Shrink = Vorlane::Widget::FitMode::ShrinkToFit;
+constexpr auto Pad = Vorlane::Widget::Pad;
+constexpr auto Stretch = Vorlane::Widget::Stretch;
+constexpr auto Shrink = Vorlane::Widget::PreserveAspectFit;
 
 struct Case {
     const char* name;
@@ -42,7 +42,7 @@ struct Case {
     QColor blend;
     // Pad: the item takes the turned size. Otherwise the item is 40 x 30 (Stretch) or 20 x 20
     // (PreserveAspectFit, which then shrinks the turned picture).
-    Vorlane::Widget::FitMode fit;
+    Vorlane::Widget::FillMode fit;
     QColor background = kBackground;
 };
 
@@ -130,7 +130,7 @@ Expected Reference(const Case& c, const QSize& itemSize)
     if (c.fit != Pad) {
         // The scaled picture lies behind the widget's surface: its own composition is the
         // reference there, which meets the premultiplied one within 1.
-        widget.setFitMode(c.fit);
+        widget.setFillMode(c.fit);
         widget.resize(itemSize);
         widget.renderOver(out.pixels, kPlace);
         for (int y = 0; y < itemSize.height(); ++y)

@@ -1,15 +1,22 @@
-// Vorlane::Widget and TVorlane, given the same picture and settings, put the same pixels on the
-// screen.
+// Vorlane::Widget against the pipeline it drives: given the same picture and settings, it puts on
+// the screen what an engine turned the Qt way (clockwise, about the pixel centres) builds whole and
+// paints; and where the Qt way and TVorlane's agree (no turn, a custom mapping), what TVorlane shows.
 
 #include <Vorlane/PelkVorlane2.h>
 #include <Vorlane/Widget.h>
 
+#include "Canvas.h"
+#include "GraphicControl.h"
 #include "RasterImage.h"
+#include "Rotation.h"
+#include "TurnEngine.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -44,34 +51,34 @@ struct Settings {
     const char* name;
     double angle;
     bool centered;
-    Widget::FitMode fit;
+    Widget::FillMode fill;
     bool keyed;
     QColor blend;  // invalid: the widget's default, which follows the palette
     bool mapping;
     bool autoSize;
-    bool inMemory;  // the widget gets the QImage, TVorlane the file
+    bool inMemory;  // the widget gets the QImage, the reference the file
 };
 
 const Settings kSettings[] = {
-    {"plain", 0, false, Widget::FitMode::None, false, QColor(), false, false, false},
-    {"turned", 30, false, Widget::FitMode::None, false, QColor(), false, false, true},
-    {"centred", 135, true, Widget::FitMode::None, false, QColor(255, 0, 0), false, false, false},
-    {"negative", -400.5, true, Widget::FitMode::None, true, QColor(), false, false, true},
-    {"stretched", 60, false, Widget::FitMode::Stretch, false, QColor(0, 0, 0), false, false, true},
-    {"shrunk", 45, true, Widget::FitMode::ShrinkToFit, false, QColor(), false, false, false},
-    {"keyed", 90, true, Widget::FitMode::None, true, QColor(10, 130, 60), false, false, true},
-    {"mapped", 20, false, Widget::FitMode::None, false, QColor(), true, false, true},
-    {"autosized", 75, false, Widget::FitMode::None, false, QColor(), false, true, false},
+    {"plain", 0, false, Widget::Pad, false, QColor(), false, false, false},
+    {"turned", 30, false, Widget::Pad, false, QColor(), false, false, true},
+    {"centred", 135, true, Widget::Pad, false, QColor(255, 0, 0), false, false, false},
+    {"negative", -400.5, true, Widget::Pad, true, QColor(), false, false, true},
+    {"stretched", 60, false, Widget::Stretch, false, QColor(0, 0, 0), false, false, true},
+    {"stretchedUnturned", 0, true, Widget::Stretch, true, QColor(), false, false, true},
+    {"shrunk", 45, true, Widget::PreserveAspectFit, false, QColor(), false, false, false},
+    {"keyed", 90, true, Widget::Pad, true, QColor(10, 130, 60), false, false, true},
+    {"halfTurn", 180, false, Widget::Pad, false, QColor(), false, false, false},
+    {"mapped", 20, false, Widget::Pad, false, QColor(), true, false, true},
+    {"autosized", 75, false, Widget::Pad, false, QColor(), false, true, false},
 };
 
 // The control shown the picture as the widget holds it: a raster image.
-void GiveImage(TVorlane& control, const QImage& image)
+void GiveImage(TPicture& target, const QImage& image)
 {
     TRasterImage raster;
     raster.SetImage(image);
-    TPicture picture;
-    picture.SetGraphic(&raster);
-    control.SetPicture(&picture);
+    target.SetGraphic(&raster);
 }
 
 void Mapping(int u, int v, float& x, float& y)
@@ -82,6 +89,40 @@ void Mapping(int u, int v, float& x, float& y)
     if (u > 30 && u < 40 && v > 20 && v < 30)
         x = y = std::nanf("");
 }
+
+// The reference: an engine with the Qt faces' conventions, told the negated angle, every buffer
+// rebuilt whole at each paint and painted by the one rule of what is shown.
+class EngineFace : public QWidget
+{
+public:
+    explicit EngineFace(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        engine.SetCentres(TurnCentres::PixelCentres);
+    }
+    void SetAngle(double clockwise) { engine.SetRotationAngle(-clockwise); }
+    void SetFill(Widget::FillMode fill)
+    {
+        engine.SetStretch(fill == Widget::Stretch);
+        engine.SetProportional(fill == Widget::PreserveAspectFit);
+    }
+    TurnEngine engine;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        engine.SetClientSize(width(), height());
+        engine.Rebuild();
+        const TShownBuffer shown = engine.ShownBuffer();
+        if (shown.Kind == TShownBuffer::None)
+            return;
+        QPainter painter(this);
+        TCanvas canvas;
+        canvas.Attach(&painter, rect());
+        canvas.BackgroundReader = [this](const QRect& r) { return RenderBeneath(*this, r); };
+        engine.PaintShown(canvas, shown);
+        canvas.Detach();
+    }
+};
 
 QWidget* Screen(QWidget& host, const QPoint& at)
 {
@@ -94,6 +135,17 @@ QWidget* Screen(QWidget& host, const QPoint& at)
     return screen;
 }
 
+// The pixels where two shots differ, and the first of them.
+int Differing(const QImage& a, const QImage& b, QPoint& first)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && differing++ == 0)
+                first = QPoint(x, y);
+    return differing;
+}
+
 TEST(TwoFaces, ShowTheSamePixelsForTheSameSettings)
 {
     QTemporaryDir dir;
@@ -104,9 +156,10 @@ TEST(TwoFaces, ShowTheSamePixelsForTheSameSettings)
     for (const Settings& s : kSettings) {
         SCOPED_TRACE(s.name);
         QWidget host;
-        host.resize(280, 100);
+        host.resize(420, 100);
         QWidget* left = Screen(host, QPoint(0, 0));
-        QWidget* right = Screen(host, QPoint(140, 0));
+        QWidget* middle = Screen(host, QPoint(140, 0));
+        QWidget* right = Screen(host, QPoint(280, 0));
         const QRect place(12, 8, 90, 70);
 
         auto* widget = new Widget(left);
@@ -117,7 +170,7 @@ TEST(TwoFaces, ShowTheSamePixelsForTheSameSettings)
             ASSERT_TRUE(widget->load(path)) << widget->errorString().toStdString();
         widget->setAngle(s.angle);
         widget->setCentered(s.centered);
-        widget->setFitMode(s.fit);
+        widget->setFillMode(s.fill);
         widget->setColorKeyed(s.keyed);
         if (s.blend.isValid())
             widget->setBlendColor(s.blend);
@@ -125,15 +178,34 @@ TEST(TwoFaces, ShowTheSamePixelsForTheSameSettings)
             widget->setMapping(Mapping);
         widget->setAutoSize(s.autoSize);
 
+        const TColor blend = FromQColor(s.blend.isValid() ? s.blend : middle->palette().color(QPalette::Window));
+        auto* reference = new EngineFace(middle);
+        TurnEngine& engine = reference->engine;
+        engine.Picture()->LoadFromFile(path);
+        reference->SetAngle(s.angle);
+        engine.SetCenter(s.centered);
+        reference->SetFill(s.fill);
+        engine.SetTransparent(s.keyed);
+        engine.SetBlendColor(blend);
+        if (s.mapping) {
+            engine.SetMapping([](uint16_t u, uint16_t v, float& x, float& y) { Mapping(u, v, x, y); });
+            engine.SetCustomMapping(true);
+        }
+        reference->setGeometry(s.autoSize ? QRect(place.topLeft(), QSize(engine.RotatedWidth(), engine.RotatedHeight()))
+                                          : place);
+
+        // TVorlane turns the other way about other centres; where that makes no difference it
+        // shows the same pixels.
+        const bool controlAgrees = s.angle == 0 || s.mapping;
         auto* control = new TVorlane(right);
         control->setGeometry(place);
         control->Picture()->LoadFromFile(path);
-        control->SetRotationAngle(s.angle);
+        control->SetRotationAngle(-s.angle);
         control->SetCenter(s.centered);
-        control->SetStretch(s.fit == Widget::FitMode::Stretch);
-        control->SetProportional(s.fit == Widget::FitMode::ShrinkToFit);
+        control->SetStretch(s.fill == Widget::Stretch);
+        control->SetProportional(s.fill == Widget::PreserveAspectFit);
         control->SetTransparent(s.keyed);
-        control->SetBlendColor(FromQColor(s.blend.isValid() ? s.blend : right->palette().color(QPalette::Window)));
+        control->SetBlendColor(blend);
         if (s.mapping) {
             control->OnCustomMapping = [](TObject*, uint16_t u, uint16_t v, float& x, float& y) { Mapping(u, v, x, y); };
             control->SetCustomMapping(true);
@@ -142,18 +214,21 @@ TEST(TwoFaces, ShowTheSamePixelsForTheSameSettings)
 
         host.show();
         QApplication::processEvents();
-        EXPECT_EQ(widget->geometry(), control->geometry());
+        EXPECT_EQ(widget->geometry(), reference->geometry());
         const QImage a = left->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage b = right->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage b = middle->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage c = right->grab().toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(a.size(), b.size());
-        int differing = 0;
         QPoint first(-1, -1);
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                if (a.pixel(x, y) != b.pixel(x, y) && differing++ == 0)
-                    first = QPoint(x, y);
+        const int differing = Differing(a, b, first);
         EXPECT_EQ(differing, 0) << "first at " << first.x() << "," << first.y() << ": widget " << std::hex
-                                << a.pixel(first) << ", control " << b.pixel(first);
+                                << a.pixel(first) << ", reference " << b.pixel(first);
+        if (controlAgrees) {
+            EXPECT_EQ(Differing(a, c, first), 0) << "TVorlane differs first at " << first.x() << "," << first.y();
+        } else {
+            EXPECT_GT(Differing(a, c, first), 0) << "the control turns its own way";
+            EXPECT_EQ(control->RotatedWidth(), engine.RotatedWidth());
+        }
         // And the picture is there at all.
         int shown = 0;
         for (int y = 0; y < a.height(); ++y)
@@ -163,10 +238,78 @@ TEST(TwoFaces, ShowTheSamePixelsForTheSameSettings)
     }
 }
 
+// A positive angle turns clockwise on screen, as Qt's own rotations do: the widget's turned
+// picture of a marked picture puts the mark where QTransform::rotate puts it, for angles of every
+// quadrant, written as they come.
+TEST(TwoFaces, WidgetTurnsTheWayQtTurns)
+{
+    QImage picture(41, 21, QImage::Format_ARGB32);
+    picture.fill(qRgb(255, 255, 255));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 30; x < 41; ++x)
+            picture.setPixel(x, y, qRgb(200, 0, 0));  // the mark: the top-right corner
+    Widget view;
+    view.setImage(picture);
+    for (const double angle : {30.0, 60.0, 120.0, 200.0, 300.0, -45.0, 390.0}) {
+        SCOPED_TRACE(angle);
+        view.setAngle(angle);
+        EXPECT_EQ(view.angle(), angle);
+        const QImage turned = view.turnedImage();
+        // Where Qt's own turn about the middle sends the mark's middle, in the turned box.
+        const QTransform qt = QTransform().rotate(angle);
+        const QPointF middle(20, 10);
+        const QPointF mark = qt.map(QPointF(35, 2) - middle) + QPointF(turned.width() - 1, turned.height() - 1) / 2;
+        const QRgb at = turned.pixel(qRound(mark.x()), qRound(mark.y()));
+        EXPECT_GT(qRed(at), 150) << "mark at " << mark.x() << "," << mark.y();
+        EXPECT_LT(qGreen(at), 60);
+        // And not where the other direction would put it.
+        const QPointF mirrored = QTransform().rotate(-angle).map(QPointF(35, 2) - middle)
+                                 + QPointF(turned.width() - 1, turned.height() - 1) / 2;
+        const QRgb other = turned.pixel(qRound(mirrored.x()), qRound(mirrored.y()));
+        EXPECT_FALSE(qRed(other) > 150 && qGreen(other) < 60) << "mark at " << mirrored.x() << "," << mirrored.y();
+    }
+}
+
+// At every multiple of 90 degrees the widget's turned picture is the picture's own pixels, none
+// lost: QImage::transformed of the same turn, at even and odd sizes. (Opaque pixels and holes of
+// alpha 0: a soft alpha is recovered from two captures, which rounds its colour at any angle.)
+TEST(TwoFaces, QuarterTurnsAreLosslessAsQImageTransformed)
+{
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{8, 6}, Size{7, 5}, Size{6, 9}, Size{1, 4}, Size{1, 1}, Size{16, 2}}) {
+        QImage picture(size.w, size.h, QImage::Format_ARGB32);
+        for (int y = 0; y < size.h; ++y)
+            for (int x = 0; x < size.w; ++x)
+                picture.setPixel(x, y, (x + 2 * y) % 5 == 4 ? qRgba(0, 0, 0, 0)
+                                                            : qRgb(20 + 29 * x, 250 - 23 * y, (x * 7 + y * 13) % 256));
+        Widget view;
+        view.setImage(picture);
+        for (const double angle : {0.0, 90.0, 180.0, 270.0, 360.0, -90.0, 450.0, -540.0}) {
+            SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << " by " << angle);
+            view.setAngle(angle);
+            // Qt's exact quarter turns are written 0, 90, 180 and 270.
+            const double quarter = std::fmod(std::fmod(angle, 360) + 360, 360);
+            const QImage expected = picture.transformed(QTransform().rotate(quarter));
+            const QImage turned = view.turnedImage();
+            ASSERT_EQ(turned.size(), expected.size());
+            for (int y = 0; y < turned.height(); ++y)
+                for (int x = 0; x < turned.width(); ++x) {
+                    const QRgb want = expected.pixel(x, y);
+                    if (qAlpha(want) == 0)
+                        ASSERT_EQ(qAlpha(turned.pixel(x, y)), 0) << x << "," << y;
+                    else
+                        ASSERT_EQ(turned.pixel(x, y), want) << x << "," << y;
+                }
+        }
+    }
+}
+
 // The widget turns only what it paints (and keeps it for the next paint of the same turn); the
-// control composes its whole buffers. Rendered region by region into the same background, each
-// pixel of each region must be the control's, for views smaller than the turned picture, at many
-// angles and fits, and after changes that outdate what the widget kept.
+// reference builds and composes its whole buffers. Rendered region by region into the same
+// background, each pixel of each region must be the reference's, for views smaller than the
+// turned picture, at many angles and fits, and after changes that outdate what the widget kept.
 TEST(TwoFaces, PaintedPartsAreThePixelsOfTheWholeBuffers)
 {
     // Several blocks of what the widget works out at a time, so the parts it keeps start inside
@@ -178,38 +321,37 @@ TEST(TwoFaces, PaintedPartsAreThePixelsOfTheWholeBuffers)
     QWidget hostA;
     QWidget hostB;
     auto* widget = new Widget(&hostA);
-    auto* control = new TVorlane(&hostB);
-    for (QWidget* face : {static_cast<QWidget*>(widget), static_cast<QWidget*>(control)})
+    auto* reference = new EngineFace(&hostB);
+    for (QWidget* face : {static_cast<QWidget*>(widget), static_cast<QWidget*>(reference)})
         face->setGeometry(0, 0, 97, 61);
     widget->setImage(picture);
-    GiveImage(*control, picture);
+    GiveImage(*reference->engine.Picture(), picture);
     widget->setBlendColor(QColor(20, 40, 60));
-    control->SetBlendColor(FromQColor(QColor(20, 40, 60)));
+    reference->engine.SetBlendColor(FromQColor(QColor(20, 40, 60)));
 
     // Parts first, each worked out afresh; then the whole view; then parts of what it kept.
     const QRect regions[] = {QRect(10, 5, 30, 20), QRect(60, 40, 37, 21), QRect(0, 0, 97, 61), QRect(3, 50, 90, 3),
                              QRect(70, 0, 27, 61)};
-    const Widget::FitMode fits[] = {Widget::FitMode::None, Widget::FitMode::Stretch, Widget::FitMode::ShrinkToFit};
+    const Widget::FillMode fills[] = {Widget::Pad, Widget::Stretch, Widget::PreserveAspectFit};
     int compared = 0;
     for (const double angle : {0.0, 17.0, 90.0, 135.5, 200.25, -33.0, 271.0})
-        for (const Widget::FitMode fit : fits)
+        for (const Widget::FillMode fill : fills)
             for (const bool centred : {false, true}) {
                 widget->setAngle(angle);
-                widget->setFitMode(fit);
+                widget->setFillMode(fill);
                 widget->setCentered(centred);
-                control->SetRotationAngle(angle);
-                control->SetStretch(fit == Widget::FitMode::Stretch);
-                control->SetProportional(fit == Widget::FitMode::ShrinkToFit);
-                control->SetCenter(centred);
+                reference->SetAngle(angle);
+                reference->SetFill(fill);
+                reference->engine.SetCenter(centred);
                 for (const QRect& region : regions) {
-                    SCOPED_TRACE(testing::Message() << "angle " << angle << ", fit " << int(fit) << ", centred "
+                    SCOPED_TRACE(testing::Message() << "angle " << angle << ", fill " << int(fill) << ", centred "
                                                     << centred << ", region " << region.x() << "," << region.y()
                                                     << " " << region.width() << " x " << region.height());
                     QImage a(97, 61, QImage::Format_RGB32);
                     a.fill(qRgb(200, 180, 10));
                     QImage b = a;
                     widget->render(&a, QPoint(), QRegion(region));
-                    control->render(&b, QPoint(), QRegion(region));
+                    reference->render(&b, QPoint(), QRegion(region));
                     int differing = 0;
                     for (int y = region.top(); y <= region.bottom(); ++y)
                         for (int x = region.left(); x <= region.right(); ++x)

@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +21,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -27,6 +30,8 @@
 
 #include <cmath>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 using namespace Vorlane;
 
@@ -101,9 +106,41 @@ TEST(WidgetSurface, EveryPropertyHasASignalAndASlotSetter)
     }
     EXPECT_EQ(own, 9);
     EXPECT_TRUE(meta.property(meta.indexOfProperty("blendColor")).isResettable());
-    const QMetaEnum fit = QMetaEnum::fromType<Widget::FitMode>();
-    EXPECT_STREQ(fit.valueToKey(int(Widget::FitMode::ShrinkToFit)), "ShrinkToFit");
-    EXPECT_EQ(fit.keyCount(), 3);
+}
+
+// fillMode has Qt Quick's Image words and values, so a port from an Image (or the QML item) keeps
+// its numbers, and an unscoped enum that uic and QMetaEnum spell Vorlane::Widget::Pad.
+TEST(WidgetSurface, FillModeHasImagesWordsAndValues)
+{
+    const QMetaEnum fill = QMetaEnum::fromType<Widget::FillMode>();
+    EXPECT_STREQ(fill.scope(), "Vorlane::Widget");
+    EXPECT_FALSE(fill.isScoped());
+    const struct {
+        const char* key;
+        int value;
+    } rows[] = {{"Stretch", 0}, {"PreserveAspectFit", 1}, {"Pad", 6}};
+    ASSERT_EQ(fill.keyCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(fill.key(i), rows[i].key);
+        EXPECT_EQ(fill.value(i), rows[i].value);
+    }
+
+    Widget view;
+    EXPECT_EQ(view.fillMode(), Widget::Pad);
+    QSignalSpy spy(&view, &Widget::fillModeChanged);
+    EXPECT_TRUE(view.setProperty("fillMode", "PreserveAspectFit"));  // as a form or a binding names it
+    EXPECT_EQ(view.fillMode(), Widget::PreserveAspectFit);
+    view.setFillMode(Widget::PreserveAspectFit);
+    EXPECT_EQ(spy.count(), 1);
+    // Image's other values (Tile = 3, PreserveAspectCrop = 2) are not done here: refused, unchanged.
+    WarningLog log;
+    WarningLog::Lines().clear();
+    for (const int other : {2, 3, 4, 5, -1}) {
+        view.setFillMode(Widget::FillMode(other));
+        EXPECT_EQ(view.fillMode(), Widget::PreserveAspectFit) << other;
+    }
+    EXPECT_EQ(WarningLog::Lines().size(), 5);
+    EXPECT_EQ(spy.count(), 1);
 }
 
 TEST(WidgetSurface, SliderDrivesTheAngleByNameAndTheAngleAnnouncesItself)
@@ -140,6 +177,91 @@ TEST(WidgetSurface, HasNoChildOfItsOwn)
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view);
     ASSERT_TRUE(accessible);
     EXPECT_EQ(accessible->childCount(), 0);
+    EXPECT_EQ(accessible->role(), QAccessible::Graphic);  // as a QLabel showing a pixmap
+}
+
+// As QLabel shows a pixmap: a disabled widget shows its picture greyed through the style, and the
+// picture comes back in colour when it is enabled again.
+TEST(WidgetLooks, DisabledIsGreyedThroughTheStyle)
+{
+    QWidget host;
+    Widget* view = ViewOverBlack(host, QRect(0, 0, 60, 60), Solid(40, 40, qRgb(230, 20, 20)));
+    QWidget* parent = view->parentWidget();
+    view->setCentered(true);
+    view->setAngle(30);
+    host.show();
+    QApplication::processEvents();
+    const auto middle = [&] { return parent->grab(QRect(30, 30, 1, 1)).toImage().pixel(0, 0); };
+    EXPECT_EQ(middle(), qRgb(230, 20, 20));
+    view->setEnabled(false);
+    QApplication::processEvents();
+    QStyleOption option;
+    option.initFrom(view);
+    const QRgb greyed = view->style()
+                            ->generatedIconPixmap(QIcon::Disabled, QPixmap::fromImage(Solid(1, 1, qRgb(230, 20, 20))), &option)
+                            .toImage()
+                            .pixel(0, 0);
+    EXPECT_EQ(middle(), qRgb(qRed(greyed), qGreen(greyed), qBlue(greyed)));
+    EXPECT_NE(middle(), qRgb(230, 20, 20));
+    view->setEnabled(true);
+    QApplication::processEvents();
+    EXPECT_EQ(middle(), qRgb(230, 20, 20));
+}
+
+// Under right-to-left layout a picture that is not centred sits at the right, as QLabel mirrors
+// its alignment; a centred one, a stretched one and the mapped area stay where they are.
+TEST(WidgetLooks, RightToLeftMirrorsAnUncentredPicture)
+{
+    const struct {
+        const char* name;
+        Qt::LayoutDirection direction;
+        bool centred;
+        Widget::FillMode fill;
+        int left;  // where the 20 pixels wide picture starts in the 60 x 40 widget
+    } rows[] = {
+        {"leftToRight", Qt::LeftToRight, false, Widget::Pad, 0},
+        {"rightToLeft", Qt::RightToLeft, false, Widget::Pad, 40},
+        {"rightToLeftCentred", Qt::RightToLeft, true, Widget::Pad, 20},
+        {"rightToLeftShrunk", Qt::RightToLeft, false, Widget::PreserveAspectFit, 40},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget host;
+        Widget* view = ViewOverBlack(host, QRect(0, 0, 60, 40), Solid(20, 10, qRgb(0, 200, 0)));
+        view->setLayoutDirection(row.direction);
+        view->setCentered(row.centred);
+        view->setFillMode(row.fill);
+        host.show();
+        QApplication::processEvents();
+        const QImage shot = view->parentWidget()->grab(QRect(0, 0, 60, 40)).toImage().convertToFormat(QImage::Format_RGB32);
+        const int y = row.centred ? 20 : 5;
+        for (int x = 0; x < 60; ++x)
+            EXPECT_EQ(shot.pixel(x, y) == qRgb(0, 200, 0), x >= row.left && x < row.left + 20) << x;
+    }
+}
+
+// The widget's own style sheet draws its background and border beneath the picture, and the rim
+// then fades toward that background, the colour really beneath it.
+TEST(WidgetLooks, OwnStyleSheetBackgroundAndBorderAreDrawn)
+{
+    QWidget host;
+    Widget* view = ViewOverBlack(host, QRect(0, 0, 80, 80), Solid(30, 30, qRgb(255, 0, 0)));
+    view->setStyleSheet("Vorlane--Widget { background-color: rgb(0, 0, 255); border: 3px solid rgb(0, 255, 0) }");
+    view->setCentered(true);
+    view->setAngle(30);
+    host.show();
+    QApplication::processEvents();
+    const QImage shot = view->parentWidget()->grab(QRect(0, 0, 80, 80)).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(1, 40), qRgb(0, 255, 0));
+    EXPECT_EQ(shot.pixel(78, 78), qRgb(0, 255, 0));
+    EXPECT_EQ(shot.pixel(8, 8), qRgb(0, 0, 255));
+    EXPECT_EQ(shot.pixel(40, 40), qRgb(255, 0, 0));
+    EXPECT_EQ(view->blendColor(), QColor(0, 0, 255));
+    int tinted = 0;  // every pixel inside the border is a mix of red and blue
+    for (int y = 3; y < 77; ++y)
+        for (int x = 3; x < 77; ++x)
+            tinted += qGreen(shot.pixel(x, y)) != 0;
+    EXPECT_EQ(tinted, 0);
 }
 
 TEST(WidgetLoad, FailureIsAValueASignalAndAnEmptyPicture)
@@ -186,6 +308,45 @@ TEST(WidgetLoad, FailureIsAValueASignalAndAnEmptyPicture)
     EXPECT_NO_THROW(view.setProperty("source", dir.filePath("missing.png")));
     ASSERT_EQ(WarningLog::Lines().size(), 1);
     EXPECT_TRUE(WarningLog::Lines().first().contains("missing.png"));
+}
+
+// Why a load failed, in one line that names the file once: a folder, a device or a FIFO is "not
+// a regular file", a missing file "no such file", a damaged one says what the reader found.
+TEST(WidgetLoad, ErrorTextsNameTheFileOnceAndSayWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+    const QString fifo = dir.filePath("fifo.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    {
+        QFile file(dir.filePath("damaged.png"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1a\nnot really a picture");
+    }
+    const struct {
+        QString path;
+        const char* says;
+    } rows[] = {
+        {dir.filePath("folder"), "not a regular file"},
+        {dir.filePath("folder.png"), "not a regular file"},
+        {fifo, "not a regular file"},
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+        {dir.filePath("missing.png"), "no such file"},
+        {dir.filePath("missing"), "no such file"},
+        {QStringLiteral(":/no/such/resource.png"), "no such file"},
+        {dir.filePath("damaged.png"), "damaged"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        Widget view;
+        EXPECT_FALSE(view.load(row.path));
+        const QString error = view.errorString();
+        EXPECT_TRUE(error.contains(QLatin1String(row.says))) << error.toStdString();
+        EXPECT_EQ(error.count(row.path), 1) << error.toStdString();
+        EXPECT_FALSE(error.contains('\n'));
+        EXPECT_EQ(PictureFile::read(row.path).errorString(), error);
+    }
 }
 
 // A picture read on other threads, all at once, and shown afterwards gives what load() gives:
@@ -292,18 +453,21 @@ TEST(WidgetOutput, RenderOverComposesWhatTheScreenShows)
     EXPECT_EQ(target, screen);
 }
 
+// The pixels of parent that are not a mix of red and black: a tint of another colour.
+int TintedPixels(QWidget* parent)
+{
+    const QImage shot = parent->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            count += qGreen(shot.pixel(x, y)) != 0 || qBlue(shot.pixel(x, y)) != 0;
+    return count;
+}
+
 // Turned 30 degrees over a black parent, an opaque red picture: rim pixels fade toward the blend
 // colour. Following the colour beneath, none of them shows a foreign tint.
 TEST(WidgetBlendColor, FollowsTheColourBeneathByDefault)
 {
-    const auto tinted = [](QWidget* parent) {
-        const QImage shot = parent->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        int count = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x)
-                count += qGreen(shot.pixel(x, y)) != 0 || qBlue(shot.pixel(x, y)) != 0;
-        return count;
-    };
     QWidget host;
     Widget* view = ViewOverBlack(host, QRect(0, 0, 100, 100), Solid(50, 50, qRgb(255, 0, 0)));
     QWidget* parent = view->parentWidget();
@@ -312,13 +476,13 @@ TEST(WidgetBlendColor, FollowsTheColourBeneathByDefault)
     host.show();
     QApplication::processEvents();
     EXPECT_EQ(view->blendColor(), QColor(Qt::black));
-    EXPECT_EQ(tinted(parent), 0);
+    EXPECT_EQ(TintedPixels(parent), 0);
 
     // A light grey blend colour over black: the tinted rim.
     QSignalSpy spy(view, &Widget::blendColorChanged);
     view->setBlendColor(QColor(240, 240, 240));
     QApplication::processEvents();
-    EXPECT_GT(tinted(parent), 100);
+    EXPECT_GT(TintedPixels(parent), 100);
     // A new palette beneath does not move a colour that was set; after a reset it is followed.
     QPalette palette = parent->palette();
     palette.setColor(QPalette::Window, QColor(0, 0, 80));
@@ -330,6 +494,72 @@ TEST(WidgetBlendColor, FollowsTheColourBeneathByDefault)
     parent->setPalette(palette);
     EXPECT_EQ(view->blendColor(), QColor(0, 60, 0));
     EXPECT_EQ(spy.count(), 3);
+}
+
+// A parent made black by a style sheet, however the sheet reaches it, and before or after the
+// widget is shown: the rim fades toward black, and blendColor() says so.
+TEST(WidgetBlendColor, FollowsAStyleSheetBeneath)
+{
+    const struct {
+        const char* name;
+        const char* sheet;
+        bool onWindow;     // set on the window, reaching the parent by a selector
+        bool afterShow;
+    } rows[] = {
+        {"onTheParent", "background-color: black", false, false},
+        {"bySelector", "QWidget#beneath { background-color: black }", true, false},
+        {"afterShow", "background-color: black", false, true},
+        {"bySelectorAfterShow", "QWidget#beneath { background: #000000 }", true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget host;
+        host.resize(100, 100);
+        auto* parent = new QWidget(&host);
+        parent->setObjectName("beneath");
+        parent->setAttribute(Qt::WA_StyledBackground);
+        parent->setGeometry(0, 0, 100, 100);
+        auto* view = new Widget(parent);
+        view->setGeometry(0, 0, 100, 100);
+        view->setImage(Solid(50, 50, qRgb(255, 0, 0)));
+        view->setCentered(true);
+        view->setAngle(30);
+        const auto style = [&] { (row.onWindow ? &host : parent)->setStyleSheet(row.sheet); };
+        if (!row.afterShow)
+            style();
+        host.show();
+        QApplication::processEvents();
+        if (row.afterShow) {
+            style();
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(view->blendColor(), QColor(Qt::black));
+        EXPECT_EQ(TintedPixels(parent), 0);
+    }
+}
+
+// In a window with a translucent background the corners of the turn stay transparent: alpha 0
+// where nothing of the picture lies, the picture opaque where it lies whole.
+TEST(WidgetOutput, TranslucentWindowKeepsAlphaZeroAroundTheTurn)
+{
+    for (const Widget::FillMode fill : {Widget::Pad, Widget::Stretch}) {
+        SCOPED_TRACE(int(fill));
+        QWidget window;
+        window.setAttribute(Qt::WA_TranslucentBackground);
+        window.resize(100, 100);
+        auto* view = new Widget(&window);
+        view->setGeometry(0, 0, 100, 100);
+        view->setImage(Solid(60, 60, qRgb(255, 0, 0)));
+        view->setCentered(true);
+        view->setFillMode(fill);
+        view->setAngle(45);
+        QImage shot(100, 100, QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::transparent);
+        window.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_EQ(qAlpha(shot.pixel(2, 2)), 0);
+        EXPECT_EQ(qAlpha(shot.pixel(97, 97)), 0);
+        EXPECT_EQ(shot.pixel(50, 50), qRgb(255, 0, 0));
+    }
 }
 
 TEST(WidgetMapping, OneLineCallableAndAThrowingOneIsContained)
@@ -400,6 +630,41 @@ TEST(WidgetSize, LayoutStaysPutWhileThePictureTurns)
     EXPECT_EQ(view->sizePolicy(), QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
     view->setAutoSize(false);
     EXPECT_EQ(view->sizePolicy(), own);
+}
+
+// A pixmap or an image of device pixel ratio 2 is 60 x 60 logical pixels, as QLabel shows it:
+// its size hint, its automatic size, its turned picture and what it paints all agree on that.
+TEST(WidgetSize, PicturesKeepTheirDevicePixelRatio)
+{
+    QImage device = Solid(120, 120, qRgb(200, 20, 20));
+    device.setDevicePixelRatio(2);
+    QLabel label;
+    label.setPixmap(QPixmap::fromImage(device));
+    ASSERT_EQ(label.sizeHint(), QSize(60, 60));
+    for (const bool asPixmap : {false, true}) {
+        SCOPED_TRACE(asPixmap ? "pixmap" : "image");
+        QWidget host;
+        host.resize(200, 200);
+        QWidget* parent = BlackParent(host);
+        parent->resize(200, 200);
+        auto* view = new Widget(parent);
+        if (asPixmap)
+            view->setPixmap(QPixmap::fromImage(device));
+        else
+            view->setImage(device);
+        EXPECT_EQ(view->image().devicePixelRatio(), 2);  // kept as given
+        EXPECT_EQ(view->sizeHint(), QSize(85, 85));      // ceil(60 * sqrt(2))
+        EXPECT_EQ(view->turnedImage().size(), QSize(60, 60));
+        view->setAutoSize(true);
+        EXPECT_EQ(view->size(), QSize(60, 60));
+        view->setAngle(90);
+        EXPECT_EQ(view->turnedImage().size(), QSize(60, 60));
+        host.show();
+        QApplication::processEvents();
+        const QImage shot = parent->grab(QRect(0, 0, 100, 100)).toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shot.pixel(59, 59), qRgb(200, 20, 20));
+        EXPECT_EQ(shot.pixel(61, 61), qRgb(0, 0, 0));
+    }
 }
 
 // When the turned picture cannot be had (here over the memory budget), there is no turned image:

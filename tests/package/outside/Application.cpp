@@ -93,6 +93,7 @@ int main(int argc, char* argv[])
         ui.setupUi(&form);
         expect(ui.view->angle() == 30 && ui.view->turnedImage().isNull() && !ui.view->errorString().isEmpty(),
                "a form whose picture is missing loads and shows nothing there");
+        expect(ui.view->fillMode() == Vorlane::Widget::PreserveAspectFit, "uic spells the form's fillMode");
 #endif
     } catch (const std::exception& e) {
         std::fprintf(stderr, "FAILED: an exception reached the program: %s\n", e.what());
