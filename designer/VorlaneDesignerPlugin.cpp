@@ -33,9 +33,7 @@ protected:
 
 } // namespace
 
-TDesignerEntry::TDesignerEntry(TDesignerEntryInfo info, QObject* parent)
-    : QObject(parent)
-    , FInfo(std::move(info))
+TDesignerEntry::TDesignerEntry(TDesignerEntryInfo info, QObject* parent) : QObject(parent), FInfo(std::move(info))
 {
 }
 

@@ -7,15 +7,14 @@
 #include <functional>
 
 // What the widget box shows of one widget and how Designer makes it.
-struct TDesignerEntryInfo
-{
-    QString Name;        // the class as a .ui file names it
+struct TDesignerEntryInfo {
+    QString Name; // the class as a .ui file names it
     QString ToolTip;
     QString WhatsThis;
     // What uic writes into the code generated from a form, e.g. "Vorlane/PelkVorlane2.h", which a
     // program finds with the package's include folder on its path, as it finds <Vorlane/...>.
     QString IncludeFile;
-    QString ObjectName;  // the name a new one gets in a form
+    QString ObjectName; // the name a new one gets in a form
     // inDesigner: made for Designer's own form editor, not for a program's QUiLoader.
     std::function<QWidget*(QWidget* parent, bool inDesigner)> Create;
 };
@@ -44,7 +43,7 @@ public:
 private:
     TDesignerEntryInfo FInfo;
     bool FInitialized = false;
-    bool FInDesigner = false;  // initialized by Designer's form editor (QUiLoader never does)
+    bool FInDesigner = false; // initialized by Designer's form editor (QUiLoader never does)
 };
 
 // The plugin library Designer loads: TVorlane, every control it makes marked as designed

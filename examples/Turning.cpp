@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
     auto* view = new Vorlane::Widget;
     view->setCentered(true);
     if (argc < 2 || !view->load(QString::fromLocal8Bit(argv[1])))
-        view->setImage(DrawnPicture());  // load() said why on errorString(); show something anyway
+        view->setImage(DrawnPicture()); // load() said why on errorString(); show something anyway
 
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setRange(0, 360);
@@ -57,9 +57,8 @@ int main(int argc, char* argv[])
     for (int i = 0; i < modes.keyCount(); ++i)
         fit->addItem(QString::fromLatin1(modes.key(i)), modes.value(i));
     fit->setCurrentIndex(fit->findData(int(view->fillMode())));
-    QObject::connect(fit, &QComboBox::currentIndexChanged, view, [view, fit] {
-        view->setFillMode(Vorlane::Widget::FillMode(fit->currentData().toInt()));
-    });
+    QObject::connect(fit, &QComboBox::currentIndexChanged, view,
+                     [view, fit] { view->setFillMode(Vorlane::Widget::FillMode(fit->currentData().toInt())); });
 
     // The animation writes the angle property, as a slider or a binding would.
     auto* spin = new QPropertyAnimation(view, "angle", &window);

@@ -32,8 +32,7 @@ public:
 
     // Every call into the engine goes through here: the widget's callers are Qt code, so an
     // error becomes a warning and a return value, never an exception through Qt's frames.
-    template <typename Step>
-    bool Guarded(const char* what, Step&& step) noexcept
+    template <typename Step> bool Guarded(const char* what, Step&& step) noexcept
     {
         try {
             step();
@@ -193,8 +192,7 @@ public:
 
     // Puts a graphic into the engine's picture and captures it at once, so a picture that cannot
     // be captured (memory, the budget) is a failed load; the turn waits for the paint.
-    template <typename Put>
-    void PutPicture(Put&& put)
+    template <typename Put> void PutPicture(Put&& put)
     {
         put(*engine.Picture());
         Changed(TurnEngine::WholePicture);
@@ -275,10 +273,10 @@ public:
 
     Widget* q;
     TurnEngine engine;
-    double angle = 0;   // as written: clockwise, where the engine turns counter-clockwise
-    QImage image;       // as given through setImage or setPixmap
+    double angle = 0; // as written: clockwise, where the engine turns counter-clockwise
+    QImage image;     // as given through setImage or setPixmap
     QString source;
-    QColor blendColor;  // invalid: follow the colour beneath
+    QColor blendColor; // invalid: follow the colour beneath
     Widget::FillMode fillMode = Widget::Pad;
     Widget::Mapping mapping;
     QString errorString;
@@ -460,7 +458,7 @@ void Widget::setBlendColor(const QColor& color)
     const QColor before = blendColor();
     d->blendColor = color.isValid() ? color.toRgb() : QColor();
     if (d->blendColor.isValid())
-        d->blendColor.setAlpha(255);  // the rim fades to transparent whatever the colour's alpha
+        d->blendColor.setAlpha(255); // the rim fades to transparent whatever the colour's alpha
     d->ApplyBlendColor();
     if (blendColor() != before)
         Q_EMIT blendColorChanged(blendColor());
@@ -561,7 +559,7 @@ void Widget::renderOver(QImage& target, const QPoint& offset)
 
 QSize Widget::sizeHint() const
 {
-    QSize hint(NewControlSide, NewControlSide);  // the size of a new widget
+    QSize hint(NewControlSide, NewControlSide); // the size of a new widget
     if (!d->HasPicture())
         return hint;
     d->Guarded("sizing the picture", [&] {
@@ -601,7 +599,8 @@ void Widget::paintEvent(QPaintEvent*)
         }
         TCanvas canvas;
         canvas.Attach(&painter, rect().translated(shift, 0));
-        canvas.BackgroundReader = [this, shift](const QRect& r) { return RenderBeneath(*this, r.translated(shift, 0)); };
+        canvas.BackgroundReader
+            = [this, shift](const QRect& r) { return RenderBeneath(*this, r.translated(shift, 0)); };
         d->engine.PaintDemanded(canvas);
         canvas.Detach();
     });

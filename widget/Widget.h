@@ -46,8 +46,7 @@ class VORLANE_EXPORT Widget : public QWidget
     Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged DESIGNABLE false)
     Q_PROPERTY(QPixmap pixmap READ pixmap WRITE setPixmap NOTIFY pixmapChanged)
     Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
-    Q_PROPERTY(QColor blendColor READ blendColor WRITE setBlendColor RESET resetBlendColor
-                   NOTIFY blendColorChanged)
+    Q_PROPERTY(QColor blendColor READ blendColor WRITE setBlendColor RESET resetBlendColor NOTIFY blendColorChanged)
     Q_PROPERTY(bool centered READ isCentered WRITE setCentered NOTIFY centeredChanged)
     Q_PROPERTY(FillMode fillMode READ fillMode WRITE setFillMode NOTIFY fillModeChanged)
     Q_PROPERTY(bool colorKeyed READ isColorKeyed WRITE setColorKeyed NOTIFY colorKeyedChanged)
@@ -58,9 +57,9 @@ public:
     // so that uic spells a form's value as Vorlane::Widget::Pad. Values Image has beyond these
     // are refused (with a warning) and leave the mode as it was.
     enum FillMode {
-        Stretch = 0,            // scaled to fill the widget
-        PreserveAspectFit = 1,  // shrunk to fit when it is larger, keeping its aspect ratio; never enlarged
-        Pad = 6                 // shown at its own turned size, clipped by the widget
+        Stretch = 0,           // scaled to fill the widget
+        PreserveAspectFit = 1, // shrunk to fit when it is larger, keeping its aspect ratio; never enlarged
+        Pad = 6                // shown at its own turned size, clipped by the widget
     };
     Q_ENUM(FillMode)
 

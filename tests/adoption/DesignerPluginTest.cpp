@@ -138,7 +138,7 @@ TEST(DesignerPlugin, EmptyWidgetShowsAFrameInDesignerOnly)
     EXPECT_STREQ(designed->metaObject()->className(), "Vorlane::Widget");
     designed->setGeometry(10, 10, 105, 105);
     EXPECT_GT(frame(forDesigner.get()), 60) << "dashes along the top and bottom";
-    designed->setSource(QStringLiteral(":/no/such/picture.png"));  // nothing to show: still framed
+    designed->setSource(QStringLiteral(":/no/such/picture.png")); // nothing to show: still framed
     EXPECT_GT(frame(forDesigner.get()), 60);
     QImage picture(105, 105, QImage::Format_ARGB32);
     picture.fill(QColor(kBackground));
@@ -162,10 +162,11 @@ TEST(DesignerPlugin, OpensTheDemoFormWithBothControls)
     // message box there.
     static QStringList unread;
     unread.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-        if (text.contains(QLatin1String("could not be read")))
-            unread << text;
-    });
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+              if (text.contains(QLatin1String("could not be read")))
+                  unread << text;
+          });
     std::unique_ptr<QWidget> form(loader.load(&file));
     qInstallMessageHandler(previous);
     ASSERT_NE(form, nullptr) << loader.errorString().toStdString();

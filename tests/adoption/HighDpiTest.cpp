@@ -157,11 +157,22 @@ TEST_F(HighDpi, RunsAtTheRatioAskedFor)
 TEST_F(HighDpi, ComposesEachDevicePixelOverWhatLiesBeneathIt)
 {
     const TCase cases[] = {
-        {"turned, centred", QRect(5, 4, 30, 30), [](TVorlane& c) { c.SetCenter(true); c.SetRotationAngle(30); }},
+        {"turned, centred", QRect(5, 4, 30, 30),
+         [](TVorlane& c) {
+             c.SetCenter(true);
+             c.SetRotationAngle(30);
+         }},
         {"turned, top-left", QRect(3, 6, 30, 20), [](TVorlane& c) { c.SetRotationAngle(300); }},
         {"turned, larger than the control", QRect(7, 7, 8, 6),
-         [](TVorlane& c) { c.SetCenter(true); c.SetRotationAngle(45); }},
-        {"stretched", QRect(2, 3, 31, 17), [](TVorlane& c) { c.SetStretch(true); c.SetRotationAngle(20); }},
+         [](TVorlane& c) {
+             c.SetCenter(true);
+             c.SetRotationAngle(45);
+         }},
+        {"stretched", QRect(2, 3, 31, 17),
+         [](TVorlane& c) {
+             c.SetStretch(true);
+             c.SetRotationAngle(20);
+         }},
         {"mapped", QRect(10, 2, 23, 19),
          [](TVorlane& c) {
              c.OnCustomMapping = [](TObject*, uint16_t au, uint16_t av, float& ax, float& ay) {
@@ -191,8 +202,8 @@ TEST_F(HighDpi, ComposesEachDevicePixelOverWhatLiesBeneathIt)
                 const QPoint client = LogicalOf(dx, dy, r) - row.bounds.topLeft();
                 const int col = client.x() - layout.x;
                 const int line = client.y() - layout.y;
-                if (QRect(QPoint(0, 0), row.bounds.size()).contains(client) && col >= 0
-                    && col < layout.buffer->Width() && line >= 0 && line < layout.buffer->Height())
+                if (QRect(QPoint(0, 0), row.bounds.size()).contains(client) && col >= 0 && col < layout.buffer->Width()
+                    && line >= 0 && line < layout.buffer->Height())
                     Vorlane::CompositePixel(Vorlane::PixelAt(*layout.buffer, col, line), bgr);
                 const QRgb expected = qRgb(bgr[2], bgr[1], bgr[0]);
                 const QRgb actual = shot.pixel(dx, dy);

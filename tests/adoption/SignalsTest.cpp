@@ -69,20 +69,17 @@ TEST(ChangeSignals, AnnounceEveryRealChangeOnce)
         QVariant value;
     };
     const Row rows[] = {
-        {"BlendColor", QVariant(int(clRed))},
-        {"Center", QVariant(true)},
-        {"CustomMapping", QVariant(true)},
-        {"IncrementalDisplay", QVariant(true)},
-        {"Proportional", QVariant(true)},
-        {"RotationAngle", QVariant(37.5)},
-        {"Stretch", QVariant(true)},
-        {"Transparent", QVariant(true)},
+        {"BlendColor", QVariant(int(clRed))}, {"Center", QVariant(true)},
+        {"CustomMapping", QVariant(true)},    {"IncrementalDisplay", QVariant(true)},
+        {"Proportional", QVariant(true)},     {"RotationAngle", QVariant(37.5)},
+        {"Stretch", QVariant(true)},          {"Transparent", QVariant(true)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.property);
         TVorlane control;
         GiveBitmap(control, 6, 4);
-        const QMetaProperty property = control.metaObject()->property(control.metaObject()->indexOfProperty(row.property));
+        const QMetaProperty property
+            = control.metaObject()->property(control.metaObject()->indexOfProperty(row.property));
         ASSERT_TRUE(property.hasNotifySignal());
         EXPECT_EQ(QString::fromLatin1(property.notifySignal().name()), QString(row.property) + "Changed");
         QSignalSpy spy(&control, property.notifySignal());

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QWidget>
 
-#include <gtest/gtest.h>  // which Xlib's None would break too
+#include <gtest/gtest.h> // which Xlib's None would break too
 
 #include <X11/Xlib.h>
 

@@ -41,7 +41,7 @@ QImage FixturePicture()
             if (x + y < 6)
                 c = qRgba(250, 250, 20, 40 * (x + y));
             if ((x % 5 == 0 && y > 8) || (x == 0 && y == 15))
-                c = qRgba(10, 130, 60, 255);  // the bottom-left colour
+                c = qRgba(10, 130, 60, 255); // the bottom-left colour
             image.setPixel(x, y, c);
         }
     return image;
@@ -53,10 +53,10 @@ struct Settings {
     bool centered;
     Widget::FillMode fill;
     bool keyed;
-    QColor blend;  // invalid: the widget's default, which follows the palette
+    QColor blend; // invalid: the widget's default, which follows the palette
     bool mapping;
     bool autoSize;
-    bool inMemory;  // the widget gets the QImage, the reference the file
+    bool inMemory; // the widget gets the QImage, the reference the file
 };
 
 const Settings kSettings[] = {
@@ -95,10 +95,7 @@ void Mapping(int u, int v, float& x, float& y)
 class EngineFace : public QWidget
 {
 public:
-    explicit EngineFace(QWidget* parent = nullptr) : QWidget(parent)
-    {
-        engine.SetCentres(TurnCentres::PixelCentres);
-    }
+    explicit EngineFace(QWidget* parent = nullptr) : QWidget(parent) { engine.SetCentres(TurnCentres::PixelCentres); }
     void SetAngle(double clockwise) { engine.SetRotationAngle(-clockwise); }
     void SetFill(Widget::FillMode fill)
     {
@@ -207,7 +204,8 @@ TEST(TwoFaces, ShowTheSamePixelsForTheSameSettings)
         control->SetTransparent(s.keyed);
         control->SetBlendColor(blend);
         if (s.mapping) {
-            control->OnCustomMapping = [](TObject*, uint16_t u, uint16_t v, float& x, float& y) { Mapping(u, v, x, y); };
+            control->OnCustomMapping
+                = [](TObject*, uint16_t u, uint16_t v, float& x, float& y) { Mapping(u, v, x, y); };
             control->SetCustomMapping(true);
         }
         control->SetAutoSize(s.autoSize);
@@ -247,7 +245,7 @@ TEST(TwoFaces, WidgetTurnsTheWayQtTurns)
     picture.fill(qRgb(255, 255, 255));
     for (int y = 0; y < 5; ++y)
         for (int x = 30; x < 41; ++x)
-            picture.setPixel(x, y, qRgb(200, 0, 0));  // the mark: the top-right corner
+            picture.setPixel(x, y, qRgb(200, 0, 0)); // the mark: the top-right corner
     Widget view;
     view.setImage(picture);
     for (const double angle : {30.0, 60.0, 120.0, 200.0, 300.0, -45.0, 390.0}) {
@@ -264,7 +262,7 @@ TEST(TwoFaces, WidgetTurnsTheWayQtTurns)
         EXPECT_LT(qGreen(at), 60);
         // And not where the other direction would put it.
         const QPointF mirrored = QTransform().rotate(-angle).map(QPointF(35, 2) - middle)
-                                 + QPointF(turned.width() - 1, turned.height() - 1) / 2;
+            + QPointF(turned.width() - 1, turned.height() - 1) / 2;
         const QRgb other = turned.pixel(qRound(mirrored.x()), qRound(mirrored.y()));
         EXPECT_FALSE(qRed(other) > 150 && qGreen(other) < 60) << "mark at " << mirrored.x() << "," << mirrored.y();
     }
@@ -282,8 +280,9 @@ TEST(TwoFaces, QuarterTurnsAreLosslessAsQImageTransformed)
         QImage picture(size.w, size.h, QImage::Format_ARGB32);
         for (int y = 0; y < size.h; ++y)
             for (int x = 0; x < size.w; ++x)
-                picture.setPixel(x, y, (x + 2 * y) % 5 == 4 ? qRgba(0, 0, 0, 0)
-                                                            : qRgb(20 + 29 * x, 250 - 23 * y, (x * 7 + y * 13) % 256));
+                picture.setPixel(x, y,
+                                 (x + 2 * y) % 5 == 4 ? qRgba(0, 0, 0, 0)
+                                                      : qRgb(20 + 29 * x, 250 - 23 * y, (x * 7 + y * 13) % 256));
         Widget view;
         view.setImage(picture);
         for (const double angle : {0.0, 90.0, 180.0, 270.0, 360.0, -90.0, 450.0, -540.0}) {
@@ -330,8 +329,8 @@ TEST(TwoFaces, PaintedPartsAreThePixelsOfTheWholeBuffers)
     reference->engine.SetBlendColor(FromQColor(QColor(20, 40, 60)));
 
     // Parts first, each worked out afresh; then the whole view; then parts of what it kept.
-    const QRect regions[] = {QRect(10, 5, 30, 20), QRect(60, 40, 37, 21), QRect(0, 0, 97, 61), QRect(3, 50, 90, 3),
-                             QRect(70, 0, 27, 61)};
+    const QRect regions[]
+        = {QRect(10, 5, 30, 20), QRect(60, 40, 37, 21), QRect(0, 0, 97, 61), QRect(3, 50, 90, 3), QRect(70, 0, 27, 61)};
     const Widget::FillMode fills[] = {Widget::Pad, Widget::Stretch, Widget::PreserveAspectFit};
     int compared = 0;
     for (const double angle : {0.0, 17.0, 90.0, 135.5, 200.25, -33.0, 271.0})
@@ -345,8 +344,8 @@ TEST(TwoFaces, PaintedPartsAreThePixelsOfTheWholeBuffers)
                 reference->engine.SetCenter(centred);
                 for (const QRect& region : regions) {
                     SCOPED_TRACE(testing::Message() << "angle " << angle << ", fill " << int(fill) << ", centred "
-                                                    << centred << ", region " << region.x() << "," << region.y()
-                                                    << " " << region.width() << " x " << region.height());
+                                                    << centred << ", region " << region.x() << "," << region.y() << " "
+                                                    << region.width() << " x " << region.height());
                     QImage a(97, 61, QImage::Format_RGB32);
                     a.fill(qRgb(200, 180, 10));
                     QImage b = a;

@@ -6,7 +6,7 @@
 #include <Vorlane/Version.h>
 #include <Vorlane/Widget.h>
 
-#include "Geometry.h"  // the control's own box rule, for the bound on the hint
+#include "Geometry.h" // the control's own box rule, for the bound on the hint
 #include "RasterImage.h"
 #include "ui_MissingPicture.h"
 
@@ -98,8 +98,7 @@ TEST(WidgetSurface, EveryPropertyHasASignalAndASlotSetter)
         EXPECT_TRUE(property.hasNotifySignal());
         QByteArray name = property.name();
         name[0] = char(std::toupper(name[0]));
-        const QByteArray setter =
-            QMetaObject::normalizedSignature("set" + name + "(" + property.typeName() + ")");
+        const QByteArray setter = QMetaObject::normalizedSignature("set" + name + "(" + property.typeName() + ")");
         const int index = meta.indexOfMethod(setter);
         ASSERT_GE(index, 0) << setter.constData();
         EXPECT_EQ(meta.method(index).methodType(), QMetaMethod::Slot);
@@ -128,7 +127,7 @@ TEST(WidgetSurface, FillModeHasImagesWordsAndValues)
     Widget view;
     EXPECT_EQ(view.fillMode(), Widget::Pad);
     QSignalSpy spy(&view, &Widget::fillModeChanged);
-    EXPECT_TRUE(view.setProperty("fillMode", "PreserveAspectFit"));  // as a form or a binding names it
+    EXPECT_TRUE(view.setProperty("fillMode", "PreserveAspectFit")); // as a form or a binding names it
     EXPECT_EQ(view.fillMode(), Widget::PreserveAspectFit);
     view.setFillMode(Widget::PreserveAspectFit);
     EXPECT_EQ(spy.count(), 1);
@@ -154,13 +153,13 @@ TEST(WidgetSurface, SliderDrivesTheAngleByNameAndTheAngleAnnouncesItself)
     EXPECT_EQ(view.angle(), 30);
     ASSERT_TRUE(QMetaObject::invokeMethod(&view, "setAngle", Q_ARG(double, 42.5)));
     EXPECT_EQ(view.angle(), 42.5);
-    view.setAngle(42.5);                   // the same value: no signal
-    view.setAngle(std::nan(""));           // not finite: ignored
+    view.setAngle(42.5);         // the same value: no signal
+    view.setAngle(std::nan("")); // not finite: ignored
     EXPECT_EQ(view.angle(), 42.5);
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy.at(1).at(0).toDouble(), 42.5);
     EXPECT_TRUE(view.setProperty("angle", 405.0));
-    EXPECT_EQ(view.angle(), 405);          // kept as written
+    EXPECT_EQ(view.angle(), 405); // kept as written
 }
 
 // A program that walks its widgets, or a screen reader, sees the widget alone: nothing internal.
@@ -177,7 +176,7 @@ TEST(WidgetSurface, HasNoChildOfItsOwn)
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view);
     ASSERT_TRUE(accessible);
     EXPECT_EQ(accessible->childCount(), 0);
-    EXPECT_EQ(accessible->role(), QAccessible::Graphic);  // as a QLabel showing a pixmap
+    EXPECT_EQ(accessible->role(), QAccessible::Graphic); // as a QLabel showing a pixmap
 }
 
 // As QLabel shows a pixmap: a disabled widget shows its picture greyed through the style, and the
@@ -197,10 +196,11 @@ TEST(WidgetLooks, DisabledIsGreyedThroughTheStyle)
     QApplication::processEvents();
     QStyleOption option;
     option.initFrom(view);
-    const QRgb greyed = view->style()
-                            ->generatedIconPixmap(QIcon::Disabled, QPixmap::fromImage(Solid(1, 1, qRgb(230, 20, 20))), &option)
-                            .toImage()
-                            .pixel(0, 0);
+    const QRgb greyed
+        = view->style()
+              ->generatedIconPixmap(QIcon::Disabled, QPixmap::fromImage(Solid(1, 1, qRgb(230, 20, 20))), &option)
+              .toImage()
+              .pixel(0, 0);
     EXPECT_EQ(middle(), qRgb(qRed(greyed), qGreen(greyed), qBlue(greyed)));
     EXPECT_NE(middle(), qRgb(230, 20, 20));
     view->setEnabled(true);
@@ -217,7 +217,7 @@ TEST(WidgetLooks, RightToLeftMirrorsAnUncentredPicture)
         Qt::LayoutDirection direction;
         bool centred;
         Widget::FillMode fill;
-        int left;  // where the 20 pixels wide picture starts in the 60 x 40 widget
+        int left; // where the 20 pixels wide picture starts in the 60 x 40 widget
     } rows[] = {
         {"leftToRight", Qt::LeftToRight, false, Widget::Pad, 0},
         {"rightToLeft", Qt::RightToLeft, false, Widget::Pad, 40},
@@ -233,7 +233,8 @@ TEST(WidgetLooks, RightToLeftMirrorsAnUncentredPicture)
         view->setFillMode(row.fill);
         host.show();
         QApplication::processEvents();
-        const QImage shot = view->parentWidget()->grab(QRect(0, 0, 60, 40)).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shot
+            = view->parentWidget()->grab(QRect(0, 0, 60, 40)).toImage().convertToFormat(QImage::Format_RGB32);
         const int y = row.centred ? 20 : 5;
         for (int x = 0; x < 60; ++x)
             EXPECT_EQ(shot.pixel(x, y) == qRgb(0, 200, 0), x >= row.left && x < row.left + 20) << x;
@@ -257,7 +258,7 @@ TEST(WidgetLooks, OwnStyleSheetBackgroundAndBorderAreDrawn)
     EXPECT_EQ(shot.pixel(8, 8), qRgb(0, 0, 255));
     EXPECT_EQ(shot.pixel(40, 40), qRgb(255, 0, 0));
     EXPECT_EQ(view->blendColor(), QColor(0, 0, 255));
-    int tinted = 0;  // every pixel inside the border is a mix of red and blue
+    int tinted = 0; // every pixel inside the border is a mix of red and blue
     for (int y = 3; y < 77; ++y)
         for (int x = 3; x < 77; ++x)
             tinted += qGreen(shot.pixel(x, y)) != 0;
@@ -290,7 +291,7 @@ TEST(WidgetLoad, FailureIsAValueASignalAndAnEmptyPicture)
         EXPECT_NO_THROW(ok = view.load(bad));
         EXPECT_FALSE(ok);
         EXPECT_TRUE(view.errorString().contains(bad));
-        EXPECT_TRUE(view.turnedImage().isNull());  // shows nothing, as QLabel does
+        EXPECT_TRUE(view.turnedImage().isNull()); // shows nothing, as QLabel does
         ASSERT_FALSE(failed.isEmpty());
         EXPECT_EQ(failed.takeLast().at(0).toString(), view.errorString());
     }
@@ -365,14 +366,15 @@ TEST(WidgetLoad, PictureReadOnOtherThreadsShowsWhatLoadShows)
         QFile file(dir.filePath(name));
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     };
-    ASSERT_TRUE(write("vector.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='12' height='10'>"
-                                    "<circle cx='6' cy='5' r='4' fill='#c03'/></svg>"));
+    ASSERT_TRUE(write("vector.svg",
+                      "<svg xmlns='http://www.w3.org/2000/svg' width='12' height='10'>"
+                      "<circle cx='6' cy='5' r='4' fill='#c03'/></svg>"));
     ASSERT_TRUE(write("broken.png", "not a picture at all"));
 
     // long.png reads well, but turned by 45 degrees its buffer would be over the memory budget,
     // so nothing is shown.
-    const QStringList names = {"soft.png", "soft.ico", "plain.bmp", "bare", "vector.svg",
-                               "broken.png", "missing.gif", "long.png", ""};
+    const QStringList names
+        = {"soft.png", "soft.ico", "plain.bmp", "bare", "vector.svg", "broken.png", "missing.gif", "long.png", ""};
     QList<QFuture<PictureFile>> reads;
     for (const QString& name : names)
         reads << QtConcurrent::run(&PictureFile::read, name.isEmpty() ? name : dir.filePath(name));
@@ -394,7 +396,7 @@ TEST(WidgetLoad, PictureReadOnOtherThreadsShowsWhatLoadShows)
         const QStringList failing = {"broken.png", "missing.gif", ""};
         EXPECT_EQ(loaded, !failing.contains(names[i]));
     }
-    EXPECT_TRUE(Widget().load(PictureFile()));  // no file: nothing shown, no error
+    EXPECT_TRUE(Widget().load(PictureFile())); // no file: nothing shown, no error
 }
 
 TEST(WidgetForm, MissingPictureLoadsShowsNothingAndWarns)
@@ -503,7 +505,7 @@ TEST(WidgetBlendColor, FollowsAStyleSheetBeneath)
     const struct {
         const char* name;
         const char* sheet;
-        bool onWindow;     // set on the window, reaching the parent by a selector
+        bool onWindow; // set on the window, reaching the parent by a selector
         bool afterShow;
     } rows[] = {
         {"onTheParent", "background-color: black", false, false},
@@ -608,7 +610,7 @@ TEST(WidgetSize, LayoutStaysPutWhileThePictureTurns)
     const QRect viewPlace = view->geometry();
     const QRect controlPlace = control->geometry();
     const QRect labelPlace = label->geometry();
-    EXPECT_EQ(view->sizeHint(), QSize(112, 112));  // ceil(sqrt(100^2 + 50^2))
+    EXPECT_EQ(view->sizeHint(), QSize(112, 112)); // ceil(sqrt(100^2 + 50^2))
     for (double angle : {30.0, 90.0, 45.0, 200.0}) {
         SCOPED_TRACE(angle);
         view->setAngle(angle);
@@ -652,8 +654,8 @@ TEST(WidgetSize, PicturesKeepTheirDevicePixelRatio)
             view->setPixmap(QPixmap::fromImage(device));
         else
             view->setImage(device);
-        EXPECT_EQ(view->image().devicePixelRatio(), 2);  // kept as given
-        EXPECT_EQ(view->sizeHint(), QSize(85, 85));      // ceil(60 * sqrt(2))
+        EXPECT_EQ(view->image().devicePixelRatio(), 2); // kept as given
+        EXPECT_EQ(view->sizeHint(), QSize(85, 85));     // ceil(60 * sqrt(2))
         EXPECT_EQ(view->turnedImage().size(), QSize(60, 60));
         view->setAutoSize(true);
         EXPECT_EQ(view->size(), QSize(60, 60));
@@ -690,7 +692,7 @@ TEST(ControlSizeHint, HoldsTheTurnedBoxAtEveryAngle)
         TRasterImage raster;
         raster.SetImage(Solid(w, h, qRgb(0, 0, 0)));
         control.Picture()->SetGraphic(&raster);
-        control.SetRotationAngle(i % 2 ? 0 : 33);  // the hint does not follow the angle
+        control.SetRotationAngle(i % 2 ? 0 : 33); // the hint does not follow the angle
         const QSize hint = control.sizeHint();
         ASSERT_EQ(hint.width(), hint.height());
         // The box the control turns to, over many angles, straight from the geometry.
@@ -700,7 +702,7 @@ TEST(ControlSizeHint, HoldsTheTurnedBoxAtEveryAngle)
             widest = std::max<int>(widest, Vorlane::RotatedWidth(w, h, radians));
         }
         ASSERT_LE(widest, hint.width()) << w << " x " << h;
-        ASSERT_GE(widest + 1, hint.width()) << w << " x " << h;  // and not much more
+        ASSERT_GE(widest + 1, hint.width()) << w << " x " << h; // and not much more
     }
 }
 

@@ -4,7 +4,7 @@
 #include <Vorlane/Version.h>
 #include <Vorlane/Widget.h>
 
-#include <Types.h>  // the program's own
+#include <Types.h> // the program's own
 
 #include <QApplication>
 #include <QEventLoop>
@@ -83,8 +83,8 @@ int main(int argc, char* argv[])
 
         int failed = 0;
         QObject::connect(view, &Vorlane::Widget::loadFailed, [&failed] { ++failed; });
-        expect(!view->load(QStringLiteral("/no/such/picture.png")) && !view->errorString().isEmpty()
-                   && failed == 1 && view->turnedImage().isNull(),
+        expect(!view->load(QStringLiteral("/no/such/picture.png")) && !view->errorString().isEmpty() && failed == 1
+                   && view->turnedImage().isNull(),
                "a missing file is a false return, a message and a signal");
 
 #ifdef OUTSIDE_WITH_FORM

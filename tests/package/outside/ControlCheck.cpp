@@ -31,7 +31,7 @@ int CheckControl(int argc, char* argv[])
     Expect(own.right == 2 && clRed == 0 && sizeof(Exception) == 1, "the program's own names are its own");
     Expect(Vorlane::Rect(0, 0, 2, 3).Width() == own.right && Vorlane::clRed == 0x0000FF,
            "the library's names are in its namespace");
-    const Vorlane::TShiftState shift = Vorlane::ssShift | Vorlane::ssCtrl;  // operators found by ADL
+    const Vorlane::TShiftState shift = Vorlane::ssShift | Vorlane::ssCtrl; // operators found by ADL
     Expect(shift.testFlag(Vorlane::ssCtrl) && !shift.testFlag(Vorlane::ssAlt), "flag operators work qualified");
 
     QTemporaryDir dir;
@@ -81,14 +81,15 @@ int CheckControl(int argc, char* argv[])
         if (!loaded)
             std::fprintf(stderr, "%s\n", qPrintable(plugin.errorString()));
         Expect(loaded, "the installed Designer plugin loads");
-        auto* collection =
-            loaded ? qobject_cast<QDesignerCustomWidgetCollectionInterface*>(plugin.instance()) : nullptr;
+        auto* collection
+            = loaded ? qobject_cast<QDesignerCustomWidgetCollectionInterface*>(plugin.instance()) : nullptr;
         QStringList names;
         if (collection)
             for (const QDesignerCustomWidgetInterface* widget : collection->customWidgets())
                 names << widget->name() + " in " + widget->includeFile();
         std::printf("Designer widgets: %s\n", qPrintable(names.join(", ")));
-        Expect(names == QStringList{"Vorlane::TVorlane in Vorlane/PelkVorlane2.h", "Vorlane::Widget in Vorlane/Widget.h"},
+        Expect(names
+                   == QStringList{"Vorlane::TVorlane in Vorlane/PelkVorlane2.h", "Vorlane::Widget in Vorlane/Widget.h"},
                "the plugin offers both widgets, with the headers a program includes");
     }
 #else
