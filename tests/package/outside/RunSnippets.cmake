@@ -12,6 +12,12 @@ set(picture ${WORK_DIR}/with/turned.svg)
 file(WRITE ${picture} "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
                       "<rect x='2' y='2' width='36' height='26' fill='#c03'/></svg>\n")
 set(ENV{QT_QPA_PLATFORM} offscreen)
+# How long a program that shows a window is given before it counts as held up: a sanitized
+# build (scripts/sanitize sets ASAN_OPTIONS) takes seconds just to start.
+set(seconds 2)
+if(DEFINED ENV{ASAN_OPTIONS})
+    set(seconds 10)
+endif()
 foreach(program IN LISTS programs)
     get_filename_component(name ${program} NAME)
     foreach(run with without)
@@ -22,7 +28,7 @@ foreach(program IN LISTS programs)
         endif()
         execute_process(COMMAND ${program} ${args}
                         WORKING_DIRECTORY ${WORK_DIR}/${run}
-                        TIMEOUT 2
+                        TIMEOUT ${seconds}
                         RESULT_VARIABLE result
                         OUTPUT_VARIABLE out
                         ERROR_VARIABLE err)

@@ -112,9 +112,11 @@ void DecodeShareTest::readersTogetherHoldNoMoreThanTheBudget()
     for (std::thread& t : readers)
         t.join();
     QCOMPARE(read.load(), 16);
-    QVERIFY2(mostAtOnce <= 10, qPrintable(QString::number(mostAtOnce)));
+    // Readers ran together, and never more of them held pixels at once than the budget holds: the
+    // share itself is the measure (a count kept beside it races with the decodes' own ends).
     QVERIFY(mostAtOnce >= 2);
     QVERIFY(mostHeld <= MaxDecodedBytes);
+    QVERIFY2(mostHeld / (int64_t(5120) * 5120 * 4) <= 10, qPrintable(QString::number(mostHeld)));
     QCOMPARE(TDecodeShare::BytesHeld(), int64_t(0));
 }
 
