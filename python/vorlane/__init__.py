@@ -23,6 +23,9 @@ turned_size(width, height, degrees) -> (rw, rh)
 set_kernel_threads(count), kernel_threads()
     How many threads a call may use (0: every core).
 
+Widget (``from vorlane import Widget``, needs PyQt6)
+    Vorlane::Widget for PyQt6; see vorlane.widget.
+
 A wrong dtype raises TypeError; a wrong shape, a size over 65535 a side or a result over the
 memory budget (MEMORY_BUDGET_BYTES) raises ValueError; memory the system cannot give raises
 MemoryError.
@@ -38,6 +41,17 @@ from ._core import (
     turn,
     turned_size,
 )
+
+
+
+def __getattr__(name):
+    # The PyQt6 widget only when asked for: the array functions need no Qt.
+    if name == "Widget":
+        from .widget import Widget
+
+        return Widget
+    raise AttributeError("module 'vorlane' has no attribute %r" % name)
+
 
 __all__ = [
     "MEMORY_BUDGET_BYTES",
