@@ -6,6 +6,8 @@ import zlib
 
 import numpy as np
 
+from ._core import MEMORY_BUDGET_BYTES
+
 _SIGNATURE = b"\x89PNG\r\n\x1a\n"
 _CHANNELS = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}
 
@@ -63,7 +65,7 @@ def read_png(path):
     idat, palette, trns, header = [], None, None, None
     for kind, body in _chunks(data):
         if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
+            header = body
         elif kind == b"PLTE":
             palette = np.frombuffer(body, dtype=np.uint8).reshape(-1, 3)
         elif kind == b"tRNS":
@@ -72,11 +74,23 @@ def read_png(path):
             idat.append(body)
     if header is None:
         raise ValueError("%s: not a PNG file" % path)
-    width, height, depth, colour, _, _, interlace = header
+    try:
+        width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", header)
+    except struct.error:
+        raise ValueError("%s: not a PNG file" % path) from None
     if depth != 8 or interlace != 0 or colour not in _CHANNELS:
         raise ValueError("%s: only 8-bit, non-interlaced PNG files are read here" % path)
     channels = _CHANNELS[colour]
-    rows = _unfilter(zlib.decompress(b"".join(idat)), height, width * channels, channels)
+    if not (0 < width <= 65535 and 0 < height <= 65535) or width * height * 4 > MEMORY_BUDGET_BYTES:
+        raise ValueError("%s: a picture of %d x %d pixels is over what can be turned" % (path, width, height))
+    try:
+        # No more than the picture's rows: a stream that inflates further is not read on.
+        raw = zlib.decompressobj().decompress(b"".join(idat), height * (width * channels + 1))
+        if len(raw) < height * (width * channels + 1):
+            raise ValueError("its pixel data is short")
+        rows = _unfilter(raw, height, width * channels, channels)
+    except (zlib.error, ValueError) as error:
+        raise ValueError("%s: not a readable PNG file (%s)" % (path, error)) from None
     pixels = rows.reshape(height, width, channels)
     if colour == 0:
         return np.repeat(pixels, 3, axis=2)

@@ -164,6 +164,36 @@ class AgainstTheCommand(unittest.TestCase):
             np.testing.assert_array_equal(read_png(out), want)
 
 
+class Module(unittest.TestCase):
+    """python3 -m vorlane: its PNG reading and its failures."""
+
+    def test_reads_every_filter(self):
+        try:
+            from PIL import Image
+        except ImportError:
+            self.skipTest("Pillow writes the filters this reads")
+        # Smooth gradients and noise, so Pillow's adaptive filtering picks every filter type.
+        y, x = np.mgrid[0:40, 0:50]
+        smooth = np.stack([x * 5, y * 6, (x + y) * 2, 255 - x], axis=2).astype(np.uint8)
+        for name, pixels in {"smooth": smooth, "noise": picture(40, 50, seed=60), "rgb": smooth[..., :3]}.items():
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                path = os.path.join(folder, "p.png")
+                Image.fromarray(pixels).save(path, optimize=True)
+                np.testing.assert_array_equal(read_png(path), pixels)
+
+    def test_a_bad_input_is_one_message(self):
+        with tempfile.TemporaryDirectory() as folder:
+            bad = os.path.join(folder, "bad.png")
+            with open(bad, "wb") as f:
+                f.write(b"\x89PNG\r\n\x1a\n" + b"\0" * 40)
+            out = os.path.join(folder, "out.png")
+            for args in ([bad, out], [os.path.join(folder, "missing.png"), out]):
+                run = subprocess.run([sys.executable, "-m", "vorlane", *args], capture_output=True, text=True)
+                self.assertEqual(run.returncode, 1)
+                self.assertTrue(run.stderr.startswith("python3 -m vorlane: "), run.stderr)
+                self.assertFalse(os.path.exists(out))
+
+
 class Errors(unittest.TestCase):
     def test_wrong_arrays(self):
         good = picture(4, 4)
