@@ -9,8 +9,9 @@ turn(array, degrees, *, blend=(0, 0, 0), centres="pixel")
     The picture turned counter-clockwise by degrees into its bounding box, (rh, rw, 4).
     Taps outside the picture read blend with alpha 0, so the rim fades to transparent.
     centres="pixel" turns about the middle of the pixel centres (quarter and half turns move
-    every pixel unchanged); centres="specified" about exactly half the sizes, as the control
-    and ``vorlane render`` do.
+    every pixel unchanged), as the widget does; centres="specified" about exactly half the
+    sizes, as TVorlane and ``vorlane render`` do. (The widget counts its angle clockwise:
+    its turn by a is turn(array, -a).)
 scale(array, width, height, *, blend=(0, 0, 0))
     The picture resampled bilinearly to (height, width, 4); shrinking is point sampling.
 recover_alpha(over_red, over_blue, *, blend=(0, 0, 0))

@@ -9,7 +9,7 @@ from PyQt6 import QtWidgets  # noqa: F401  (the wrapper's base classes)
 
 from ._widget import Vorlane as _Vorlane
 
-FitMode = _Vorlane.Widget.FitMode
+FillMode = _Vorlane.Widget.FillMode
 
 
 def _property(getter, setter):
@@ -19,16 +19,16 @@ def _property(getter, setter):
 class Widget(_Vorlane.Widget):
     """A QWidget that shows a picture turned by any angle, with the core's pixels."""
 
-    FitMode = FitMode
+    FillMode = FillMode
     angle = _property(_Vorlane.Widget.angle, _Vorlane.Widget.setAngle)
     image = _property(_Vorlane.Widget.image, _Vorlane.Widget.setImage)
     pixmap = _property(_Vorlane.Widget.pixmap, _Vorlane.Widget.setPixmap)
     source = _property(_Vorlane.Widget.source, _Vorlane.Widget.setSource)
     blendColor = _property(_Vorlane.Widget.blendColor, _Vorlane.Widget.setBlendColor)
     centered = _property(_Vorlane.Widget.isCentered, _Vorlane.Widget.setCentered)
-    fitMode = _property(_Vorlane.Widget.fitMode, _Vorlane.Widget.setFitMode)
+    fillMode = _property(_Vorlane.Widget.fillMode, _Vorlane.Widget.setFillMode)
     colorKeyed = _property(_Vorlane.Widget.isColorKeyed, _Vorlane.Widget.setColorKeyed)
     autoSize = _property(_Vorlane.Widget.autoSize, _Vorlane.Widget.setAutoSize)
 
 
-__all__ = ["FitMode", "Widget"]
+__all__ = ["FillMode", "Widget"]

@@ -43,9 +43,12 @@ class PyQtWidget(unittest.TestCase):
         slider.valueChanged.connect(widget.setAngle)
         slider.setValue(45)
         self.assertEqual(widget.angle, 45.0)
-        widget.fitMode = vorlane.Widget.FitMode.ShrinkToFit
+        modes = []
+        widget.fillModeChanged.connect(modes.append)
+        widget.fillMode = vorlane.Widget.FillMode.PreserveAspectFit
         widget.centered = True
-        self.assertEqual((widget.fitMode, widget.centered), (vorlane.Widget.FitMode.ShrinkToFit, True))
+        self.assertEqual((widget.fillMode, widget.centered), (vorlane.Widget.FillMode.PreserveAspectFit, True))
+        self.assertEqual(modes, [vorlane.Widget.FillMode.PreserveAspectFit])
         self.assertFalse(widget.load("/nonexistent/picture.png"))
         self.assertEqual(failures, [widget.errorString()])
         self.assertTrue(widget.errorString())
@@ -57,9 +60,11 @@ class PyQtWidget(unittest.TestCase):
         widget = vorlane.Widget()
         widget.blendColor = self.QtGui.QColor(10, 128, 255)
         widget.setImage(self.qimage(source))
-        widget.angle = 33.5
-        want = vorlane.turn(source, 33.5, blend=(10, 128, 255), centres="specified")
-        np.testing.assert_array_equal(self.array(widget.turnedImage()), want)
+        # The widget turns clockwise, about the pixel centres, as Qt does.
+        for degrees in (33.5, 90, -200.25):
+            widget.angle = degrees
+            want = vorlane.turn(source, -degrees, blend=(10, 128, 255), centres="pixel")
+            np.testing.assert_array_equal(self.array(widget.turnedImage()), want)
         widget.resize(80, 60)
         widget.show()
         self.app.processEvents()
