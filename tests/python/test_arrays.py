@@ -56,7 +56,7 @@ class ReferencePixels(unittest.TestCase):
             "contiguous": lambda a: a,
             "fortran": np.asfortranarray,
             "every other column": lambda a: np.repeat(a, 2, axis=1)[:, ::2],
-            "upside-down view": lambda a: a[::-1][::-1],
+            "negative strides": lambda a: a[::-1, ::-1, ::-1].copy()[::-1, ::-1, ::-1],
         }
         cases = [  # (height, width, channels, degrees, centres, blend)
             (1, 1, 4, 30, "pixel", (0, 0, 0)),
