@@ -18,8 +18,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -44,10 +44,13 @@ struct PixelArray {
     int Channels;
 };
 
-PixelArray CheckArray(const py::array& array, const char* name, bool allowAlpha, bool allowOpaque)
+// The caller's reference keeps the array, and so the memory it points into, for the whole call.
+PixelArray CheckArray(const py::object& object, const char* name, bool allowAlpha, bool allowOpaque)
 {
-    if (!py::isinstance<py::array>(array))
-        throw py::type_error(std::string(name) + " must be a NumPy array");
+    if (!py::isinstance<py::array>(object))
+        throw py::type_error(std::string(name) + " must be a NumPy array of uint8, not "
+                             + std::string(py::str(py::type::handle_of(object).attr("__name__"))));
+    const auto array = py::reinterpret_borrow<py::array>(object);
     if (!array.dtype().is(py::dtype::of<uint8_t>()))
         throw py::type_error(std::string(name) + " must have dtype uint8, not " + std::string(py::str(array.dtype())));
     const char* shapes = allowAlpha && allowOpaque ? "(h, w, 4) or (h, w, 3)" : allowAlpha ? "(h, w, 4)" : "(h, w, 3)";
@@ -159,7 +162,7 @@ TurnCentres CentresOf(const std::string& name)
     throw py::value_error("centres must be \"pixel\" or \"specified\", not \"" + name + "\"");
 }
 
-py::array_t<uint8_t> Turn(const py::array& array, double degrees, const Rgb& blend, const std::string& centres)
+py::array_t<uint8_t> Turn(const py::object& array, double degrees, const Rgb& blend, const std::string& centres)
 {
     const PixelArray a = CheckArray(array, "array", true, true);
     if (!std::isfinite(degrees))
@@ -186,7 +189,7 @@ py::array_t<uint8_t> Turn(const py::array& array, double degrees, const Rgb& ble
     return ToArray(turned);
 }
 
-py::array_t<uint8_t> Scale(const py::array& array, int width, int height, const Rgb& blend)
+py::array_t<uint8_t> Scale(const py::object& array, int width, int height, const Rgb& blend)
 {
     const PixelArray a = CheckArray(array, "array", true, true);
     if (width < 1 || height < 1 || width > MaxPictureSide || height > MaxPictureSide)
@@ -219,7 +222,7 @@ std::vector<uint8_t> BgrCopy(const PixelArray& a)
     return bgr;
 }
 
-py::array_t<uint8_t> RecoverAlpha(const py::array& overRed, const py::array& overBlue, const Rgb& blend)
+py::array_t<uint8_t> RecoverAlpha(const py::object& overRed, const py::object& overBlue, const Rgb& blend)
 {
     const PixelArray red = CheckArray(overRed, "over_red", true, true);
     const PixelArray blue = CheckArray(overBlue, "over_blue", true, true);
@@ -242,7 +245,7 @@ py::array_t<uint8_t> RecoverAlpha(const py::array& overRed, const py::array& ove
     return ToArray(recovered);
 }
 
-py::array_t<uint8_t> Compose(const py::array& picture, const py::array& background, int x, int y)
+py::array_t<uint8_t> Compose(const py::object& picture, const py::object& background, int x, int y)
 {
     const PixelArray p = CheckArray(picture, "picture", true, true);
     const PixelArray bg = CheckArray(background, "background", true, true);
