@@ -25,11 +25,18 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/deps.sh"
-vorlane_install_deps libopencv-dev libpixman-1-dev
+vorlane_install_deps libopencv-dev libpixman-1-dev python3-opencv python3-pil
 
 build=${VORLANE_COMPARE_BUILD_DIR:-$top/build-compare}
 cmake -S "$top/bench/compare" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "${COMPARE_JOBS:-8}" >/dev/null
+# The Python rows run Debian's interpreter on the package as the build laid it out
+# (bench/compare/PythonSide.py); without the package they are not measured.
+if compgen -G "$build/vorlane/python/vorlane/_core*.so" >/dev/null; then
+    printf '#!/bin/sh\nPYTHONPATH=%q exec /usr/bin/python3 %q "$@"\n' "$build/vorlane/python" \
+        "$top/bench/compare/PythonSide.py" >"$build/compare_python"
+    chmod +x "$build/compare_python"
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -52,6 +59,8 @@ rows=(
     "vorlane rotate2048-1|rotate2048-1|qt rotate2048-1|rotate2048-1|the same|Qt QPainter rotate, smooth, CompositionMode_Source into a kept image|ms|x0.6"
     "vorlane rotate2048-1|rotate2048-1|pixman rotate2048-1|rotate2048-1|the same|pixman bilinear transform|ms|-"
     "vorlane rotate2048-all|rotate2048-all|opencv rotate2048-all|rotate2048-all|the same, all $(nproc) cores|OpenCV warpAffine, all cores, reused output|ms|x0.4"
+    "python vorlane-turn2048-1|vorlane-turn2048-1|python cv2-turn2048-1|cv2-turn2048-1|Python: vorlane.turn of a 2048x2048 RGBA array by 30 degrees, one core, a new array each call|cv2.warpAffine (python3-opencv) into a reused array|ms|-"
+    "python vorlane-turn2048-1|vorlane-turn2048-1|python pil-turn2048-1|pil-turn2048-1|the same|Pillow Image.rotate(expand=True, resample=BILINEAR), the same box|ms|-"
     "vorlane rotate8192-1|rotate8192-1|opencv rotate8192-1|rotate8192-1|rotation of 8192x8192 by 30 degrees, one core|OpenCV warpAffine into a reused output|ms|x0.5"
     "vorlane quarter2048-1|quarter2048-1|vorlane quarter2048-1|general89.99-2048-1|90-degree turn of 2048x2048, one core (RotateBuffer)|Vorlane's general kernel turning it by 89.99 degrees: the quarter turn's cost through it|ms|x0.2"
     "vorlane quarter2048-1|quarter2048-1|opencv quarter2048-1|quarter2048-1|the same|OpenCV cv::rotate into a reused output|ms|-"

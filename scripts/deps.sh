@@ -15,6 +15,7 @@ VORLANE_PACKAGES=(
     xvfb xauth
     clang-14 libclang-rt-14-dev
     googletest g++-aarch64-linux-gnu qemu-user
+    python3-dev python3-numpy pybind11-dev python3-pyqt6 pyqt6-dev sip-tools
 )
 
 vorlane_install_deps() {
