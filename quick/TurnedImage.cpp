@@ -506,14 +506,36 @@ void TurnedImage::scheduleRebuild()
     // runs, so status and sourceSize tell of the picture as on a visible item.
     if (!isVisible() && !m_loading)
         return;
-    if (window())
-        polish();
-    else
+    if (!window()) {
         rebuild();
+        return;
+    }
+    // Built in the frame's polish, the frame would show it, but what the build changes there (the
+    // texture, the implicit size) asks the software backend for one more frame after it. Built
+    // once the events at hand are handled, before the frame begins, it costs that one frame. A
+    // change made inside a frame (a layout's polish, pointer events handled at its start) is built
+    // in the polish of that same frame. An asynchronous item only hands the request on: its
+    // frame comes when the pool thread has built it, so a frame before that would show nothing new.
+    if (!m_buildsAsync)
+        polish();
+    if (!m_rebuildPosted && !m_builtAheadOfFrame) {
+        m_rebuildPosted = true;
+        QMetaObject::invokeMethod(this, &TurnedImage::rebuildAheadOfFrame, Qt::QueuedConnection);
+    }
+}
+
+void TurnedImage::rebuildAheadOfFrame()
+{
+    m_rebuildPosted = false;
+    if (!m_rebuildPending || !window() || (!isVisible() && !m_loading))
+        return;
+    m_builtAheadOfFrame = !m_buildsAsync;
+    rebuild();
 }
 
 void TurnedImage::updatePolish()
 {
+    m_builtAheadOfFrame = false;  // this frame shows it
     if (m_rebuildPending && (isVisible() || m_loading))
         rebuild();
 }
@@ -619,7 +641,8 @@ void TurnedImage::showFrame(const TTurnedFrame& frame)
 QSGNode* TurnedImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
     auto* node = static_cast<QSGSimpleTextureNode*>(oldNode);
-    if (m_frame.isNull()) {
+    // An item of no area draws nothing, as Image; the frame stays for when it has one again.
+    if (m_frame.isNull() || width() <= 0 || height() <= 0) {
         delete node;
         letGo(m_retiredFrame);
         m_uploadPending = true;  // a node made later needs the frame again

@@ -103,16 +103,18 @@ public:
     Q_INVOKABLE QVariantMap rebuildCounters() const;
 
 Q_SIGNALS:
-    void sourceChanged(const QUrl& source);
-    void angleChanged(double angle);
-    void fillModeChanged(Vorlane::TurnedImage::FillMode fillMode);
-    void blendColorChanged(const QColor& color);
-    void transparentKeyChanged(bool transparentKey);
-    void asynchronousChanged(bool asynchronous);
-    void statusChanged(Vorlane::TurnedImage::Status status);
-    void progressChanged(double progress);
-    void errorStringChanged(const QString& errorString);
-    void sourceSizeChanged(const QSize& sourceSize);
+    // The parameters are unnamed, as on Image: a handler that names `status` reads the property,
+    // with no warning about an undeclared parameter; function (value) {...} still receives it.
+    void sourceChanged(const QUrl&);
+    void angleChanged(double);
+    void fillModeChanged(Vorlane::TurnedImage::FillMode);
+    void blendColorChanged(const QColor&);
+    void transparentKeyChanged(bool);
+    void asynchronousChanged(bool);
+    void statusChanged(Vorlane::TurnedImage::Status);
+    void progressChanged(double);
+    void errorStringChanged(const QString&);
+    void sourceSizeChanged(const QSize&);
 
 protected:
     void componentComplete() override;
@@ -130,8 +132,11 @@ private:
     void replaceBuilder(std::shared_ptr<TurnedImageBuilder> builder, bool async);
     void setStatus(Status status, const QString& error);
     void setProgress(double progress);
-    // Asks for a rebuild: at the next frame in a window (so many changes cost one), at once without.
+    // Asks for a rebuild: in a window, once the events at hand are handled (so the changes they
+    // make cost one build, and the frame that follows shows it), or in the next frame's polish
+    // when that comes first; at once without a window.
     void scheduleRebuild();
+    void rebuildAheadOfFrame();
     void rebuild();
     TFrameRequest currentRequest() const;
     // Hands the builder's pool thread the settings as they are now.
@@ -161,6 +166,10 @@ private:
 
     bool m_rebuildPending = false;
     bool m_rebuilding = false;
+    bool m_rebuildPosted = false;
+    // Built ahead of the frame since the last one began: further changes wait for its polish,
+    // so a stream of changes between two frames costs at most two builds.
+    bool m_builtAheadOfFrame = false;
     QImage m_frame;
     QImage m_retiredFrame;  // an asynchronous item's frame before, until its texture is replaced
     QPoint m_framePos;

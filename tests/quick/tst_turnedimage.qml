@@ -250,6 +250,102 @@ Item {
         }
     }
 
+    TestCase {
+        name: "TurnedImageFrames"
+        when: windowShown
+
+        // Frames the window shows while fn runs and everything it set off settles.
+        function framesDuring(fn) {
+            let frames = 0
+            const count = () => ++frames
+            const win = root.Window.window
+            wait(50)
+            win.frameSwapped.connect(count)
+            fn()
+            wait(100)
+            win.frameSwapped.disconnect(count)
+            return frames
+        }
+
+        // One frame per change, synchronous or not, and per step of an animation; never one more
+        // for what the rebuild itself changed (the texture, the implicit size).
+        function test_oneFramePerChange_data() {
+            return [{ tag: "direct", asynchronous: false }, { tag: "asynchronous", asynchronous: true }]
+        }
+
+        function test_oneFramePerChange(data) {
+            const item = createTemporaryObject(turnedComponent, root,
+                                               { source: Qt.resolvedUrl("data/bands.png"),
+                                                 asynchronous: data.asynchronous })
+            tryCompare(item, "status", TurnedImage.Ready)
+            for (const angle of [10, 45, 90]) {
+                compare(framesDuring(() => { item.angle = angle }), 1, "angle " + angle)
+                compare(item.angle, angle)
+            }
+            // Several changes at once: one frame, for the last of them.
+            compare(framesDuring(() => { item.angle = 20; item.angle = 30; item.blendColor = "black" }), 1)
+
+            let changes = 0
+            const changed = () => ++changes
+            item.angleChanged.connect(changed)
+            const animation = createTemporaryObject(animationComponent, root, { target: item })
+            const frames = framesDuring(() => { animation.start(); wait(400) })
+            item.angleChanged.disconnect(changed)
+            verify(changes > 5, "the animation ran")
+            verify(frames <= changes + 1, frames + " frames for " + changes + " angles")
+        }
+
+        // As on Image: an item of no area draws nothing, whatever its fillMode.
+        function test_noAreaDrawsNothing_data() {
+            return [
+                { tag: "0 x 0", width: 0, height: 0, fillMode: Image.Pad },
+                { tag: "negative", width: -5, height: -8, fillMode: Image.Pad },
+                { tag: "no width", width: 0, height: 30, fillMode: Image.Pad },
+                { tag: "0 x 0 stretched", width: 0, height: 0, fillMode: Image.Stretch },
+            ]
+        }
+
+        function test_noAreaDrawsNothing(data) {
+            const empty = grabImage(root)
+            const item = createTemporaryObject(turnedComponent, root,
+                                               { source: Qt.resolvedUrl("data/bands.png"), x: 60, y: 60,
+                                                 angle: 30, width: data.width, height: data.height,
+                                                 fillMode: data.fillMode })
+            compare(item.status, TurnedImage.Ready)
+            wait(50)
+            verify(grabImage(root).equals(empty))
+            // Given an area, it draws; taken away again, nothing is left.
+            item.width = 30
+            item.height = 30
+            tryVerify(() => !grabImage(root).equals(empty))
+            item.width = data.width
+            item.height = data.height
+            tryVerify(() => grabImage(root).equals(empty))
+        }
+
+        // A handler names a signal's value as the property, with no warning; a function's
+        // formal parameter receives it.
+        function test_handlersNameTheirValues() {
+            failOnWarning(/not declared/)
+            const item = createTemporaryQmlObject(
+                "import Vorlane\n"
+                + "TurnedImage { property var seen: []; property var given: []\n"
+                + "  onStatusChanged: seen.push(status)\n"
+                + "  onAngleChanged: seen.push(angle)\n"
+                + "  onSourceSizeChanged: seen.push(sourceSize.width)\n"
+                + "  onProgressChanged: function (value) { given.push(value) } }", root)
+            item.angle = 12
+            item.source = Qt.resolvedUrl("data/bands.png")
+            compare(item.seen, [12, 24, TurnedImage.Ready])
+            compare(item.given, [1])
+        }
+    }
+
+    Component {
+        id: animationComponent
+        NumberAnimation { property: "angle"; from: 0; to: 90; duration: 300 }
+    }
+
     Component {
         id: signalSpyComponent
         SignalSpy {}
