@@ -198,6 +198,17 @@ Item {
             wait(100)  // the read finishes with no item to report to
         }
 
+        // The module with and without its version.
+        function test_import_data() {
+            return [{ tag: "unversioned", line: "import Vorlane" }, { tag: "1.0", line: "import Vorlane 1.0" }]
+        }
+
+        function test_import(data) {
+            const item = createTemporaryQmlObject(data.line + "\nTurnedImage { source: '"
+                                                  + Qt.resolvedUrl("data/bands.png") + "' }", root)
+            compare(item.status, TurnedImage.Ready)
+        }
+
         function test_relativeSource() {
             const item = make({ source: "data/bands.png" })
             compare(item.status, TurnedImage.Ready)

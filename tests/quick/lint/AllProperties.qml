@@ -1,0 +1,38 @@
+// Every property, signal and enum of the item, as an application would write them: qmllint
+// (tests/quick/CMakeLists.txt) must find nothing to say about this file.
+import QtQuick
+import Vorlane
+
+Item {
+    width: 200
+    height: 200
+
+    TurnedImage {
+        id: picture
+        anchors.centerIn: parent
+        source: "../data/bands.png"
+        angle: 30
+        fillMode: Image.PreserveAspectFit
+        blendColor: "white"
+        transparentKey: true
+        asynchronous: true
+
+        onSourceChanged: console.log(source)
+        onAngleChanged: console.log(angle)
+        onFillModeChanged: console.log(fillMode === TurnedImage.Pad)
+        onBlendColorChanged: console.log(blendColor)
+        onTransparentKeyChanged: console.log(transparentKey)
+        onAsynchronousChanged: console.log(asynchronous)
+        onStatusChanged: {
+            if (status === TurnedImage.Error)
+                console.log(errorString)
+            else if (status === TurnedImage.Ready || status === TurnedImage.Loading || status === TurnedImage.Null)
+                console.log(sourceSize.width, sourceSize.height, progress)
+        }
+        onProgressChanged: console.log(progress)
+        onErrorStringChanged: console.log(errorString)
+        onSourceSizeChanged: console.log(sourceSize)
+    }
+
+    Text { text: picture.implicitWidth + " x " + picture.implicitHeight }
+}
