@@ -2,6 +2,8 @@
 
 #include "BufferImage.h"
 #include "Color.h"
+#include "MemoryBudget.h"
+#include "PixelBuffer.h"
 #include "PictureFile.h"
 #include "PictureFilePrivate.h"
 #include "RasterImage.h"
@@ -45,6 +47,9 @@ struct TTurnedFrame {
     QString Error;
     // Why a later rebuild failed; the picture stays, and the next change tries again.
     QString Warning;
+    // Why the turn these settings ask for could not be had (memory, the budget): nothing is shown,
+    // the picture stays, and a change that can be turned shows it again.
+    QString Refused;
     QSize SourceSize{0, 0};
     QSize TurnedSize{0, 0};
     // Engine, buffer kind and build stamp; all 0 when nothing is shown.
@@ -143,6 +148,19 @@ bool RunOnPool(std::function<void()> work)
         return false;
     pool->start(std::move(work));
     return true;
+}
+
+// Why a buffer of this turn could not be had, in the words the command line uses for it.
+QString RefusalMessage(const QString& name, const RefusedAllocation& refused)
+{
+    QString text = QStringLiteral("%1: a buffer of %2 x %3 pixels for this turn needs %4 MiB")
+                       .arg(name).arg(refused.Width).arg(refused.Height)
+                       .arg(MebibytesRoundedUp(refused.Bytes));
+    if (refused.OverBudget)
+        text += QStringLiteral(", over the memory budget of %1 MiB").arg(MemoryBudgetBytes >> 20);
+    else
+        text += QStringLiteral(", more memory than the system gives");
+    return text;
 }
 
 QString WhatFailed(const std::exception_ptr& failure)
@@ -250,12 +268,20 @@ bool TurnedImageBuilder::Build(const TFrameRequest& request, const std::function
     frame = TTurnedFrame();
     frame.Builder = Serial;
     try {
+        // Refusals are counted per thread, and the build runs on this one.
+        const uint64_t refusedBefore = LastRefusedAllocation().Count;
         if (!Turn(request, stop))
             return false;
+        if (LastRefusedAllocation().Count != refusedBefore) {
+            // Built again at the next request: the capture when it was refused, else the turn.
+            FCaptured = !FEngine.SourceBuffer().IsEmpty();
+            FTurned = FScaled = false;
+            frame.Refused = RefusalMessage(FFileName, LastRefusedAllocation());
+        }
         frame.TurnedSize = QSize(FEngine.RotatedWidth(), FEngine.RotatedHeight());
         frame.SourceSize = QSize(FEngine.PictureWidth(), FEngine.PictureHeight());
         const TShownBuffer shown = FEngine.ShownBuffer();
-        if (shown.Kind == TShownBuffer::None) {
+        if (shown.Kind == TShownBuffer::None || !frame.Refused.isEmpty()) {
             FFrameKey = {};
             FFrameImage = QImage();
         } else {
@@ -264,6 +290,11 @@ bool TurnedImageBuilder::Build(const TFrameRequest& request, const std::function
                 FFrameImage = QImage();  // gone before the next takes its memory
                 FFrameImage = BufferToPremultipliedImage(*shown.Buffer);
                 FFrameKey = key;
+                if (FFrameImage.isNull() && !shown.Buffer->IsEmpty()) {
+                    FFrameKey = {};
+                    frame.Refused = QStringLiteral("%1: not enough memory for a frame of %2 x %3 pixels")
+                                        .arg(FFileName).arg(shown.Buffer->Width()).arg(shown.Buffer->Height());
+                }
             }
             frame.Place = QPoint(shown.X, shown.Y);
         }
@@ -627,15 +658,21 @@ void TurnedImage::showFrame(const TTurnedFrame& frame)
         m_sourceSize = frame.SourceSize;
         Q_EMIT sourceSizeChanged(m_sourceSize);
     }
-    setImplicitSize(frame.TurnedSize.width(), frame.TurnedSize.height());
-    if (!loaded)
+    const bool refused = frame.Error.isEmpty() && !frame.Refused.isEmpty();
+    // Nothing is shown, as after a failed load.
+    setImplicitSize(refused ? 0 : frame.TurnedSize.width(), refused ? 0 : frame.TurnedSize.height());
+    // After the load, only a turn that could not be had, or the first one that could again, changes
+    // the status.
+    if (!loaded && m_status != Ready && !m_turnRefused)
         return;
-    const bool ok = frame.Error.isEmpty();
-    const Status status = m_source.isEmpty() ? Null : ok ? Ready : Error;
+    m_turnRefused = refused;
+    const QString error = frame.Error.isEmpty() ? frame.Refused : frame.Error;
+    const Status status = m_source.isEmpty() ? Null : error.isEmpty() ? Ready : Error;
+    const bool news = status != m_status || error != m_errorString;
     setProgress(status == Ready ? 1 : 0);
-    setStatus(status, ok ? QString() : frame.Error);
-    if (!ok)
-        qWarning("TurnedImage: %s", qPrintable(frame.Error));
+    setStatus(status, error);
+    if (status == Error && (loaded || news))
+        qWarning("TurnedImage: %s", qPrintable(error));
 }
 
 QSGNode* TurnedImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)

@@ -162,6 +162,7 @@ private:
     std::shared_ptr<TurnedImageBuilder> m_builder;
     bool m_buildsAsync = false;  // the current picture was loaded asynchronously
     bool m_loading = false;      // its first frame has not come yet
+    bool m_turnRefused = false;  // Error: the picture is read, but the turn asked for could not be had
     TRebuildCounters m_counters;
 
     bool m_rebuildPending = false;

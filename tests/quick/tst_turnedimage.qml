@@ -198,6 +198,50 @@ Item {
             wait(100)  // the read finishes with no item to report to
         }
 
+        // long.png, 65535 x 1, reads well; turned by 45 degrees its buffer would be far over the
+        // memory budget. Error then, and nothing of the picture stays on screen; a turn that can be
+        // had shows it again.
+        function test_overTheBudget_data() {
+            return [{ tag: "direct", asynchronous: false }, { tag: "asynchronous", asynchronous: true }]
+        }
+
+        function test_overTheBudget(data) {
+            const refusal = /TurnedImage: .*long\.png: a buffer of \d+ x \d+ pixels for this turn needs \d+ MiB, over the memory budget of 1024 MiB/
+            const empty = grabImage(root)
+            const item = make({ source: Qt.resolvedUrl("data/long.png"), asynchronous: data.asynchronous })
+            tryCompare(item, "status", TurnedImage.Ready)
+            tryVerify(() => !grabImage(root).equals(empty))
+
+            ignoreWarning(refusal)
+            item.angle = 45
+            tryCompare(item, "status", TurnedImage.Error)
+            verify(refusal.test("TurnedImage: " + item.errorString), item.errorString)
+            compare(item.progress, 0)
+            compare(item.implicitWidth, 0)
+            compare(item.sourceSize, Qt.size(65535, 1))
+            tryVerify(() => grabImage(root).equals(empty))
+            const at45 = item.errorString
+            ignoreWarning(refusal)
+            item.angle = 46  // still too large: Error, with the size of this turn
+            tryVerify(() => item.errorString !== at45)
+            compare(item.status, TurnedImage.Error)
+
+            item.angle = 90
+            tryCompare(item, "status", TurnedImage.Ready)
+            compare(item.errorString, "")
+            compare(item.progress, 1)
+            tryCompare(item, "implicitHeight", 65535)
+            tryVerify(() => !grabImage(root).equals(empty))
+
+            // Loaded at such an angle: the load ends in Error.
+            ignoreWarning(refusal)
+            const turned = make({ angle: 45, source: Qt.resolvedUrl("data/long.png"),
+                                  asynchronous: data.asynchronous })
+            tryCompare(turned, "status", TurnedImage.Error)
+            verify(refusal.test("TurnedImage: " + turned.errorString), turned.errorString)
+            compare(turned.implicitWidth, 0)
+        }
+
         // The module with and without its version.
         function test_import_data() {
             return [{ tag: "unversioned", line: "import Vorlane" }, { tag: "1.0", line: "import Vorlane 1.0" }]
