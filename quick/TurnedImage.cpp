@@ -2,6 +2,7 @@
 
 #include "BufferImage.h"
 #include "Color.h"
+#include "Exception.h"
 #include "MemoryBudget.h"
 #include "PixelBuffer.h"
 #include "PictureFile.h"
@@ -163,17 +164,6 @@ QString RefusalMessage(const QString& name, const RefusedAllocation& refused)
     return text;
 }
 
-QString WhatFailed(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("the picture could not be turned");
-    }
-}
-
 } // namespace
 
 // ---- The builder -----------------------------------------------------------------------------
@@ -205,7 +195,7 @@ bool TurnedImageBuilder::TakePicture()
     } catch (...) {
         // Out of memory, in the words a load gives.
         FRead = true;
-        FError = QStringLiteral("%1: %2").arg(FFileName, WhatFailed(std::current_exception()));
+        FError = QStringLiteral("%1: %2").arg(FFileName, ExceptionMessage(std::current_exception()));
         FEngine.Picture()->Assign(nullptr);
     }
     return !Abandoned;
@@ -307,7 +297,7 @@ bool TurnedImageBuilder::Build(const TFrameRequest& request, const std::function
         FFrameImage = QImage();
         frame = TTurnedFrame();
         frame.Builder = Serial;
-        const QString why = WhatFailed(std::current_exception());
+        const QString why = ExceptionMessage(std::current_exception());
         if (loading && FError.isEmpty()) {
             // A picture that cannot be built is a failed load, in the words a load gives; it is let
             // go, so nothing of it is shown.
