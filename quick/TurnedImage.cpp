@@ -8,6 +8,7 @@
 #include "PictureFile.h"
 #include "PictureFilePrivate.h"
 #include "RasterImage.h"
+#include "Rotation.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -207,6 +208,9 @@ bool TurnedImageBuilder::Turn(const TFrameRequest& request, const std::function<
     engine.SetTransparent(request.Keyed);
     engine.SetBlendColor(request.Blend);
     engine.SetCenter(true);  // as Image's default alignment
+    // As QQuickItem::rotation: about the pixel centres, so a quarter turn moves every pixel
+    // unchanged.
+    engine.SetCentres(TurnCentres::PixelCentres);
     const bool capture = !FCaptured || FCapturedKeyed != request.Keyed || FCapturedBlend != request.Blend;
     if (capture) {
         Forget();
@@ -222,7 +226,9 @@ bool TurnedImageBuilder::Turn(const TFrameRequest& request, const std::function<
         if (overtaken())
             return false;
     }
-    engine.SetRotationAngle(request.Angle);
+    // A positive angle turns clockwise on screen, as rotation does; the engine's angles turn
+    // the other way.
+    engine.SetRotationAngle(-request.Angle);
     engine.SetStretch(request.Fill == TurnedImage::Stretch);
     engine.SetProportional(request.Fill == TurnedImage::PreserveAspectFit);
     const QSize client(request.FollowWidth ? engine.RotatedWidth() : request.Width,

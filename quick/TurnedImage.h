@@ -70,7 +70,8 @@ public:
     ~TurnedImage() override;
 
     QUrl source() const { return m_source; }
-    // Degrees, counter-clockwise, kept as written.
+    // Degrees, clockwise on screen as QQuickItem::rotation, about the pixel centres; kept as
+    // written.
     double angle() const { return m_angle; }
     FillMode fillMode() const { return m_fillMode; }
     QColor blendColor() const { return m_blendColor; }
