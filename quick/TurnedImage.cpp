@@ -15,6 +15,11 @@
 #include <QQuickWindow>
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQuickImageProvider>
+#include <QTemporaryFile>
 #include <QThreadPool>
 
 #include <atomic>
@@ -61,6 +66,19 @@ struct TTurnedFrame {
     TRebuildCounters Counters;
 };
 
+// What a source gave to read: a file's name, bytes (a data: URL, a download) or an image (an
+// image provider); or why there is none.
+struct TSourceInput {
+    QString FileName;
+    QString Name;  // what messages call it: the file's name, or the URL
+    bool HasBytes = false;
+    QByteArray Bytes;
+    bool HasImage = false;
+    QImage Image;
+    QString Error;
+    bool Given() const { return !FileName.isEmpty() || HasBytes || HasImage; }
+};
+
 // One picture in one engine, and the pipeline steps the item runs on it. Build runs on one thread
 // at a time: the GUI thread for a synchronous item, for an asynchronous one a pool thread that
 // Run keeps busy for as long as the item asks for new frames. The engine's capture and turn are
@@ -68,8 +86,9 @@ struct TTurnedFrame {
 class TurnedImageBuilder
 {
 public:
-    // The file to read at the first build, or why there is none (error).
-    TurnedImageBuilder(QString fileName, QString error) : FFileName(std::move(fileName)), FError(std::move(error))
+    // What to read at the first build, or why there is nothing (its Error).
+    explicit TurnedImageBuilder(TSourceInput input)
+        : FInput(std::move(input)), FFileName(FInput.Name), FError(FInput.Error)
     {
         static std::atomic<uint64_t> lastSerial{0};
         Serial = ++lastSerial;
@@ -106,7 +125,8 @@ private:
     void Forget() { FCaptured = FTurned = FScaled = false; }
 
     TurnEngine FEngine;
-    QString FFileName;
+    TSourceInput FInput;
+    QString FFileName;  // what messages call the source
     QString FError;
     bool FRead = false;
     bool FShown = false;  // a frame of this picture has been built
@@ -128,17 +148,65 @@ private:
 
 namespace {
 
-// The file a source names, or why it names none.
-QString LocalName(const QUrl& url, QString& error)
+// The bytes of a data: URL (base64 or percent-encoded), or why there are none.
+bool DataUrlBytes(const QUrl& url, QByteArray& bytes, QString& error)
 {
+    const QByteArray encoded = url.toEncoded(QUrl::RemoveScheme);
+    const qsizetype comma = encoded.indexOf(',');
+    if (comma < 0) {
+        error = QStringLiteral("a data: URL without a comma before its data");
+        return false;
+    }
+    // Base64 gives three bytes for four characters; checked before decoding, so a huge URL is
+    // refused before it is copied again.
+    if (encoded.size() - comma > MemoryBudgetBytes) {
+        error = QStringLiteral("a data: URL larger than the memory budget of %1 MiB").arg(MemoryBudgetBytes >> 20);
+        return false;
+    }
+    const QByteArray header = QByteArray::fromPercentEncoding(encoded.left(comma)).trimmed();
+    const QByteArray data = QByteArray::fromPercentEncoding(encoded.mid(comma + 1));
+    if (header.toLower().endsWith(";base64")) {
+        const auto decoded = QByteArray::fromBase64Encoding(data, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) {
+            error = QStringLiteral("a data: URL whose base64 cannot be decoded");
+            return false;
+        }
+        bytes = *decoded;
+    } else {
+        bytes = data;
+    }
+    return true;
+}
+
+bool IsScheme(const QUrl& url, const char* scheme)
+{
+    return url.scheme().compare(QLatin1String(scheme), Qt::CaseInsensitive) == 0;
+}
+
+// A source that is read where it is: a file, a resource, a data: URL; false when it must be
+// fetched (image provider, network). Shortens a data: URL for messages.
+bool ReadInPlace(const QUrl& url, TSourceInput& input)
+{
+    if (IsScheme(url, "data")) {
+        const QString text = url.toString();
+        input.Name = text.size() > 40 ? text.left(37) + QStringLiteral("...") : text;
+        QString why;
+        if (DataUrlBytes(url, input.Bytes, why))
+            input.HasBytes = true;
+        else
+            input.Error = QStringLiteral("%1: %2").arg(input.Name, why);
+        return true;
+    }
     if (url.isLocalFile())
-        return url.toLocalFile();
-    if (url.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) == 0)
-        return QLatin1Char(':') + url.path();
-    if (url.scheme().isEmpty())
-        return url.path();
-    error = QStringLiteral("%1: only file: and qrc: sources can be shown").arg(url.toString());
-    return QString();
+        input.FileName = url.toLocalFile();
+    else if (IsScheme(url, "qrc"))
+        input.FileName = QLatin1Char(':') + url.path();
+    else if (url.scheme().isEmpty())
+        input.FileName = url.path();
+    else
+        return false;
+    input.Name = input.FileName;
+    return true;
 }
 
 // Runs work on a thread of Qt's global pool; false when there is none any more (the application
@@ -176,7 +244,37 @@ bool TurnedImageBuilder::TakePicture()
     try {
         // Read unless the source already failed; the read runs to its end, then the file is let
         // go at once if the picture was given up meanwhile.
-        PictureFile file = FFileName.isEmpty() || !FError.isEmpty() ? PictureFile() : PictureFile::read(FFileName);
+        PictureFile file;
+        if (FError.isEmpty() && FInput.HasImage) {
+            // An image provider's image, from the program itself: no bytes to read.
+            QImage image = std::exchange(FInput.Image, QImage());
+            FRead = true;
+            if (image.isNull()) {
+                FError = QStringLiteral("%1: the image provider gave no image").arg(FFileName);
+            } else {
+                TRasterImage raster;
+                raster.SetImage(image);
+                FEngine.Picture()->SetGraphic(&raster);
+            }
+            return !Abandoned;
+        }
+        if (FError.isEmpty() && FInput.HasBytes) {
+            // Bytes from a stranger go through the very reader a file does, within its limits
+            // (kind told from the content, never by Qt's readers from a name).
+            QTemporaryFile bytes(QDir::tempPath() + QStringLiteral("/vorlane-source-XXXXXX"));
+            if (!bytes.open() || bytes.write(FInput.Bytes) != FInput.Bytes.size() || !bytes.flush()) {
+                FError = QStringLiteral("%1: the picture could not be held for reading: %2")
+                             .arg(FFileName, bytes.errorString());
+            } else {
+                FInput.Bytes = QByteArray();
+                bytes.close();
+                file = PictureFile::read(bytes.fileName());
+                if (!file.errorString().isEmpty())
+                    FError = QString(file.errorString()).replace(bytes.fileName(), FFileName);
+            }
+        } else if (FError.isEmpty() && !FInput.FileName.isEmpty()) {
+            file = PictureFile::read(FInput.FileName);
+        }
         if (Abandoned)
             return false;
         FRead = true;
@@ -356,11 +454,12 @@ void TurnedImageBuilder::Run(const std::shared_ptr<TurnedImageBuilder>& self)
 TurnedImage::TurnedImage(QQuickItem* parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
-    replaceBuilder(std::make_shared<TurnedImageBuilder>(QString(), QString()), false);  // nothing to show
+    replaceBuilder(std::make_shared<TurnedImageBuilder>(TSourceInput()), false);  // nothing to show
 }
 
 TurnedImage::~TurnedImage()
 {
+    cancelFetch();
     letGo(m_frame);
     letGo(m_retiredFrame);
     replaceBuilder(nullptr, false);
@@ -499,19 +598,40 @@ void TurnedImage::setProgress(double progress)
 
 void TurnedImage::load()
 {
-    QString error;
-    QString name;
+    cancelFetch();
+    TSourceInput input;
     if (!m_source.isEmpty()) {
         QUrl url = m_source;
         if (url.isRelative()) {
             if (const QQmlContext* context = qmlContext(this))
                 url = context->resolvedUrl(url);
         }
-        name = LocalName(url, error);
+        if (!ReadInPlace(url, input)) {
+            input.Name = url.toString();
+            if (IsScheme(url, "image"))
+                fetchFromProvider(url, input);
+            else if (IsScheme(url, "http") || IsScheme(url, "https"))
+                fetchFromNetwork(url);
+            else
+                input.Error = QStringLiteral("%1: only file:, qrc:, data:, image: and http(s): sources can be shown")
+                                  .arg(url.toString());
+            if (m_reply || m_response) {
+                // Fetched meanwhile; what is shown stays until the picture is ready, as on an
+                // asynchronous item.
+                setProgress(0);
+                setStatus(Loading, QString());
+                return;
+            }
+        }
     }
+    startBuilding(std::move(input));
+}
+
+void TurnedImage::startBuilding(TSourceInput input)
+{
     // A new engine for the new picture: the work still under way for the old one is of no use now.
-    replaceBuilder(std::make_shared<TurnedImageBuilder>(name, error),
-                   m_asynchronous && !name.isEmpty() && error.isEmpty());
+    const bool async = m_asynchronous && input.Given() && input.Error.isEmpty();
+    replaceBuilder(std::make_shared<TurnedImageBuilder>(std::move(input)), async);
     m_loading = true;
     if (!m_buildsAsync) {
         m_rebuildPending = false;
@@ -522,6 +642,130 @@ void TurnedImage::load()
     setProgress(0);
     setStatus(Loading, QString());
     requestFrame();
+}
+
+void TurnedImage::cancelFetch()
+{
+    if (QNetworkReply* reply = std::exchange(m_reply, nullptr)) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (QQuickImageResponse* response = std::exchange(m_response, nullptr)) {
+        response->disconnect(this);
+        response->cancel();
+        response->deleteLater();
+    }
+}
+
+void TurnedImage::fetchFromProvider(const QUrl& url, TSourceInput& input)
+{
+    const QQmlEngine* engine = qmlEngine(this);
+    auto* provider = engine ? dynamic_cast<QQuickImageProvider*>(engine->imageProvider(url.host())) : nullptr;
+    if (!provider) {
+        input.Error = QStringLiteral("%1: no image provider \"%2\" is registered on the engine")
+                          .arg(input.Name, url.host());
+        return;
+    }
+    // As Image names it: everything after the provider's name.
+    const QString id = url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1);
+    QSize size;
+    input.HasImage = true;
+    switch (provider->imageType()) {
+    case QQmlImageProviderBase::Image:
+        input.Image = provider->requestImage(id, &size, QSize());
+        break;
+    case QQmlImageProviderBase::Pixmap:
+        input.Image = provider->requestPixmap(id, &size, QSize()).toImage();
+        break;
+    case QQmlImageProviderBase::Texture: {
+        std::unique_ptr<QQuickTextureFactory> factory(provider->requestTexture(id, &size, QSize()));
+        input.Image = factory ? factory->image() : QImage();
+        break;
+    }
+    case QQmlImageProviderBase::ImageResponse: {
+        auto* async = dynamic_cast<QQuickAsyncImageProvider*>(provider);
+        m_response = async ? async->requestImageResponse(id, QSize()) : nullptr;
+        if (!m_response) {
+            input.HasImage = false;
+            input.Error = QStringLiteral("%1: the image provider gave no response").arg(input.Name);
+            return;
+        }
+        const QString name = input.Name;
+        // Finished may come from any thread; it is handled here.
+        connect(m_response, &QQuickImageResponse::finished, this, [this, name, response = m_response] {
+            if (response != m_response)
+                return;
+            m_response = nullptr;
+            response->deleteLater();
+            TSourceInput given;
+            given.Name = name;
+            given.HasImage = true;
+            const QString why = response->errorString();
+            std::unique_ptr<QQuickTextureFactory> factory(why.isEmpty() ? response->textureFactory() : nullptr);
+            if (factory)
+                given.Image = factory->image();
+            else
+                given.Error = QStringLiteral("%1: %2").arg(name, why.isEmpty() ? QStringLiteral("no image") : why);
+            startBuilding(std::move(given));
+        }, Qt::QueuedConnection);
+        break;
+    }
+    default:
+        input.HasImage = false;
+        input.Error = QStringLiteral("%1: the image provider gives pictures of a kind not shown").arg(input.Name);
+    }
+}
+
+void TurnedImage::fetchFromNetwork(const QUrl& url)
+{
+    QQmlEngine* engine = qmlEngine(this);
+    QNetworkAccessManager* manager = engine ? engine->networkAccessManager() : nullptr;
+    if (!manager)
+        return;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_reply = manager->get(request);
+    QNetworkReply* reply = m_reply;
+    const QString name = url.toString();
+    // Never more than the budget is held: a larger answer is given up as soon as it says so or
+    // grows past it.
+    auto tooLarge = [reply](qint64 bytes) {
+        if (bytes <= MemoryBudgetBytes)
+            return false;
+        reply->setProperty("vorlaneTooLarge", true);
+        reply->abort();
+        return true;
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, tooLarge] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (reply == m_reply && length.isValid())
+            tooLarge(length.toLongLong());
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, tooLarge](qint64 received, qint64 total) {
+        if (reply != m_reply || tooLarge(received) || tooLarge(total))
+            return;
+        if (total > 0)
+            setProgress(double(received) / double(total));
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, name] {
+        if (reply != m_reply)
+            return;
+        m_reply = nullptr;
+        reply->deleteLater();
+        TSourceInput given;
+        given.Name = name;
+        if (reply->property("vorlaneTooLarge").toBool())
+            given.Error = QStringLiteral("%1: the picture is larger than the memory budget of %2 MiB")
+                              .arg(name).arg(MemoryBudgetBytes >> 20);
+        else if (reply->error() != QNetworkReply::NoError)
+            given.Error = QStringLiteral("%1: %2").arg(name, reply->errorString());
+        else {
+            given.HasBytes = true;
+            given.Bytes = reply->readAll();
+        }
+        startBuilding(std::move(given));
+    });
 }
 
 void TurnedImage::scheduleRebuild()

@@ -24,6 +24,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSize>
 #include <QString>
@@ -34,10 +35,14 @@
 #include <array>
 #include <memory>
 
+class QNetworkReply;
+class QQuickImageResponse;
+
 namespace Vorlane {
 
 class TurnedImageBuilder;
 struct TFrameRequest;
+struct TSourceInput;
 struct TTurnedFrame;
 
 class TurnedImage : public QQuickItem
@@ -128,6 +133,12 @@ private:
     friend class TurnedImageBuilder;
 
     void load();
+    // Reading what the source gave (a file's name, bytes, an image, or why not).
+    void startBuilding(TSourceInput input);
+    // Sources fetched first; a load that supersedes them cancels them.
+    void fetchFromProvider(const QUrl& url, TSourceInput& input);
+    void fetchFromNetwork(const QUrl& url);
+    void cancelFetch();
     // The builder of a new picture replaces the one before, which stops at its next step; async:
     // the new one builds on a pool thread.
     void replaceBuilder(std::shared_ptr<TurnedImageBuilder> builder, bool async);
@@ -178,6 +189,10 @@ private:
     // Which engine, buffer and build of it m_frame was made from: the same one is not uploaded again.
     std::array<uint64_t, 3> m_frameKey{};
     bool m_uploadPending = false;
+
+    // The source being fetched: a download, or an asynchronous image provider's response.
+    QPointer<QNetworkReply> m_reply;
+    QPointer<QQuickImageResponse> m_response;
 };
 
 } // namespace Vorlane

@@ -260,8 +260,8 @@ Item {
 
         function test_unsupportedScheme() {
             const item = make()
-            ignoreWarning(/only file: and qrc: sources/)
-            item.source = "http://example.invalid/picture.png"
+            ignoreWarning(/only file:, qrc:, data:, image: and http\(s\): sources/)
+            item.source = "ftp://example.invalid/picture.png"
             compare(item.status, TurnedImage.Error)
         }
 
