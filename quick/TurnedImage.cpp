@@ -83,6 +83,7 @@ struct TSourceInput {
 // at a time: the GUI thread for a synchronous item, for an asynchronous one a pool thread that
 // Run keeps busy for as long as the item asks for new frames. The engine's capture and turn are
 // redone only when what they are made from changed.
+struct TBuildLane;
 class TurnedImageBuilder
 {
 public:
@@ -116,6 +117,8 @@ public:
 
     // The item's picture before, for the pool thread to free before it reads this one.
     std::shared_ptr<TurnedImageBuilder> Previous;
+    // The lane this builder's pool work runs in, set there before it runs.
+    std::shared_ptr<TBuildLane> Lane;
 
 private:
     // Reads the file and takes its picture into the engine; false when given up meanwhile.
@@ -144,6 +147,20 @@ private:
     // The last frame converted, given again while the buffer shown is the same build.
     std::array<uint64_t, 3> FFrameKey{};
     QImage FFrameImage;
+};
+
+// An item's pool work runs in one lane: one builder at a time, so pictures given up while another
+// is read are never read at all, and two reads never hold their memory together. A builder
+// submitted while the lane is busy waits as the next; a newer one takes its place.
+struct TBuildLane {
+    std::mutex Lock;
+    bool Busy = false;
+    std::shared_ptr<TurnedImageBuilder> Next;
+    std::atomic<int> Reads{0};  // pictures read, for the tests
+
+    // False when there is no pool any more.
+    static bool Submit(const std::shared_ptr<TBuildLane>& lane, std::shared_ptr<TurnedImageBuilder> builder);
+    static void Drain(const std::shared_ptr<TBuildLane>& lane, std::shared_ptr<TurnedImageBuilder> builder);
 };
 
 namespace {
@@ -275,6 +292,8 @@ bool TurnedImageBuilder::TakePicture()
         } else if (FError.isEmpty() && !FInput.FileName.isEmpty()) {
             file = PictureFile::read(FInput.FileName);
         }
+        if (Lane && (FInput.HasBytes || !FInput.FileName.isEmpty()))
+            ++Lane->Reads;
         if (Abandoned)
             return false;
         FRead = true;
@@ -449,9 +468,41 @@ void TurnedImageBuilder::Run(const std::shared_ptr<TurnedImageBuilder>& self)
     }
 }
 
+bool TBuildLane::Submit(const std::shared_ptr<TBuildLane>& lane, std::shared_ptr<TurnedImageBuilder> builder)
+{
+    {
+        std::lock_guard<std::mutex> lock(lane->Lock);
+        if (lane->Busy) {
+            lane->Next = std::move(builder);
+            return true;
+        }
+        lane->Busy = true;
+    }
+    if (RunOnPool([lane, builder = std::move(builder)]() mutable { Drain(lane, std::move(builder)); }))
+        return true;
+    std::lock_guard<std::mutex> lock(lane->Lock);
+    lane->Busy = false;
+    return false;
+}
+
+void TBuildLane::Drain(const std::shared_ptr<TBuildLane>& lane, std::shared_ptr<TurnedImageBuilder> builder)
+{
+    for (;;) {
+        builder->Lane = lane;
+        TurnedImageBuilder::Run(builder);
+        builder.reset();  // a picture given up goes before the next is read
+        std::lock_guard<std::mutex> lock(lane->Lock);
+        if (!lane->Next) {
+            lane->Busy = false;
+            return;
+        }
+        builder = std::move(lane->Next);
+    }
+}
+
 // ---- The item --------------------------------------------------------------------------------
 
-TurnedImage::TurnedImage(QQuickItem* parent) : QQuickItem(parent)
+TurnedImage::TurnedImage(QQuickItem* parent) : QQuickItem(parent), m_lane(std::make_shared<TBuildLane>())
 {
     setFlag(ItemHasContents);
     replaceBuilder(std::make_shared<TurnedImageBuilder>(TSourceInput()), false);  // nothing to show
@@ -505,7 +556,8 @@ QVariantMap TurnedImage::rebuildCounters() const
             {QStringLiteral("Rotated"), m_counters.Rotated},
             {QStringLiteral("Scaled"), m_counters.Scaled},
             {QStringLiteral("Mapped"), m_counters.Mapped},
-            {QStringLiteral("Invalidated"), m_counters.Invalidated}};
+            {QStringLiteral("Invalidated"), m_counters.Invalidated},
+            {QStringLiteral("Reads"), m_lane->Reads.load()}};
 }
 
 void TurnedImage::setSource(const QUrl& source)
@@ -860,7 +912,7 @@ void TurnedImage::requestFrame()
         start = !m_builder->Running;
         m_builder->Running = true;
     }
-    if (start && !RunOnPool([builder = m_builder] { TurnedImageBuilder::Run(builder); })) {
+    if (start && !TBuildLane::Submit(m_lane, m_builder)) {
         std::lock_guard<std::mutex> lock(m_builder->Lock);
         m_builder->Running = false;
     }

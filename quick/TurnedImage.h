@@ -41,6 +41,7 @@ class QQuickImageResponse;
 namespace Vorlane {
 
 class TurnedImageBuilder;
+struct TBuildLane;
 struct TFrameRequest;
 struct TSourceInput;
 struct TTurnedFrame;
@@ -105,7 +106,8 @@ public:
     void setAsynchronous(bool asynchronous);
 
     // For the project's tests: how often the engine has built each buffer of the picture shown
-    // (the fields of TRebuildCounters by name), as of the frame shown. Not part of the module's API.
+    // (the fields of TRebuildCounters by name), as of the frame shown, and how many pictures its
+    // asynchronous loads have read (Reads). Not part of the module's API.
     Q_INVOKABLE QVariantMap rebuildCounters() const;
 
 Q_SIGNALS:
@@ -172,6 +174,8 @@ private:
     // The engine of the current picture and what it built; shared with the pool thread that builds
     // for an asynchronous item.
     std::shared_ptr<TurnedImageBuilder> m_builder;
+    // Where the builders of an asynchronous item run on the pool, one after the other.
+    std::shared_ptr<TBuildLane> m_lane;
     bool m_buildsAsync = false;  // the current picture was loaded asynchronously
     bool m_loading = false;      // its first frame has not come yet
     bool m_turnRefused = false;  // Error: the picture is read, but the turn asked for could not be had

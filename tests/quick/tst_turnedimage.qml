@@ -172,6 +172,18 @@ Item {
             compare(item.implicitWidth, 0)
         }
 
+        // Sources superseded while another is read are never read: 40 quick changes read the one
+        // under way and the last, not all of them side by side.
+        function test_asynchronousSupersededSourcesAreNotRead() {
+            const item = make({ asynchronous: true })
+            for (let i = 0; i < 40; ++i)
+                item.source = Qt.resolvedUrl(i % 2 ? "data/large.png" : "data/bands.png") + "?" + i
+            item.source = Qt.resolvedUrl("data/wide.png")
+            tryCompare(item, "status", TurnedImage.Ready)
+            compare(item.sourceSize, Qt.size(10, 6))
+            verify(item.rebuildCounters().Reads <= 3, item.rebuildCounters().Reads + " reads")
+        }
+
         // Settings changed on an asynchronous item are built off the GUI thread, into the frame a
         // synchronous item shows for them.
         function test_asynchronousRebuildsMatchDirect() {
