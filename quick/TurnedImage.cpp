@@ -17,6 +17,7 @@
 #include <QSGTexture>
 #include <QDir>
 #include <QNetworkAccessManager>
+#include <QPainter>
 #include <QNetworkReply>
 #include <QQuickImageProvider>
 #include <QTemporaryFile>
@@ -76,6 +77,8 @@ struct TSourceInput {
     bool HasImage = false;
     QImage Image;
     QString Error;
+    // sourceSize as set (-1: a side not set): the picture is brought to it once read.
+    QSize SourceSize{-1, -1};
     bool Given() const { return !FileName.isEmpty() || HasBytes || HasImage; }
 };
 
@@ -123,6 +126,8 @@ public:
 private:
     // Reads the file and takes its picture into the engine; false when given up meanwhile.
     bool TakePicture();
+    // Brings the picture taken to the size asked for, if any.
+    void ApplySourceSize();
     // The steps for request; false when overtaken.
     bool Turn(const TFrameRequest& request, const std::function<bool()>& overtaken);
     void Forget() { FCaptured = FTurned = FScaled = false; }
@@ -272,6 +277,7 @@ bool TurnedImageBuilder::TakePicture()
                 TRasterImage raster;
                 raster.SetImage(image);
                 FEngine.Picture()->SetGraphic(&raster);
+                ApplySourceSize();
             }
             return !Abandoned;
         }
@@ -310,6 +316,7 @@ bool TurnedImageBuilder::TakePicture()
             raster.SetImage(read->image);
             FEngine.Picture()->SetGraphic(&raster);
         }
+        ApplySourceSize();
     } catch (...) {
         // Out of memory, in the words a load gives.
         FRead = true;
@@ -317,6 +324,61 @@ bool TurnedImageBuilder::TakePicture()
         FEngine.Picture()->Assign(nullptr);
     }
     return !Abandoned;
+}
+
+// As Image: a side set alone scales the other with it; both set, the picture fits within them,
+// keeping its aspect ratio. A vector picture is drawn at that size, larger or smaller; a raster
+// one is only ever made smaller (smoothly). The picture then is that size, before it is turned.
+void TurnedImageBuilder::ApplySourceSize()
+{
+    const QSize asked = FInput.SourceSize;
+    TGraphic* graphic = FEngine.Picture()->Graphic();
+    if ((asked.width() <= 0 && asked.height() <= 0) || !graphic)
+        return;
+    const int w = graphic->Width();
+    const int h = graphic->Height();
+    if (w <= 0 || h <= 0)
+        return;
+    const double byWidth = asked.width() > 0 ? double(asked.width()) / w : 0;
+    const double byHeight = asked.height() > 0 ? double(asked.height()) / h : 0;
+    double ratio = byWidth > 0 && byHeight > 0 ? std::min(byWidth, byHeight) : std::max(byWidth, byHeight);
+    // A graphic that is not one image drawn as it is (a vector picture) is drawn at the size.
+    QImage natural;
+    const bool vector = !graphic->DrawnImage(natural);
+    if (!vector)
+        ratio = std::min(ratio, 1.0);
+    const QSize size(std::max(1, int(std::lround(w * ratio))), std::max(1, int(std::lround(h * ratio))));
+    if (size == QSize(w, h))
+        return;
+    if (size.width() > MaxPictureSide || size.height() > MaxPictureSide
+        || int64_t(size.width()) * size.height() * 4 > MemoryBudgetBytes) {
+        FError = QStringLiteral("%1: sourceSize %2 x %3 is larger than the memory budget of %4 MiB allows")
+                     .arg(FFileName).arg(size.width()).arg(size.height()).arg(MemoryBudgetBytes >> 20);
+        FEngine.Picture()->Assign(nullptr);
+        return;
+    }
+    QImage image;
+    if (vector) {
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (!image.isNull()) {
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.scale(double(size.width()) / w, double(size.height()) / h);
+            graphic->Draw(painter, QRect(0, 0, w, h));
+        }
+    } else if (!natural.isNull()) {
+        image = natural.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (image.isNull()) {
+        FError = QStringLiteral("%1: not enough memory for sourceSize %2 x %3").arg(FFileName).arg(size.width()).arg(size.height());
+        FEngine.Picture()->Assign(nullptr);
+        return;
+    }
+    TRasterImage raster;
+    raster.SetImage(image);
+    FEngine.Picture()->SetGraphic(&raster);
 }
 
 bool TurnedImageBuilder::Turn(const TFrameRequest& request, const std::function<bool()>& overtaken)
@@ -570,6 +632,28 @@ void TurnedImage::setSource(const QUrl& source)
         load();
 }
 
+QSize TurnedImage::sourceSize() const
+{
+    return QSize(m_requestedSourceSize.width() != -1 ? m_requestedSourceSize.width() : m_sourceSize.width(),
+                 m_requestedSourceSize.height() != -1 ? m_requestedSourceSize.height() : m_sourceSize.height());
+}
+
+void TurnedImage::setSourceSize(const QSize& size)
+{
+    if (size == m_requestedSourceSize)
+        return;
+    m_requestedSourceSize = size;
+    Q_EMIT sourceSizeChanged(sourceSize());
+    // Read again at the new size, as Image does.
+    if (isComponentComplete() && !m_source.isEmpty())
+        load();
+}
+
+void TurnedImage::resetSourceSize()
+{
+    setSourceSize(QSize(-1, -1));
+}
+
 void TurnedImage::setAngle(double degrees)
 {
     if (!std::isfinite(degrees) || degrees == m_angle)
@@ -681,6 +765,7 @@ void TurnedImage::load()
 
 void TurnedImage::startBuilding(TSourceInput input)
 {
+    input.SourceSize = m_requestedSourceSize;
     // A new engine for the new picture: the work still under way for the old one is of no use now.
     const bool async = m_asynchronous && input.Given() && input.Error.isEmpty();
     replaceBuilder(std::make_shared<TurnedImageBuilder>(std::move(input)), async);
@@ -725,19 +810,19 @@ void TurnedImage::fetchFromProvider(const QUrl& url, TSourceInput& input)
     input.HasImage = true;
     switch (provider->imageType()) {
     case QQmlImageProviderBase::Image:
-        input.Image = provider->requestImage(id, &size, QSize());
+        input.Image = provider->requestImage(id, &size, m_requestedSourceSize);
         break;
     case QQmlImageProviderBase::Pixmap:
-        input.Image = provider->requestPixmap(id, &size, QSize()).toImage();
+        input.Image = provider->requestPixmap(id, &size, m_requestedSourceSize).toImage();
         break;
     case QQmlImageProviderBase::Texture: {
-        std::unique_ptr<QQuickTextureFactory> factory(provider->requestTexture(id, &size, QSize()));
+        std::unique_ptr<QQuickTextureFactory> factory(provider->requestTexture(id, &size, m_requestedSourceSize));
         input.Image = factory ? factory->image() : QImage();
         break;
     }
     case QQmlImageProviderBase::ImageResponse: {
         auto* async = dynamic_cast<QQuickAsyncImageProvider*>(provider);
-        m_response = async ? async->requestImageResponse(id, QSize()) : nullptr;
+        m_response = async ? async->requestImageResponse(id, m_requestedSourceSize) : nullptr;
         if (!m_response) {
             input.HasImage = false;
             input.Error = QStringLiteral("%1: the image provider gave no response").arg(input.Name);
@@ -948,7 +1033,7 @@ void TurnedImage::showFrame(const TTurnedFrame& frame)
     m_loading = false;
     if (loaded && frame.SourceSize != m_sourceSize) {
         m_sourceSize = frame.SourceSize;
-        Q_EMIT sourceSizeChanged(m_sourceSize);
+        Q_EMIT sourceSizeChanged(sourceSize());
     }
     const bool refused = frame.Error.isEmpty() && !frame.Refused.isEmpty();
     // Nothing is shown, as after a failed load.

@@ -59,7 +59,7 @@ class TurnedImage : public QQuickItem
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString errorString READ errorString NOTIFY errorStringChanged)
-    Q_PROPERTY(QSize sourceSize READ sourceSize NOTIFY sourceSizeChanged)
+    Q_PROPERTY(QSize sourceSize READ sourceSize WRITE setSourceSize RESET resetSourceSize NOTIFY sourceSizeChanged)
 
 public:
     // The values of Image's own, so fillMode: Image.Pad reads as it does on an Image.
@@ -90,8 +90,12 @@ public:
     // 0 while nothing is shown or loading, 1 once Ready.
     double progress() const { return m_progress; }
     QString errorString() const { return m_errorString; }
-    // The picture's own size, before turning; empty without a picture.
-    QSize sourceSize() const { return m_sourceSize; }
+    // As on Image: the size the picture is read at, before turning. A side set reads back as set;
+    // one not set (-1) is the picture's as read, 0 without a picture.
+    QSize sourceSize() const;
+    // The picture is read again, at that size (see ApplySourceSize in the source).
+    void setSourceSize(const QSize& size);
+    void resetSourceSize();
 
     void setSource(const QUrl& source);
     // A value that is not finite is ignored.
@@ -169,7 +173,8 @@ private:
     Status m_status = Null;
     double m_progress = 0;
     QString m_errorString;
-    QSize m_sourceSize{0, 0};
+    QSize m_sourceSize{0, 0};  // as read
+    QSize m_requestedSourceSize{-1, -1};
 
     // The engine of the current picture and what it built; shared with the pool thread that builds
     // for an asynchronous item.

@@ -254,6 +254,41 @@ Item {
             compare(turned.implicitWidth, 0)
         }
 
+        // sourceSize as on Image: the picture is read at that size, then turned. A raster picture
+        // is only made smaller; a vector one is drawn at the size asked for.
+        function test_sourceSize_data() {
+            const svg = "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'>"
+                        + "<rect width='20' height='10' fill='%23c03'/></svg>"
+            return [
+                { tag: "both", source: "data/bands.png", asked: Qt.size(12, 12), reads: Qt.size(12, 12), shown: Qt.size(12, 8) },
+                { tag: "width", source: "data/bands.png", asked: Qt.size(12, -1), reads: Qt.size(12, 8), shown: Qt.size(12, 8) },
+                { tag: "height", source: "data/bands.png", asked: Qt.size(-1, 4), reads: Qt.size(6, 4), shown: Qt.size(6, 4) },
+                { tag: "raster not enlarged", source: "data/bands.png", asked: Qt.size(48, 48), reads: Qt.size(48, 48),
+                  shown: Qt.size(24, 16) },
+                { tag: "vector enlarged", source: svg, asked: Qt.size(40, -1), reads: Qt.size(40, 20), shown: Qt.size(40, 20) },
+            ]
+        }
+
+        function test_sourceSize(data) {
+            const source = data.source.startsWith("data:") ? data.source : Qt.resolvedUrl(data.source)
+            const item = make({ source: source, sourceSize: data.asked })
+            compare(item.status, TurnedImage.Ready)
+            compare(item.sourceSize, data.reads)
+            compare(item.implicitWidth, data.shown.width)
+            compare(item.implicitHeight, data.shown.height)
+            item.angle = 90  // turned after it is read at that size
+            tryCompare(item, "implicitWidth", data.shown.height)
+
+            // Set afterwards, it reads the picture again; reset, the picture's own size.
+            const later = make({ source: source, asynchronous: true })
+            tryCompare(later, "status", TurnedImage.Ready)
+            later.sourceSize = data.asked
+            tryCompare(later, "implicitWidth", data.shown.width)
+            compare(later.sourceSize, data.reads)
+            later.sourceSize = undefined
+            tryVerify(() => later.sourceSize.width > 0 && later.sourceSize.width !== data.asked.width)
+        }
+
         // The module with and without its version.
         function test_import_data() {
             return [{ tag: "unversioned", line: "import Vorlane" }, { tag: "1.0", line: "import Vorlane 1.0" }]

@@ -16,6 +16,7 @@ Item {
         blendColor: "white"
         transparentKey: true
         asynchronous: true
+        sourceSize.width: 64
 
         onSourceChanged: console.log(source)
         onAngleChanged: console.log(angle)
