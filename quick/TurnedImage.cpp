@@ -79,14 +79,56 @@ struct TSourceInput {
     QString Error;
     // sourceSize as set (-1: a side not set): the picture is brought to it once read.
     QSize SourceSize{-1, -1};
+    // A file may be shared with other items that show it (TSharedRead).
+    bool Cache = true;
+    // Counts the pictures read, for the tests.
+    std::shared_ptr<std::atomic<int>> Reads;
     bool Given() const { return !FileName.isEmpty() || HasBytes || HasImage; }
+};
+
+// Files read for items whose cache is on, shared while any of them shows one: a second item of
+// the same source takes a copy of the picture read (for a raster picture its pixels are shared),
+// and reads nothing. An entry goes with the last item that holds it. As on Image, a file changed
+// on disk meanwhile is not read again.
+struct TSharedRead {
+    std::mutex Lock;  // around copies taken from Picture
+    TPicture Picture;
+
+    static std::shared_ptr<TSharedRead> Find(const QString& fileName)
+    {
+        std::lock_guard<std::mutex> lock(TableLock());
+        return Table().value(fileName).lock();
+    }
+
+    static std::shared_ptr<TSharedRead> Store(const QString& fileName, TPicture& read)
+    {
+        auto shared = std::make_shared<TSharedRead>();
+        shared->Picture.TakeGraphic(read);
+        std::lock_guard<std::mutex> lock(TableLock());
+        auto& table = Table();
+        for (auto it = table.begin(); it != table.end();)
+            it = it->expired() ? table.erase(it) : std::next(it);
+        table.insert(fileName, shared);
+        return shared;
+    }
+
+private:
+    static std::mutex& TableLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static QHash<QString, std::weak_ptr<TSharedRead>>& Table()
+    {
+        static QHash<QString, std::weak_ptr<TSharedRead>> table;
+        return table;
+    }
 };
 
 // One picture in one engine, and the pipeline steps the item runs on it. Build runs on one thread
 // at a time: the GUI thread for a synchronous item, for an asynchronous one a pool thread that
 // Run keeps busy for as long as the item asks for new frames. The engine's capture and turn are
 // redone only when what they are made from changed.
-struct TBuildLane;
 class TurnedImageBuilder
 {
 public:
@@ -120,8 +162,6 @@ public:
 
     // The item's picture before, for the pool thread to free before it reads this one.
     std::shared_ptr<TurnedImageBuilder> Previous;
-    // The lane this builder's pool work runs in, set there before it runs.
-    std::shared_ptr<TBuildLane> Lane;
 
 private:
     // Reads the file and takes its picture into the engine; false when given up meanwhile.
@@ -134,6 +174,8 @@ private:
 
     TurnEngine FEngine;
     TSourceInput FInput;
+    // The read this picture was copied from, kept for other items while this one shows it.
+    std::shared_ptr<TSharedRead> FShared;
     QString FFileName;  // what messages call the source
     QString FError;
     bool FRead = false;
@@ -161,7 +203,6 @@ struct TBuildLane {
     std::mutex Lock;
     bool Busy = false;
     std::shared_ptr<TurnedImageBuilder> Next;
-    std::atomic<int> Reads{0};  // pictures read, for the tests
 
     // False when there is no pool any more.
     static bool Submit(const std::shared_ptr<TBuildLane>& lane, std::shared_ptr<TurnedImageBuilder> builder);
@@ -292,14 +333,27 @@ bool TurnedImageBuilder::TakePicture()
                 FInput.Bytes = QByteArray();
                 bytes.close();
                 file = PictureFile::read(bytes.fileName());
+                if (FInput.Reads)
+                    ++*FInput.Reads;
                 if (!file.errorString().isEmpty())
                     FError = QString(file.errorString()).replace(bytes.fileName(), FFileName);
             }
         } else if (FError.isEmpty() && !FInput.FileName.isEmpty()) {
+            if (FInput.Cache && (FShared = TSharedRead::Find(FInput.FileName))) {
+                // Read already for another item: a copy of it, which for a raster picture shares
+                // its pixels.
+                FRead = true;
+                {
+                    std::lock_guard<std::mutex> lock(FShared->Lock);
+                    FEngine.Picture()->Assign(&FShared->Picture);
+                }
+                ApplySourceSize();
+                return !Abandoned;
+            }
             file = PictureFile::read(FInput.FileName);
+            if (FInput.Reads)
+                ++*FInput.Reads;
         }
-        if (Lane && (FInput.HasBytes || !FInput.FileName.isEmpty()))
-            ++Lane->Reads;
         if (Abandoned)
             return false;
         FRead = true;
@@ -308,8 +362,13 @@ bool TurnedImageBuilder::TakePicture()
         PictureFilePrivate* read = PictureFilePrivate::Of(file);
         if (!FError.isEmpty() || !read)
             return true;
-        // Taken over, not copied: this is the only copy of what was read.
-        if (read->picture) {
+        // Taken over, not copied: this is the only copy of what was read. A file read for the
+        // cache is kept there, shared, while an item shows it.
+        if (read->picture && FInput.Cache && !FInput.HasBytes && !FInput.FileName.isEmpty()) {
+            FShared = TSharedRead::Store(FInput.FileName, *read->picture);
+            std::lock_guard<std::mutex> lock(FShared->Lock);
+            FEngine.Picture()->Assign(&FShared->Picture);
+        } else if (read->picture) {
             FEngine.Picture()->TakeGraphic(*read->picture);
         } else if (!read->image.isNull()) {
             TRasterImage raster;
@@ -550,7 +609,6 @@ bool TBuildLane::Submit(const std::shared_ptr<TBuildLane>& lane, std::shared_ptr
 void TBuildLane::Drain(const std::shared_ptr<TBuildLane>& lane, std::shared_ptr<TurnedImageBuilder> builder)
 {
     for (;;) {
-        builder->Lane = lane;
         TurnedImageBuilder::Run(builder);
         builder.reset();  // a picture given up goes before the next is read
         std::lock_guard<std::mutex> lock(lane->Lock);
@@ -564,7 +622,8 @@ void TBuildLane::Drain(const std::shared_ptr<TBuildLane>& lane, std::shared_ptr<
 
 // ---- The item --------------------------------------------------------------------------------
 
-TurnedImage::TurnedImage(QQuickItem* parent) : QQuickItem(parent), m_lane(std::make_shared<TBuildLane>())
+TurnedImage::TurnedImage(QQuickItem* parent)
+    : QQuickItem(parent), m_lane(std::make_shared<TBuildLane>()), m_reads(std::make_shared<std::atomic<int>>(0))
 {
     setFlag(ItemHasContents);
     replaceBuilder(std::make_shared<TurnedImageBuilder>(TSourceInput()), false);  // nothing to show
@@ -619,7 +678,7 @@ QVariantMap TurnedImage::rebuildCounters() const
             {QStringLiteral("Scaled"), m_counters.Scaled},
             {QStringLiteral("Mapped"), m_counters.Mapped},
             {QStringLiteral("Invalidated"), m_counters.Invalidated},
-            {QStringLiteral("Reads"), m_lane->Reads.load()}};
+            {QStringLiteral("Reads"), m_reads->load()}};
 }
 
 void TurnedImage::setSource(const QUrl& source)
@@ -652,6 +711,14 @@ void TurnedImage::setSourceSize(const QSize& size)
 void TurnedImage::resetSourceSize()
 {
     setSourceSize(QSize(-1, -1));
+}
+
+void TurnedImage::setCache(bool cache)
+{
+    if (cache == m_cache)
+        return;
+    m_cache = cache;
+    Q_EMIT cacheChanged(m_cache);
 }
 
 void TurnedImage::setAngle(double degrees)
@@ -766,6 +833,8 @@ void TurnedImage::load()
 void TurnedImage::startBuilding(TSourceInput input)
 {
     input.SourceSize = m_requestedSourceSize;
+    input.Cache = m_cache;
+    input.Reads = m_reads;
     // A new engine for the new picture: the work still under way for the old one is of no use now.
     const bool async = m_asynchronous && input.Given() && input.Error.isEmpty();
     replaceBuilder(std::make_shared<TurnedImageBuilder>(std::move(input)), async);

@@ -33,6 +33,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 class QNetworkReply;
@@ -56,6 +57,7 @@ class TurnedImage : public QQuickItem
     Q_PROPERTY(QColor blendColor READ blendColor WRITE setBlendColor NOTIFY blendColorChanged)
     Q_PROPERTY(bool transparentKey READ transparentKey WRITE setTransparentKey NOTIFY transparentKeyChanged)
     Q_PROPERTY(bool asynchronous READ asynchronous WRITE setAsynchronous NOTIFY asynchronousChanged)
+    Q_PROPERTY(bool cache READ cache WRITE setCache NOTIFY cacheChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString errorString READ errorString NOTIFY errorStringChanged)
@@ -86,6 +88,10 @@ public:
     bool transparentKey() const { return m_transparentKey; }
     // Off by default, as on Image: a source set then is shown by the time the next line runs.
     bool asynchronous() const { return m_asynchronous; }
+    // On by default, as on Image: a file shown by several items is read once, while one of them
+    // shows it. Applies from the next source set.
+    bool cache() const { return m_cache; }
+    void setCache(bool cache);
     Status status() const { return m_status; }
     // 0 while nothing is shown or loading, 1 once Ready.
     double progress() const { return m_progress; }
@@ -111,7 +117,7 @@ public:
 
     // For the project's tests: how often the engine has built each buffer of the picture shown
     // (the fields of TRebuildCounters by name), as of the frame shown, and how many pictures its
-    // asynchronous loads have read (Reads). Not part of the module's API.
+    // loads have read (Reads). Not part of the module's API.
     Q_INVOKABLE QVariantMap rebuildCounters() const;
 
 Q_SIGNALS:
@@ -123,6 +129,7 @@ Q_SIGNALS:
     void blendColorChanged(const QColor&);
     void transparentKeyChanged(bool);
     void asynchronousChanged(bool);
+    void cacheChanged(bool);
     void statusChanged(Vorlane::TurnedImage::Status);
     void progressChanged(double);
     void errorStringChanged(const QString&);
@@ -170,6 +177,7 @@ private:
     QColor m_blendColor = Qt::white;
     bool m_transparentKey = false;
     bool m_asynchronous = false;
+    bool m_cache = true;
     Status m_status = Null;
     double m_progress = 0;
     QString m_errorString;
@@ -181,6 +189,7 @@ private:
     std::shared_ptr<TurnedImageBuilder> m_builder;
     // Where the builders of an asynchronous item run on the pool, one after the other.
     std::shared_ptr<TBuildLane> m_lane;
+    std::shared_ptr<std::atomic<int>> m_reads;  // pictures read (rebuildCounters' Reads)
     bool m_buildsAsync = false;  // the current picture was loaded asynchronously
     bool m_loading = false;      // its first frame has not come yet
     bool m_turnRefused = false;  // Error: the picture is read, but the turn asked for could not be had

@@ -44,6 +44,7 @@ Item {
                 { tag: "blendColor", property: "blendColor", value: "#204060", expected: Qt.color("#204060") },
                 { tag: "transparentKey", property: "transparentKey", value: true, expected: true },
                 { tag: "asynchronous", property: "asynchronous", value: true, expected: true },
+                { tag: "cache", property: "cache", value: false, expected: false },
                 { tag: "source", property: "source", value: Qt.resolvedUrl("data/bands.png"),
                   expected: Qt.resolvedUrl("data/bands.png") },
             ]
@@ -287,6 +288,29 @@ Item {
             compare(later.sourceSize, data.reads)
             later.sourceSize = undefined
             tryVerify(() => later.sourceSize.width > 0 && later.sourceSize.width !== data.asked.width)
+        }
+
+        // cache (on by default): items of the same file read it once between them, and show the
+        // same pixels; cache: false reads it for itself.
+        function test_cache_data() {
+            return [{ tag: "direct", asynchronous: false }, { tag: "asynchronous", asynchronous: true }]
+        }
+
+        function test_cache(data) {
+            const source = Qt.resolvedUrl("data/large.png")
+            const first = make({ source: source, asynchronous: data.asynchronous, sourceSize: Qt.size(30, 30) })
+            compare(first.cache, true)
+            tryCompare(first, "status", TurnedImage.Ready)
+            const second = make({ source: source, asynchronous: data.asynchronous, sourceSize: Qt.size(30, 30), x: 40 })
+            tryCompare(second, "status", TurnedImage.Ready)
+            compare(first.rebuildCounters().Reads + second.rebuildCounters().Reads, 1)
+            compare(second.sourceSize, Qt.size(30, 30))
+            tryVerify(() => grabImage(first).equals(grabImage(second)))
+
+            const own = make({ source: source, asynchronous: data.asynchronous, cache: false })
+            tryCompare(own, "status", TurnedImage.Ready)
+            compare(own.rebuildCounters().Reads, 1)
+            compare(own.sourceSize, Qt.size(3000, 3000))
         }
 
         // The module with and without its version.

@@ -17,6 +17,7 @@ Item {
         transparentKey: true
         asynchronous: true
         sourceSize.width: 64
+        cache: false
 
         onSourceChanged: console.log(source)
         onAngleChanged: console.log(angle)
@@ -24,6 +25,7 @@ Item {
         onBlendColorChanged: console.log(blendColor)
         onTransparentKeyChanged: console.log(transparentKey)
         onAsynchronousChanged: console.log(asynchronous)
+        onCacheChanged: console.log(cache)
         onStatusChanged: {
             if (status === TurnedImage.Error)
                 console.log(errorString)
