@@ -44,6 +44,8 @@ struct TFrameRequest {
     // at once, and the frame is placed right before the item has grown to it.
     bool FollowWidth = false;
     bool FollowHeight = false;
+    // The implicit size is the square that holds the picture at every angle.
+    bool Steady = false;
     bool operator==(const TFrameRequest&) const = default;
 };
 
@@ -60,6 +62,7 @@ struct TTurnedFrame {
     QString Refused;
     QSize SourceSize{0, 0};
     QSize TurnedSize{0, 0};
+    int HoldingSide = 0;
     // Engine, buffer kind and build stamp; all 0 when nothing is shown.
     std::array<uint64_t, 3> Key{};
     QImage Image;  // premultiplied; null when the buffer shown is empty
@@ -469,8 +472,9 @@ bool TurnedImageBuilder::Turn(const TFrameRequest& request, const std::function<
     engine.SetRotationAngle(-request.Angle);
     engine.SetStretch(request.Fill == TurnedImage::Stretch);
     engine.SetProportional(request.Fill == TurnedImage::PreserveAspectFit);
-    const QSize client(request.FollowWidth ? engine.RotatedWidth() : request.Width,
-                       request.FollowHeight ? engine.RotatedHeight() : request.Height);
+    const int side = request.Steady ? engine.HoldingSide() : 0;
+    const QSize client(request.FollowWidth ? (request.Steady ? side : engine.RotatedWidth()) : request.Width,
+                       request.FollowHeight ? (request.Steady ? side : engine.RotatedHeight()) : request.Height);
     engine.SetClientSize(client.width(), client.height());
     if (FTurnedAngle != request.Angle)
         FTurned = FScaled = false;
@@ -513,6 +517,7 @@ bool TurnedImageBuilder::Build(const TFrameRequest& request, const std::function
             frame.Refused = RefusalMessage(FFileName, LastRefusedAllocation());
         }
         frame.TurnedSize = QSize(FEngine.RotatedWidth(), FEngine.RotatedHeight());
+        frame.HoldingSide = FEngine.HoldingSide();
         frame.SourceSize = QSize(FEngine.PictureWidth(), FEngine.PictureHeight());
         const TShownBuffer shown = FEngine.ShownBuffer();
         if (shown.Kind == TShownBuffer::None || !frame.Refused.isEmpty()) {
@@ -719,6 +724,24 @@ void TurnedImage::setCache(bool cache)
         return;
     m_cache = cache;
     Q_EMIT cacheChanged(m_cache);
+}
+
+void TurnedImage::setSteadyImplicitSize(bool steady)
+{
+    if (steady == m_steadyImplicitSize)
+        return;
+    m_steadyImplicitSize = steady;
+    Q_EMIT steadyImplicitSizeChanged(m_steadyImplicitSize);
+    applyImplicitSize();
+    scheduleRebuild();  // an item that follows its implicit size is placed in the new square
+}
+
+void TurnedImage::applyImplicitSize()
+{
+    if (m_steadyImplicitSize)
+        setImplicitSize(m_holdingSide, m_holdingSide);
+    else
+        setImplicitSize(m_turnedSize.width(), m_turnedSize.height());
 }
 
 void TurnedImage::setAngle(double degrees)
@@ -1050,6 +1073,7 @@ TFrameRequest TurnedImage::currentRequest() const
     request.Height = qMax(0, qRound(height()));
     request.FollowWidth = !widthValid();
     request.FollowHeight = !heightValid();
+    request.Steady = m_steadyImplicitSize;
     return request;
 }
 
@@ -1106,7 +1130,9 @@ void TurnedImage::showFrame(const TTurnedFrame& frame)
     }
     const bool refused = frame.Error.isEmpty() && !frame.Refused.isEmpty();
     // Nothing is shown, as after a failed load.
-    setImplicitSize(refused ? 0 : frame.TurnedSize.width(), refused ? 0 : frame.TurnedSize.height());
+    m_turnedSize = refused ? QSize(0, 0) : frame.TurnedSize;
+    m_holdingSide = refused ? 0 : frame.HoldingSide;
+    applyImplicitSize();
     // After the load, only a turn that could not be had, or the first one that could again, changes
     // the status.
     if (!loaded && m_status != Ready && !m_turnRefused)

@@ -58,6 +58,7 @@ class TurnedImage : public QQuickItem
     Q_PROPERTY(bool transparentKey READ transparentKey WRITE setTransparentKey NOTIFY transparentKeyChanged)
     Q_PROPERTY(bool asynchronous READ asynchronous WRITE setAsynchronous NOTIFY asynchronousChanged)
     Q_PROPERTY(bool cache READ cache WRITE setCache NOTIFY cacheChanged)
+    Q_PROPERTY(bool steadyImplicitSize READ steadyImplicitSize WRITE setSteadyImplicitSize NOTIFY steadyImplicitSizeChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString errorString READ errorString NOTIFY errorStringChanged)
@@ -92,6 +93,11 @@ public:
     // shows it. Applies from the next source set.
     bool cache() const { return m_cache; }
     void setCache(bool cache);
+    // Off by default: the implicit size is the turned picture's, so it follows the angle. On, it
+    // is the square that holds the picture at every angle (as the widget's sizeHint), so a layout
+    // stays put while the picture turns; the picture is centred in it.
+    bool steadyImplicitSize() const { return m_steadyImplicitSize; }
+    void setSteadyImplicitSize(bool steady);
     Status status() const { return m_status; }
     // 0 while nothing is shown or loading, 1 once Ready.
     double progress() const { return m_progress; }
@@ -130,6 +136,7 @@ Q_SIGNALS:
     void transparentKeyChanged(bool);
     void asynchronousChanged(bool);
     void cacheChanged(bool);
+    void steadyImplicitSizeChanged(bool);
     void statusChanged(Vorlane::TurnedImage::Status);
     void progressChanged(double);
     void errorStringChanged(const QString&);
@@ -157,6 +164,7 @@ private:
     void replaceBuilder(std::shared_ptr<TurnedImageBuilder> builder, bool async);
     void setStatus(Status status, const QString& error);
     void setProgress(double progress);
+    void applyImplicitSize();
     // Asks for a rebuild: in a window, once the events at hand are handled (so the changes they
     // make cost one build, and the frame that follows shows it), or in the next frame's polish
     // when that comes first; at once without a window.
@@ -178,6 +186,9 @@ private:
     bool m_transparentKey = false;
     bool m_asynchronous = false;
     bool m_cache = true;
+    bool m_steadyImplicitSize = false;
+    QSize m_turnedSize{0, 0};  // of the frame shown, and the square that holds it at every angle
+    int m_holdingSide = 0;
     Status m_status = Null;
     double m_progress = 0;
     QString m_errorString;

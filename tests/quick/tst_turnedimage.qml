@@ -45,6 +45,7 @@ Item {
                 { tag: "transparentKey", property: "transparentKey", value: true, expected: true },
                 { tag: "asynchronous", property: "asynchronous", value: true, expected: true },
                 { tag: "cache", property: "cache", value: false, expected: false },
+                { tag: "steadyImplicitSize", property: "steadyImplicitSize", value: true, expected: true },
                 { tag: "source", property: "source", value: Qt.resolvedUrl("data/bands.png"),
                   expected: Qt.resolvedUrl("data/bands.png") },
             ]
@@ -351,6 +352,26 @@ Item {
             // The turned size follows at the next frame, with the rebuild.
             tryCompare(item, "implicitWidth", data.width)
             compare(item.implicitHeight, data.height)
+        }
+
+        // steadyImplicitSize: the square that holds the picture at every angle, whatever the
+        // angle, with the picture centred in it as in an item given that size.
+        function test_steadyImplicitSize() {
+            const item = make({ source: Qt.resolvedUrl("data/bands.png"), steadyImplicitSize: true })
+            compare(item.implicitWidth, 29)  // 24 x 16: its diagonal, 28.8, rounded up
+            compare(item.implicitHeight, 29)
+            const sized = make({ source: Qt.resolvedUrl("data/bands.png"), width: 29, height: 29, x: 100 })
+            for (const angle of [30, 77, 90, -135]) {
+                item.angle = angle
+                sized.angle = angle
+                tryVerify(() => grabImage(item).equals(grabImage(sized)), 5000, "angle " + angle)
+                compare(item.implicitWidth, 29)
+                compare(item.implicitHeight, 29)
+            }
+            item.angle = 30
+            item.steadyImplicitSize = false
+            tryCompare(item, "implicitHeight", 26)  // 24 x 16 turned by 30 degrees: 29 x 26
+            compare(item.implicitWidth, 29)
         }
 
         // A hidden item turns nothing while its angle changes; shown again, it turns once, for the

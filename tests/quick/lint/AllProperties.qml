@@ -18,6 +18,7 @@ Item {
         asynchronous: true
         sourceSize.width: 64
         cache: false
+        steadyImplicitSize: true
 
         onSourceChanged: console.log(source)
         onAngleChanged: console.log(angle)
@@ -26,6 +27,7 @@ Item {
         onTransparentKeyChanged: console.log(transparentKey)
         onAsynchronousChanged: console.log(asynchronous)
         onCacheChanged: console.log(cache)
+        onSteadyImplicitSizeChanged: console.log(steadyImplicitSize)
         onStatusChanged: {
             if (status === TurnedImage.Error)
                 console.log(errorString)
