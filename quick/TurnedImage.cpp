@@ -13,7 +13,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QSGSimpleTextureNode>
+#include <QSGImageNode>
 #include <QSGTexture>
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -631,6 +631,7 @@ TurnedImage::TurnedImage(QQuickItem* parent)
     : QQuickItem(parent), m_lane(std::make_shared<TBuildLane>()), m_reads(std::make_shared<std::atomic<int>>(0))
 {
     setFlag(ItemHasContents);
+    connect(this, &QQuickItem::smoothChanged, this, &QQuickItem::update);
     replaceBuilder(std::make_shared<TurnedImageBuilder>(TSourceInput()), false);  // nothing to show
 }
 
@@ -1121,6 +1122,7 @@ void TurnedImage::showFrame(const TTurnedFrame& frame)
         m_uploadPending = true;
     }
     m_framePos = frame.Place;
+    setPaintedSize(m_frame.isNull() ? QSize(0, 0) : m_frame.size());
     update();
     const bool loaded = m_loading;
     m_loading = false;
@@ -1149,7 +1151,7 @@ void TurnedImage::showFrame(const TTurnedFrame& frame)
 
 QSGNode* TurnedImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
-    auto* node = static_cast<QSGSimpleTextureNode*>(oldNode);
+    auto* node = static_cast<QSGImageNode*>(oldNode);
     // An item of no area draws nothing, as Image; the frame stays for when it has one again.
     if (m_frame.isNull() || width() <= 0 || height() <= 0) {
         delete node;
@@ -1158,18 +1160,81 @@ QSGNode* TurnedImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         return nullptr;
     }
     if (!node) {
-        node = new QSGSimpleTextureNode;
+        node = window()->createImageNode();
         node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Nearest);
         m_uploadPending = true;
     }
     if (m_uploadPending) {
         node->setTexture(window()->createTextureFromImage(m_frame));
         m_uploadPending = false;
     }
-    node->setRect(QRectF(m_framePos, m_frame.size()));
+    // The frame is built at the item's own pixels: drawn one to one it looks the same either way;
+    // scaled, or at a device pixel ratio other than 1, smooth filters it linearly, as Image does.
+    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    node->setTextureCoordinatesTransform(m_mirror ? QSGImageNode::MirrorHorizontally : QSGImageNode::NoTransform);
+    node->setRect(paintedRect());
     letGo(m_retiredFrame);
     return node;
+}
+
+QRectF TurnedImage::paintedRect() const
+{
+    if (m_frame.isNull())
+        return QRectF();
+    // Centred by the engine's own rule (the default); the other alignments against the item's sides.
+    QPointF at = m_framePos;
+    if (m_horizontalAlignment == AlignLeft)
+        at.setX(0);
+    else if (m_horizontalAlignment == AlignRight)
+        at.setX(width() - m_frame.width());
+    if (m_verticalAlignment == AlignTop)
+        at.setY(0);
+    else if (m_verticalAlignment == AlignBottom)
+        at.setY(height() - m_frame.height());
+    return QRectF(at, m_frame.size());
+}
+
+void TurnedImage::setPaintedSize(const QSize& size)
+{
+    if (size == m_paintedSize)
+        return;
+    m_paintedSize = size;
+    Q_EMIT paintedGeometryChanged();
+}
+
+void TurnedImage::setMirror(bool mirror)
+{
+    if (mirror == m_mirror)
+        return;
+    m_mirror = mirror;
+    Q_EMIT mirrorChanged(m_mirror);
+    update();
+}
+
+void TurnedImage::setHorizontalAlignment(HAlignment alignment)
+{
+    if (alignment != AlignLeft && alignment != AlignRight && alignment != AlignHCenter) {
+        qWarning("TurnedImage: horizontalAlignment %d is not one of AlignLeft, AlignRight, AlignHCenter", int(alignment));
+        return;
+    }
+    if (alignment == m_horizontalAlignment)
+        return;
+    m_horizontalAlignment = alignment;
+    Q_EMIT horizontalAlignmentChanged(m_horizontalAlignment);
+    update();
+}
+
+void TurnedImage::setVerticalAlignment(VAlignment alignment)
+{
+    if (alignment != AlignTop && alignment != AlignBottom && alignment != AlignVCenter) {
+        qWarning("TurnedImage: verticalAlignment %d is not one of AlignTop, AlignBottom, AlignVCenter", int(alignment));
+        return;
+    }
+    if (alignment == m_verticalAlignment)
+        return;
+    m_verticalAlignment = alignment;
+    Q_EMIT verticalAlignmentChanged(m_verticalAlignment);
+    update();
 }
 
 void TurnedImage::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)

@@ -58,6 +58,13 @@ class TurnedImage : public QQuickItem
     Q_PROPERTY(bool transparentKey READ transparentKey WRITE setTransparentKey NOTIFY transparentKeyChanged)
     Q_PROPERTY(bool asynchronous READ asynchronous WRITE setAsynchronous NOTIFY asynchronousChanged)
     Q_PROPERTY(bool cache READ cache WRITE setCache NOTIFY cacheChanged)
+    Q_PROPERTY(qreal paintedWidth READ paintedWidth NOTIFY paintedGeometryChanged)
+    Q_PROPERTY(qreal paintedHeight READ paintedHeight NOTIFY paintedGeometryChanged)
+    Q_PROPERTY(bool mirror READ mirror WRITE setMirror NOTIFY mirrorChanged)
+    Q_PROPERTY(HAlignment horizontalAlignment READ horizontalAlignment WRITE setHorizontalAlignment
+                   NOTIFY horizontalAlignmentChanged)
+    Q_PROPERTY(VAlignment verticalAlignment READ verticalAlignment WRITE setVerticalAlignment
+                   NOTIFY verticalAlignmentChanged)
     Q_PROPERTY(bool steadyImplicitSize READ steadyImplicitSize WRITE setSteadyImplicitSize NOTIFY steadyImplicitSizeChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
@@ -74,6 +81,11 @@ public:
     Q_ENUM(FillMode)
     enum Status { Null, Ready, Loading, Error };
     Q_ENUM(Status)
+    // Image's values, so horizontalAlignment: Image.AlignLeft reads as it does on an Image.
+    enum HAlignment { AlignLeft = Qt::AlignLeft, AlignRight = Qt::AlignRight, AlignHCenter = Qt::AlignHCenter };
+    Q_ENUM(HAlignment)
+    enum VAlignment { AlignTop = Qt::AlignTop, AlignBottom = Qt::AlignBottom, AlignVCenter = Qt::AlignVCenter };
+    Q_ENUM(VAlignment)
 
     explicit TurnedImage(QQuickItem* parent = nullptr);
     ~TurnedImage() override;
@@ -97,6 +109,19 @@ public:
     // is the square that holds the picture at every angle (as the widget's sizeHint), so a layout
     // stays put while the picture turns; the picture is centred in it.
     bool steadyImplicitSize() const { return m_steadyImplicitSize; }
+    // The size of the turned picture as painted, in the item's coordinates (the turned size, or
+    // under Stretch and PreserveAspectFit the size it is shown at); 0 while nothing is shown.
+    qreal paintedWidth() const { return m_paintedSize.width(); }
+    qreal paintedHeight() const { return m_paintedSize.height(); }
+    // As on Image: the painted picture is flipped left to right where it stands.
+    bool mirror() const { return m_mirror; }
+    void setMirror(bool mirror);
+    // Where the painted picture lies in an item larger than it (Pad, PreserveAspectFit); centred by
+    // default, as Image.
+    HAlignment horizontalAlignment() const { return m_horizontalAlignment; }
+    void setHorizontalAlignment(HAlignment alignment);
+    VAlignment verticalAlignment() const { return m_verticalAlignment; }
+    void setVerticalAlignment(VAlignment alignment);
     void setSteadyImplicitSize(bool steady);
     Status status() const { return m_status; }
     // 0 while nothing is shown or loading, 1 once Ready.
@@ -137,6 +162,10 @@ Q_SIGNALS:
     void asynchronousChanged(bool);
     void cacheChanged(bool);
     void steadyImplicitSizeChanged(bool);
+    void paintedGeometryChanged();
+    void mirrorChanged(bool);
+    void horizontalAlignmentChanged(Vorlane::TurnedImage::HAlignment);
+    void verticalAlignmentChanged(Vorlane::TurnedImage::VAlignment);
     void statusChanged(Vorlane::TurnedImage::Status);
     void progressChanged(double);
     void errorStringChanged(const QString&);
@@ -165,6 +194,9 @@ private:
     void setStatus(Status status, const QString& error);
     void setProgress(double progress);
     void applyImplicitSize();
+    void setPaintedSize(const QSize& size);
+    // Where the frame is painted in the item.
+    QRectF paintedRect() const;
     // Asks for a rebuild: in a window, once the events at hand are handled (so the changes they
     // make cost one build, and the frame that follows shows it), or in the next frame's polish
     // when that comes first; at once without a window.
@@ -189,6 +221,10 @@ private:
     bool m_steadyImplicitSize = false;
     QSize m_turnedSize{0, 0};  // of the frame shown, and the square that holds it at every angle
     int m_holdingSide = 0;
+    QSize m_paintedSize{0, 0};
+    bool m_mirror = false;
+    HAlignment m_horizontalAlignment = AlignHCenter;
+    VAlignment m_verticalAlignment = AlignVCenter;
     Status m_status = Null;
     double m_progress = 0;
     QString m_errorString;

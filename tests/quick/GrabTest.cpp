@@ -19,7 +19,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QSGSimpleTextureNode>
+#include <QSGImageNode>
 #include <QtQuick/private/qquickitem_p.h>
 #include <QTest>
 
@@ -77,7 +77,7 @@ std::unique_ptr<QQuickView> Show(const Case& c, const QTemporaryDir& dir)
     const QString qml = QStringLiteral(
         "import QtQuick\nimport Vorlane\n"
         "Rectangle { width: 90; height: 90; color: '%1'\n"
-        "  TurnedImage { objectName: 'turned'; x: %2; y: %3; %4 source: '%5'; angle: %6;"
+        "  TurnedImage { objectName: 'turned'; smooth: false; x: %2; y: %3; %4 source: '%5'; angle: %6;"
         " transparentKey: %7; blendColor: '%8' } }\n")
         .arg(c.background.name()).arg(kPlace.x()).arg(kPlace.y()).arg(size)
         .arg(QUrl::fromLocalFile(Fixture("bands.png")).toString())
@@ -149,8 +149,9 @@ Expected Reference(const Case& c, const QSize& itemSize)
     if (shown.Kind == Vorlane::TShownBuffer::None)
         return out;
     const Vorlane::PixelBuffer& turned = *shown.Buffer;
-    if (c.fit == Pad)
+    if (c.fit == Pad) {
         EXPECT_EQ(QSize(turned.Width(), turned.Height()), itemSize);
+    }
     const QPoint at = kPlace + QPoint(shown.X, shown.Y);
     for (int y = 0; y < turned.Height(); ++y)
         for (int x = 0; x < turned.Width(); ++x) {
@@ -176,7 +177,7 @@ void ExpectShows(QQuickView& view, const QQuickItem& item, const Case& c)
     const QSize itemSize(qRound(item.width()), qRound(item.height()));
     ASSERT_FALSE(itemSize.isEmpty());
     // At a whole device pixel ratio (QT_SCALE_FACTOR) each picture pixel is a block of device
-    // pixels, drawn with nearest filtering.
+    // pixels, drawn with nearest filtering (smooth: false).
     const int ratio = qRound(view.devicePixelRatio());
     ASSERT_EQ(view.devicePixelRatio(), ratio);
     ASSERT_EQ(grabbed.size(), QSize(90, 90) * ratio);
@@ -235,7 +236,7 @@ int Rotations(QQuickItem& item)
 // The texture the item's node shows; a new upload is a new texture, made while the old one lives.
 const QSGTexture* ShownTexture(QQuickItem& item)
 {
-    const auto* node = static_cast<const QSGSimpleTextureNode*>(QQuickItemPrivate::get(&item)->paintNode);
+    const auto* node = static_cast<const QSGImageNode*>(QQuickItemPrivate::get(&item)->paintNode);
     return node ? node->texture() : nullptr;
 }
 

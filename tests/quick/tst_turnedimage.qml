@@ -46,6 +46,11 @@ Item {
                 { tag: "asynchronous", property: "asynchronous", value: true, expected: true },
                 { tag: "cache", property: "cache", value: false, expected: false },
                 { tag: "steadyImplicitSize", property: "steadyImplicitSize", value: true, expected: true },
+                { tag: "mirror", property: "mirror", value: true, expected: true },
+                { tag: "horizontalAlignment", property: "horizontalAlignment", value: Image.AlignRight,
+                  expected: TurnedImage.AlignRight },
+                { tag: "verticalAlignment", property: "verticalAlignment", value: Image.AlignTop,
+                  expected: TurnedImage.AlignTop },
                 { tag: "source", property: "source", value: Qt.resolvedUrl("data/bands.png"),
                   expected: Qt.resolvedUrl("data/bands.png") },
             ]
@@ -374,6 +379,95 @@ Item {
             compare(item.implicitWidth, 29)
         }
 
+        function test_paintedSize_data() {
+            return [
+                { tag: "own size", properties: {}, painted: Qt.size(24, 16) },
+                { tag: "turned", properties: { angle: 30 }, painted: Qt.size(29, 26) },
+                { tag: "padded", properties: { width: 60, height: 40 }, painted: Qt.size(24, 16) },
+                { tag: "fit", properties: { width: 12, height: 12, fillMode: Image.PreserveAspectFit },
+                  painted: Qt.size(12, 8) },
+                { tag: "stretched", properties: { width: 40, height: 30, fillMode: Image.Stretch },
+                  painted: Qt.size(40, 30) },
+            ]
+        }
+
+        function test_paintedSize(data) {
+            const properties = Object.assign({ source: Qt.resolvedUrl("data/bands.png") }, data.properties)
+            const item = make(properties)
+            tryCompare(item, "paintedWidth", data.painted.width)
+            compare(item.paintedHeight, data.painted.height)
+            item.source = ""
+            compare(item.paintedWidth, 0)
+        }
+
+        // The alignments put the picture where an item of its own size at that place shows it.
+        function test_alignment_data() {
+            return [
+                { tag: "left top", h: Image.AlignLeft, v: Image.AlignTop, x: 0, y: 0 },
+                { tag: "right bottom", h: Image.AlignRight, v: Image.AlignBottom, x: 36, y: 24 },
+                { tag: "centre", h: Image.AlignHCenter, v: Image.AlignVCenter, x: 18, y: 12 },
+                { tag: "left bottom", h: Image.AlignLeft, v: Image.AlignBottom, x: 0, y: 24 },
+            ]
+        }
+
+        function test_alignment(data) {
+            const framed = createTemporaryObject(frameComponent, root)
+            const aligned = turnedComponent.createObject(framed, {
+                source: Qt.resolvedUrl("data/bands.png"), width: 60, height: 40,
+                horizontalAlignment: data.h, verticalAlignment: data.v })
+            compare(aligned.horizontalAlignment, data.h)
+            const reference = createTemporaryObject(frameComponent, root, { x: 100 })
+            turnedComponent.createObject(reference, { source: Qt.resolvedUrl("data/bands.png"), x: data.x, y: data.y })
+            tryVerify(() => grabImage(framed).equals(grabImage(reference)))
+        }
+
+        function test_refusedAlignment() {
+            const item = make()
+            ignoreWarning(/horizontalAlignment 8 is not one of/)
+            item.horizontalAlignment = Text.AlignJustify
+            compare(item.horizontalAlignment, Image.AlignHCenter)
+        }
+
+        // mirror flips the painted picture left to right where it stands.
+        function test_mirror() {
+            const plain = make({ source: Qt.resolvedUrl("data/bands.png"), angle: 30 })
+            const mirrored = make({ source: Qt.resolvedUrl("data/bands.png"), angle: 30, mirror: true, x: 100 })
+            wait(50)
+            const a = grabImage(plain)
+            const b = grabImage(mirrored)
+            let differs = false
+            for (let y = 0; y < 26; ++y)
+                for (let x = 0; x < 29; ++x) {
+                    // Within a level: Qt Quick blends a flipped texture by another path.
+                    const p = b.pixel(x, y)
+                    const q = a.pixel(28 - x, y)
+                    verify(Math.abs(p.r - q.r) < 1.5 / 255 && Math.abs(p.g - q.g) < 1.5 / 255
+                           && Math.abs(p.b - q.b) < 1.5 / 255, "at " + x + "," + y + ": " + p + " " + q)
+                    differs = differs || a.pixel(x, y) !== a.pixel(28 - x, y)
+                }
+            verify(differs)
+        }
+
+        // Scaled four times, smooth (the default, as Image) filters linearly: blocks of four by
+        // four have inner steps. smooth: false keeps nearest: each block is one colour.
+        function test_smooth_data() {
+            return [{ tag: "smooth", smooth: true }, { tag: "nearest", smooth: false }]
+        }
+
+        function test_smooth(data) {
+            const item = make({ source: Qt.resolvedUrl("data/bands.png"), scale: 4,
+                                transformOrigin: Item.TopLeft, smooth: data.smooth })
+            compare(item.smooth, data.smooth)
+            wait(50)
+            const shown = grabImage(root)
+            let steps = 0
+            for (let y = 0; y < 16; ++y)
+                for (let x = 0; x < 24; ++x)
+                    if (shown.pixel(4 * x + 1, 4 * y + 1) !== shown.pixel(4 * x + 2, 4 * y + 2))
+                        ++steps
+            verify(data.smooth ? steps > 10 : steps === 0, steps + " blocks with steps")
+        }
+
         // A hidden item turns nothing while its angle changes; shown again, it turns once, for the
         // last angle.
         function test_hiddenItemTurnsNothing() {
@@ -486,6 +580,11 @@ Item {
             compare(item.seen, [12, 24, TurnedImage.Ready])
             compare(item.given, [1])
         }
+    }
+
+    Component {
+        id: frameComponent
+        Item { width: 60; height: 40 }
     }
 
     Component {

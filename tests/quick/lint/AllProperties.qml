@@ -19,6 +19,10 @@ Item {
         sourceSize.width: 64
         cache: false
         steadyImplicitSize: true
+        smooth: false
+        mirror: true
+        horizontalAlignment: Image.AlignLeft
+        verticalAlignment: TurnedImage.AlignBottom
 
         onSourceChanged: console.log(source)
         onAngleChanged: console.log(angle)
@@ -28,6 +32,10 @@ Item {
         onAsynchronousChanged: console.log(asynchronous)
         onCacheChanged: console.log(cache)
         onSteadyImplicitSizeChanged: console.log(steadyImplicitSize)
+        onPaintedGeometryChanged: console.log(paintedWidth, paintedHeight)
+        onMirrorChanged: console.log(mirror)
+        onHorizontalAlignmentChanged: console.log(horizontalAlignment === TurnedImage.AlignHCenter)
+        onVerticalAlignmentChanged: console.log(verticalAlignment === TurnedImage.AlignVCenter)
         onStatusChanged: {
             if (status === TurnedImage.Error)
                 console.log(errorString)
