@@ -4,22 +4,22 @@
 #include "Color.h"
 #include "Exception.h"
 #include "MemoryBudget.h"
-#include "PixelBuffer.h"
 #include "PictureFile.h"
 #include "PictureFilePrivate.h"
+#include "PixelBuffer.h"
 #include "RasterImage.h"
 #include "Rotation.h"
 
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickImageProvider>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
-#include <QDir>
-#include <QNetworkAccessManager>
-#include <QPainter>
-#include <QNetworkReply>
-#include <QQuickImageProvider>
 #include <QTemporaryFile>
 #include <QThreadPool>
 
@@ -55,10 +55,8 @@ struct TTurnedFrame {
     uint64_t Request = 0;
     // Why the picture could not be shown (read or built); empty when it could.
     QString Error;
-    // Why a later rebuild failed; the picture stays, and the next change tries again.
-    QString Warning;
-    // Why the turn these settings ask for could not be had (memory, the budget): nothing is shown,
-    // the picture stays, and a change that can be turned shows it again.
+    // Why the turn these settings ask for could not be had (memory, the budget, a failed rebuild):
+    // nothing is shown, the picture stays, and a change that can be turned shows it again.
     QString Refused;
     QSize SourceSize{0, 0};
     QSize TurnedSize{0, 0};
@@ -223,8 +221,7 @@ bool DataUrlBytes(const QUrl& url, QByteArray& bytes, QString& error)
         error = QStringLiteral("a data: URL without a comma before its data");
         return false;
     }
-    // Base64 gives three bytes for four characters; checked before decoding, so a huge URL is
-    // refused before it is copied again.
+    // Refused before it is decoded (and copied again) when its data alone is over the budget.
     if (encoded.size() - comma > MemoryBudgetBytes) {
         error = QStringLiteral("a data: URL larger than the memory budget of %1 MiB").arg(MemoryBudgetBytes >> 20);
         return false;
@@ -553,7 +550,7 @@ bool TurnedImageBuilder::Build(const TFrameRequest& request, const std::function
             FError = QStringLiteral("%1: %2").arg(FFileName, why);
             FEngine.Picture()->Assign(nullptr);
         } else {
-            frame.Warning = why;
+            frame.Refused = QStringLiteral("%1: %2").arg(FFileName, why);
         }
     }
     frame.Error = FError;
@@ -1108,8 +1105,6 @@ void TurnedImage::receiveFrame(const TTurnedFrame& frame)
 void TurnedImage::showFrame(const TTurnedFrame& frame)
 {
     m_counters = frame.Counters;
-    if (!frame.Warning.isEmpty())
-        qWarning("TurnedImage: turning the picture failed: %s", qPrintable(frame.Warning));
     if (frame.Key != m_frameKey) {
         m_frameKey = frame.Key;
         // The frame a texture may still show is kept until that texture has gone too (see

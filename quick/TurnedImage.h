@@ -109,6 +109,7 @@ public:
     // is the square that holds the picture at every angle (as the widget's sizeHint), so a layout
     // stays put while the picture turns; the picture is centred in it.
     bool steadyImplicitSize() const { return m_steadyImplicitSize; }
+    void setSteadyImplicitSize(bool steady);
     // The size of the turned picture as painted, in the item's coordinates (the turned size, or
     // under Stretch and PreserveAspectFit the size it is shown at); 0 while nothing is shown.
     qreal paintedWidth() const { return m_paintedSize.width(); }
@@ -122,7 +123,6 @@ public:
     void setHorizontalAlignment(HAlignment alignment);
     VAlignment verticalAlignment() const { return m_verticalAlignment; }
     void setVerticalAlignment(VAlignment alignment);
-    void setSteadyImplicitSize(bool steady);
     Status status() const { return m_status; }
     // 0 while nothing is shown or loading, 1 once Ready.
     double progress() const { return m_progress; }
