@@ -23,12 +23,14 @@
 #include <QTemporaryFile>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace Vorlane {
 
@@ -92,8 +94,35 @@ struct TSourceInput {
 // and reads nothing. An entry goes with the last item that holds it. As on Image, a file changed
 // on disk meanwhile is not read again.
 struct TSharedRead {
-    std::mutex Lock;  // around copies taken from Picture
+    std::mutex Lock;  // around copies taken from Picture, and Captures
     TPicture Picture;
+    // The recovered source of the picture for each sourceSize, key and blend colour it was
+    // captured with, while an engine holds it: the capture and alpha recovery are shared too.
+    struct TCaptureKey {
+        QSize SourceSize;
+        bool Keyed = false;
+        TColor Blend = 0;
+        bool operator==(const TCaptureKey&) const = default;
+    };
+    std::vector<std::pair<TCaptureKey, std::weak_ptr<const PixelBuffer>>> Captures;
+
+    std::shared_ptr<const PixelBuffer> Capture(const TCaptureKey& key)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        for (const auto& [held, capture] : Captures)
+            if (held == key)
+                return capture.lock();
+        return nullptr;
+    }
+
+    void KeepCapture(const TCaptureKey& key, const std::shared_ptr<const PixelBuffer>& capture)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Captures.erase(std::remove_if(Captures.begin(), Captures.end(),
+                                      [&](const auto& entry) { return entry.first == key || entry.second.expired(); }),
+                       Captures.end());
+        Captures.emplace_back(key, capture);
+    }
 
     static std::shared_ptr<TSharedRead> Find(const QString& fileName)
     {
@@ -457,7 +486,19 @@ bool TurnedImageBuilder::Turn(const TFrameRequest& request, const std::function<
         engine.SetRotationAngle(0);
         engine.SetStretch(false);
         engine.SetProportional(false);
-        engine.Rebuild();
+        // Another item of the same picture and settings may have captured it already.
+        const TSharedRead::TCaptureKey key{FInput.SourceSize, request.Keyed, request.Blend};
+        const std::shared_ptr<const PixelBuffer> shared = FShared ? FShared->Capture(key) : nullptr;
+        bool adopted = false;
+        if (shared) {
+            engine.PassTransparency();
+            adopted = engine.AdoptSource(shared);
+        }
+        if (!adopted) {
+            engine.Rebuild();
+            if (FShared && engine.SharedSource())
+                FShared->KeepCapture(key, engine.SharedSource());
+        }
         FCaptured = true;
         FCapturedKeyed = request.Keyed;
         FCapturedBlend = request.Blend;

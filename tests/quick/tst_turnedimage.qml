@@ -296,26 +296,36 @@ Item {
             tryVerify(() => later.sourceSize.width > 0 && later.sourceSize.width !== data.asked.width)
         }
 
-        // cache (on by default): items of the same file read it once between them, and show the
-        // same pixels; cache: false reads it for itself.
+        // cache (on by default): items of the same file read it once between them, capture it once
+        // for the same settings, and show the same pixels; cache: false reads it for itself.
         function test_cache_data() {
             return [{ tag: "direct", asynchronous: false }, { tag: "asynchronous", asynchronous: true }]
         }
 
         function test_cache(data) {
             const source = Qt.resolvedUrl("data/large.png")
-            const first = make({ source: source, asynchronous: data.asynchronous, sourceSize: Qt.size(30, 30) })
+            const first = make({ source: source, asynchronous: data.asynchronous, sourceSize: Qt.size(30, 30), angle: 30 })
             compare(first.cache, true)
             tryCompare(first, "status", TurnedImage.Ready)
-            const second = make({ source: source, asynchronous: data.asynchronous, sourceSize: Qt.size(30, 30), x: 40 })
+            const second = make({ source: source, asynchronous: data.asynchronous, sourceSize: Qt.size(30, 30), angle: 30,
+                                  x: 100 })
             tryCompare(second, "status", TurnedImage.Ready)
+            // One read and one capture with its alpha recovered, between the two.
             compare(first.rebuildCounters().Reads + second.rebuildCounters().Reads, 1)
+            compare(first.rebuildCounters().Captures + second.rebuildCounters().Captures, 1)
             compare(second.sourceSize, Qt.size(30, 30))
             tryVerify(() => grabImage(first).equals(grabImage(second)))
+            // Another blend colour is another capture of the same read.
+            const blended = make({ source: source, asynchronous: data.asynchronous, sourceSize: Qt.size(30, 30),
+                                   blendColor: "black", x: 150 })
+            tryCompare(blended, "status", TurnedImage.Ready)
+            compare(blended.rebuildCounters().Reads, 0)
+            compare(blended.rebuildCounters().Captures, 1)
 
             const own = make({ source: source, asynchronous: data.asynchronous, cache: false })
             tryCompare(own, "status", TurnedImage.Ready)
             compare(own.rebuildCounters().Reads, 1)
+            compare(own.rebuildCounters().Captures, 1)
             compare(own.sourceSize, Qt.size(3000, 3000))
         }
 
