@@ -101,8 +101,9 @@ public:
     bool transparentKey() const { return m_transparentKey; }
     // Off by default, as on Image: a source set then is shown by the time the next line runs.
     bool asynchronous() const { return m_asynchronous; }
-    // On by default, as on Image: a file shown by several items is read once, while one of them
-    // shows it. Applies from the next source set.
+    // On by default, as on Image: a file shown by several items is read once, and captured once
+    // for the same sourceSize, key and blend colour, while one of them shows it. Applies from the
+    // next source set.
     bool cache() const { return m_cache; }
     void setCache(bool cache);
     // Off by default: the implicit size is the turned picture's, so it follows the angle. On, it
