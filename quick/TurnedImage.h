@@ -17,7 +17,12 @@
 // item shows nothing, as after a failed synchronous load. Later changes of the settings are built
 // there too; the frame shown stays until the next is ready. Work overtaken by a newer source, or
 // (once the picture has been shown) by a newer setting, stops at its next step and lands nothing:
-// changes that come faster than a build show the last frame until they settle.
+// changes that come faster than a build show the last frame until they settle. An item reads one
+// picture at a time; sources set meanwhile are never read, only the last of them.
+//
+// Sources: files, qrc:, data: URLs and downloads (http, https, through the QML engine's network
+// access manager) are all read by the picture file reader within its limits; image providers
+// registered on the engine give their image directly.
 
 #include "TurnEngine.h"
 
