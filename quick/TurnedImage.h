@@ -87,9 +87,9 @@ public:
     enum Status { Null, Ready, Loading, Error };
     Q_ENUM(Status)
     // Image's values, so horizontalAlignment: Image.AlignLeft reads as it does on an Image.
-    enum HAlignment { AlignLeft = Qt::AlignLeft, AlignRight = Qt::AlignRight, AlignHCenter = Qt::AlignHCenter };
+    enum HAlignment : int { AlignLeft = Qt::AlignLeft, AlignRight = Qt::AlignRight, AlignHCenter = Qt::AlignHCenter };
     Q_ENUM(HAlignment)
-    enum VAlignment { AlignTop = Qt::AlignTop, AlignBottom = Qt::AlignBottom, AlignVCenter = Qt::AlignVCenter };
+    enum VAlignment : int { AlignTop = Qt::AlignTop, AlignBottom = Qt::AlignBottom, AlignVCenter = Qt::AlignVCenter };
     Q_ENUM(VAlignment)
 
     explicit TurnedImage(QQuickItem* parent = nullptr);

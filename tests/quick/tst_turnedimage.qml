@@ -184,7 +184,7 @@ Item {
         function test_asynchronousSupersededSourcesAreNotRead() {
             const item = make({ asynchronous: true })
             for (let i = 0; i < 40; ++i)
-                item.source = Qt.resolvedUrl(i % 2 ? "data/large.png" : "data/bands.png") + "?" + i
+                item.source = Qt.resolvedUrl("data/large.png") + "?" + i  // 3000 x 3000: a read takes a while
             item.source = Qt.resolvedUrl("data/wide.png")
             tryCompare(item, "status", TurnedImage.Ready)
             compare(item.sourceSize, Qt.size(10, 6))
