@@ -12,7 +12,7 @@
 #include <QTimer>
 
 // On 127.0.0.1 at a port of the system's choosing:
-//   /data/<name>   the file from tests/quick/data, in three parts 150 ms apart (the network
+//   /data/<name>   the file from tests/quick/data, in three parts 250 ms apart (the network
 //                  access manager tells progress at most every 100 ms or so)
 //   /missing       404
 //   /huge          says it holds 2 GiB, sends a little, then waits
@@ -75,8 +75,8 @@ private:
             }
             const qsizetype third = bytes.size() / 3;
             send("200 OK", bytes.size(), bytes.left(third));
-            QTimer::singleShot(150, socket, [socket, bytes, third] { socket->write(bytes.mid(third, third)); });
-            QTimer::singleShot(300, socket, [socket, bytes, third] {
+            QTimer::singleShot(250, socket, [socket, bytes, third] { socket->write(bytes.mid(third, third)); });
+            QTimer::singleShot(500, socket, [socket, bytes, third] {
                 socket->write(bytes.mid(2 * third));
                 socket->disconnectFromHost();
             });
