@@ -17,13 +17,19 @@
 // item shows nothing, as after a failed synchronous load. Later changes of the settings are built
 // there too; the frame shown stays until the next is ready. Work overtaken by a newer source, or
 // (once the picture has been shown) by a newer setting, stops at its next step and lands nothing:
-// changes that come faster than a build show the last frame until they settle.
+// changes that come faster than a build show the last frame until they settle. An item reads one
+// picture at a time; sources set meanwhile are never read, only the last of them.
+//
+// Sources: files, qrc:, data: URLs and downloads (http, https, through the QML engine's network
+// access manager) are all read by the picture file reader within its limits; image providers
+// registered on the engine give their image directly.
 
 #include "TurnEngine.h"
 
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSize>
 #include <QString>
@@ -32,12 +38,18 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
+
+class QNetworkReply;
+class QQuickImageResponse;
 
 namespace Vorlane {
 
 class TurnedImageBuilder;
+struct TBuildLane;
 struct TFrameRequest;
+struct TSourceInput;
 struct TTurnedFrame;
 
 class TurnedImage : public QQuickItem
@@ -50,10 +62,19 @@ class TurnedImage : public QQuickItem
     Q_PROPERTY(QColor blendColor READ blendColor WRITE setBlendColor NOTIFY blendColorChanged)
     Q_PROPERTY(bool transparentKey READ transparentKey WRITE setTransparentKey NOTIFY transparentKeyChanged)
     Q_PROPERTY(bool asynchronous READ asynchronous WRITE setAsynchronous NOTIFY asynchronousChanged)
+    Q_PROPERTY(bool cache READ cache WRITE setCache NOTIFY cacheChanged)
+    Q_PROPERTY(qreal paintedWidth READ paintedWidth NOTIFY paintedGeometryChanged)
+    Q_PROPERTY(qreal paintedHeight READ paintedHeight NOTIFY paintedGeometryChanged)
+    Q_PROPERTY(bool mirror READ mirror WRITE setMirror NOTIFY mirrorChanged)
+    Q_PROPERTY(HAlignment horizontalAlignment READ horizontalAlignment WRITE setHorizontalAlignment
+                   NOTIFY horizontalAlignmentChanged)
+    Q_PROPERTY(VAlignment verticalAlignment READ verticalAlignment WRITE setVerticalAlignment
+                   NOTIFY verticalAlignmentChanged)
+    Q_PROPERTY(bool steadyImplicitSize READ steadyImplicitSize WRITE setSteadyImplicitSize NOTIFY steadyImplicitSizeChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString errorString READ errorString NOTIFY errorStringChanged)
-    Q_PROPERTY(QSize sourceSize READ sourceSize NOTIFY sourceSizeChanged)
+    Q_PROPERTY(QSize sourceSize READ sourceSize WRITE setSourceSize RESET resetSourceSize NOTIFY sourceSizeChanged)
 
 public:
     // The values of Image's own, so fillMode: Image.Pad reads as it does on an Image.
@@ -65,12 +86,18 @@ public:
     Q_ENUM(FillMode)
     enum Status { Null, Ready, Loading, Error };
     Q_ENUM(Status)
+    // Image's values, so horizontalAlignment: Image.AlignLeft reads as it does on an Image.
+    enum HAlignment : int { AlignLeft = Qt::AlignLeft, AlignRight = Qt::AlignRight, AlignHCenter = Qt::AlignHCenter };
+    Q_ENUM(HAlignment)
+    enum VAlignment : int { AlignTop = Qt::AlignTop, AlignBottom = Qt::AlignBottom, AlignVCenter = Qt::AlignVCenter };
+    Q_ENUM(VAlignment)
 
     explicit TurnedImage(QQuickItem* parent = nullptr);
     ~TurnedImage() override;
 
     QUrl source() const { return m_source; }
-    // Degrees, counter-clockwise, kept as written.
+    // Degrees, clockwise on screen as QQuickItem::rotation, about the pixel centres; kept as
+    // written.
     double angle() const { return m_angle; }
     FillMode fillMode() const { return m_fillMode; }
     QColor blendColor() const { return m_blendColor; }
@@ -79,12 +106,39 @@ public:
     bool transparentKey() const { return m_transparentKey; }
     // Off by default, as on Image: a source set then is shown by the time the next line runs.
     bool asynchronous() const { return m_asynchronous; }
+    // On by default, as on Image: a file shown by several items is read once, and captured once
+    // for the same sourceSize, key and blend colour, while one of them shows it. Applies from the
+    // next source set.
+    bool cache() const { return m_cache; }
+    void setCache(bool cache);
+    // Off by default: the implicit size is the turned picture's, so it follows the angle. On, it
+    // is the square that holds the picture at every angle (as the widget's sizeHint), so a layout
+    // stays put while the picture turns; the picture is centred in it.
+    bool steadyImplicitSize() const { return m_steadyImplicitSize; }
+    void setSteadyImplicitSize(bool steady);
+    // The size of the turned picture as painted, in the item's coordinates (the turned size, or
+    // under Stretch and PreserveAspectFit the size it is shown at); 0 while nothing is shown.
+    qreal paintedWidth() const { return m_paintedSize.width(); }
+    qreal paintedHeight() const { return m_paintedSize.height(); }
+    // As on Image: the painted picture is flipped left to right where it stands.
+    bool mirror() const { return m_mirror; }
+    void setMirror(bool mirror);
+    // Where the painted picture lies in an item larger than it (Pad, PreserveAspectFit); centred by
+    // default, as Image.
+    HAlignment horizontalAlignment() const { return m_horizontalAlignment; }
+    void setHorizontalAlignment(HAlignment alignment);
+    VAlignment verticalAlignment() const { return m_verticalAlignment; }
+    void setVerticalAlignment(VAlignment alignment);
     Status status() const { return m_status; }
     // 0 while nothing is shown or loading, 1 once Ready.
     double progress() const { return m_progress; }
     QString errorString() const { return m_errorString; }
-    // The picture's own size, before turning; empty without a picture.
-    QSize sourceSize() const { return m_sourceSize; }
+    // As on Image: the size the picture is read at, before turning. A side set reads back as set;
+    // one not set (-1) is the picture's as read, 0 without a picture.
+    QSize sourceSize() const;
+    // The picture is read again, at that size (see ApplySourceSize in the source).
+    void setSourceSize(const QSize& size);
+    void resetSourceSize();
 
     void setSource(const QUrl& source);
     // A value that is not finite is ignored.
@@ -99,20 +153,29 @@ public:
     void setAsynchronous(bool asynchronous);
 
     // For the project's tests: how often the engine has built each buffer of the picture shown
-    // (the fields of TRebuildCounters by name), as of the frame shown. Not part of the module's API.
+    // (the fields of TRebuildCounters by name), as of the frame shown, and how many pictures its
+    // loads have read (Reads). Not part of the module's API.
     Q_INVOKABLE QVariantMap rebuildCounters() const;
 
 Q_SIGNALS:
-    void sourceChanged(const QUrl& source);
-    void angleChanged(double angle);
-    void fillModeChanged(Vorlane::TurnedImage::FillMode fillMode);
-    void blendColorChanged(const QColor& color);
-    void transparentKeyChanged(bool transparentKey);
-    void asynchronousChanged(bool asynchronous);
-    void statusChanged(Vorlane::TurnedImage::Status status);
-    void progressChanged(double progress);
-    void errorStringChanged(const QString& errorString);
-    void sourceSizeChanged(const QSize& sourceSize);
+    // The parameters are unnamed, as on Image: a handler that names `status` reads the property,
+    // with no warning about an undeclared parameter; function (value) {...} still receives it.
+    void sourceChanged(const QUrl&);
+    void angleChanged(double);
+    void fillModeChanged(Vorlane::TurnedImage::FillMode);
+    void blendColorChanged(const QColor&);
+    void transparentKeyChanged(bool);
+    void asynchronousChanged(bool);
+    void cacheChanged(bool);
+    void steadyImplicitSizeChanged(bool);
+    void paintedGeometryChanged();
+    void mirrorChanged(bool);
+    void horizontalAlignmentChanged(Vorlane::TurnedImage::HAlignment);
+    void verticalAlignmentChanged(Vorlane::TurnedImage::VAlignment);
+    void statusChanged(Vorlane::TurnedImage::Status);
+    void progressChanged(double);
+    void errorStringChanged(const QString&);
+    void sourceSizeChanged(const QSize&);
 
 protected:
     void componentComplete() override;
@@ -125,13 +188,26 @@ private:
     friend class TurnedImageBuilder;
 
     void load();
+    // Reading what the source gave (a file's name, bytes, an image, or why not).
+    void startBuilding(TSourceInput input);
+    // Sources fetched first; a load that supersedes them cancels them.
+    void fetchFromProvider(const QUrl& url, TSourceInput& input);
+    void fetchFromNetwork(const QUrl& url);
+    void cancelFetch();
     // The builder of a new picture replaces the one before, which stops at its next step; async:
     // the new one builds on a pool thread.
     void replaceBuilder(std::shared_ptr<TurnedImageBuilder> builder, bool async);
     void setStatus(Status status, const QString& error);
     void setProgress(double progress);
-    // Asks for a rebuild: at the next frame in a window (so many changes cost one), at once without.
+    void applyImplicitSize();
+    void setPaintedSize(const QSize& size);
+    // Where the frame is painted in the item.
+    QRectF paintedRect() const;
+    // Asks for a rebuild: in a window, once the events at hand are handled (so the changes they
+    // make cost one build, and the frame that follows shows it), or in the next frame's polish
+    // when that comes first; at once without a window.
     void scheduleRebuild();
+    void rebuildAheadOfFrame();
     void rebuild();
     TFrameRequest currentRequest() const;
     // Hands the builder's pool thread the settings as they are now.
@@ -147,26 +223,47 @@ private:
     QColor m_blendColor = Qt::white;
     bool m_transparentKey = false;
     bool m_asynchronous = false;
+    bool m_cache = true;
+    bool m_steadyImplicitSize = false;
+    QSize m_turnedSize{0, 0};  // of the frame shown, and the square that holds it at every angle
+    int m_holdingSide = 0;
+    QSize m_paintedSize{0, 0};
+    bool m_mirror = false;
+    HAlignment m_horizontalAlignment = AlignHCenter;
+    VAlignment m_verticalAlignment = AlignVCenter;
     Status m_status = Null;
     double m_progress = 0;
     QString m_errorString;
-    QSize m_sourceSize{0, 0};
+    QSize m_sourceSize{0, 0};  // as read
+    QSize m_requestedSourceSize{-1, -1};
 
     // The engine of the current picture and what it built; shared with the pool thread that builds
     // for an asynchronous item.
     std::shared_ptr<TurnedImageBuilder> m_builder;
+    // Where the builders of an asynchronous item run on the pool, one after the other.
+    std::shared_ptr<TBuildLane> m_lane;
+    std::shared_ptr<std::atomic<int>> m_reads;  // pictures read (rebuildCounters' Reads)
     bool m_buildsAsync = false;  // the current picture was loaded asynchronously
     bool m_loading = false;      // its first frame has not come yet
+    bool m_turnRefused = false;  // Error: the picture is read, but the turn asked for could not be had
     TRebuildCounters m_counters;
 
     bool m_rebuildPending = false;
     bool m_rebuilding = false;
+    bool m_rebuildPosted = false;
+    // Built ahead of the frame since the last one began: further changes wait for its polish,
+    // so a stream of changes between two frames costs at most two builds.
+    bool m_builtAheadOfFrame = false;
     QImage m_frame;
     QImage m_retiredFrame;  // an asynchronous item's frame before, until its texture is replaced
     QPoint m_framePos;
     // Which engine, buffer and build of it m_frame was made from: the same one is not uploaded again.
     std::array<uint64_t, 3> m_frameKey{};
     bool m_uploadPending = false;
+
+    // The source being fetched: a download, or an asynchronous image provider's response.
+    QPointer<QNetworkReply> m_reply;
+    QPointer<QQuickImageResponse> m_response;
 };
 
 } // namespace Vorlane

@@ -8,8 +8,8 @@ VORLANE_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
     qt6-tools-dev designer-qt6
-    qt6-declarative-dev qt6-declarative-private-dev qml6-module-qtquick qml6-module-qtquick-window qml6-module-qttest
-    qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
+    qt6-declarative-dev qt6-declarative-private-dev qt6-declarative-dev-tools qml6-module-qtquick qml6-module-qtquick-window qml6-module-qttest
+    qml6-module-qtqml qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
     qml6-module-qtqml-workerscript qml-qt6
     libpng-dev libjpeg62-turbo-dev zlib1g-dev libx11-dev
     xvfb xauth

@@ -281,6 +281,29 @@ bool TurnEngine::CaptureSource()
     return true;
 }
 
+bool TurnEngine::AdoptSource(std::shared_ptr<const PixelBuffer> source)
+{
+    TGraphic* graphic = FPicture->Graphic();
+    if (!source || source->IsEmpty() || !graphic || source->Width() != PictureWidth()
+        || source->Height() != PictureHeight())
+        return false;
+    ++FRebuildCounters.Source;
+    if (FMappingRunning)
+        FMappingStale = true;
+    FRotatedBuffer.Release();
+    FScaledBuffer.Release();
+    FMappedBuffer.Release();
+    FRotatedStamp = FScaledStamp = FMappedStamp = NextStamp();
+    FSourceBuffer = std::move(source);
+    FSourceKey = TCaptureKey{graphic->ContentStamp(), PictureWidth(), PictureHeight(), FBlendPixel};
+    FSourceStamp = NextStamp();
+    FSourceStale = false;
+    FWholeTurned = FWholeScaled = FWholeMapped = false;
+    FTurnedPart = TPart();
+    FScaledPart = TPart();
+    return true;
+}
+
 void TurnEngine::BuildRotatedBuffer()
 {
     ++FRebuildCounters.Rotated;

@@ -136,6 +136,14 @@ public:
     // The source step alone: every buffer let go, then the picture captured (or the last capture
     // kept); false when the run stops there (no picture, nothing to show, out of memory).
     bool CaptureSource();
+    // Sharing one capture between engines that show the same picture with the same settings (the
+    // QML item's cache): the capture held, null when there is none; and taking another engine's
+    // capture of an equal picture as this one's, in place of CaptureSource (the transparency
+    // passed on first). Adopt refuses (false, nothing changed) a capture of another size than the
+    // picture's; the other buffers are let go as by CaptureSource, and the capture counts as a
+    // source build but not as a capture.
+    std::shared_ptr<const PixelBuffer> SharedSource() const { return FSourceBuffer; }
+    bool AdoptSource(std::shared_ptr<const PixelBuffer> source);
     void BuildRotatedBuffer();
     void BuildScaledBuffer();
     void BuildMappedBuffer();

@@ -47,7 +47,8 @@ public:
 
 // The text of a caught exception, the one way every part of the project words it: an
 // Exception's Message(), another exception's what() read as UTF-8, or "Unknown error".
-QString ExceptionMessage(const std::exception& error);
-QString ExceptionMessage(const std::exception_ptr& error);
+// Exported for the QML plugin, which words its errors the same way.
+VORLANE_EXPORT QString ExceptionMessage(const std::exception& error);
+VORLANE_EXPORT QString ExceptionMessage(const std::exception_ptr& error);
 
 } // namespace Vorlane

@@ -16,7 +16,7 @@ set(owners
     TSizeConstraintsValue AlignControls
     TGraphic TRasterImage TPicture TBitmap TCanvas TPen TBrush ColorToRGB ToQColor FromQColor
     PixelBuffer RefusedAllocation LastRefusedAllocation ReleasePooledBlocks
-    Exception EInvalidGraphic EInvalidGraphicOperation EOutOfResources
+    Exception EInvalidGraphic EInvalidGraphicOperation EOutOfResources ExceptionMessage
     BufferToPremultipliedImage)
 # Types of those headers that appear only in the signatures of the names above.
 set(mentioned

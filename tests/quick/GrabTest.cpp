@@ -1,7 +1,14 @@
-// What a TurnedImage puts in a Qt Quick window is the widget's turned picture, premultiplied with
-// rounding and laid over what lies beneath by Qt Quick.
+// What a TurnedImage puts in a Qt Quick window is the turned picture of an engine with its
+// settings (the widget's, clockwise about the pixel centres), premultiplied with rounding and laid
+// over what lies beneath by Qt Quick.
 
 #include <Vorlane/Widget.h>
+
+#include "Color.h"
+#include "PixelBuffer.h"
+#include "PixelWord.h"
+#include "Rotation.h"
+#include "TurnEngine.h"
 
 #include <QApplication>
 #include <QFile>
@@ -12,12 +19,13 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QSGSimpleTextureNode>
+#include <QSGImageNode>
 #include <QtQuick/private/qquickitem_p.h>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -69,7 +77,7 @@ std::unique_ptr<QQuickView> Show(const Case& c, const QTemporaryDir& dir)
     const QString qml = QStringLiteral(
         "import QtQuick\nimport Vorlane\n"
         "Rectangle { width: 90; height: 90; color: '%1'\n"
-        "  TurnedImage { objectName: 'turned'; x: %2; y: %3; %4 source: '%5'; angle: %6;"
+        "  TurnedImage { objectName: 'turned'; smooth: false; x: %2; y: %3; %4 source: '%5'; angle: %6;"
         " transparentKey: %7; blendColor: '%8' } }\n")
         .arg(c.background.name()).arg(kPlace.x()).arg(kPlace.y()).arg(size)
         .arg(QUrl::fromLocalFile(Fixture("bands.png")).toString())
@@ -114,43 +122,48 @@ struct Expected {
     QImage alpha;
 };
 
-// The widget's own turned picture, premultiplied with rounding and laid over the background by
+// The turned picture of an engine with the item's settings (clockwise as rotation, about the
+// pixel centres, centred), premultiplied with rounding and laid over the background by
 // premultiplied source-over.
 Expected Reference(const Case& c, const QSize& itemSize)
 {
     Expected out{QImage(90, 90, QImage::Format_RGB32), QImage(90, 90, QImage::Format_Grayscale16)};
     out.pixels.fill(c.background);
     out.alpha.fill(0);
-    Vorlane::Widget widget;
-    EXPECT_TRUE(widget.load(Fixture("bands.png")));
-    widget.setAngle(c.angle);
-    widget.setColorKeyed(c.keyed);
-    widget.setBlendColor(c.blend);
-    widget.setCentered(true);
-    if (c.fit != Pad) {
-        // The scaled picture lies behind the widget's surface: its own composition is the
-        // reference there, which meets the premultiplied one within 1.
-        widget.setFillMode(c.fit);
-        widget.resize(itemSize);
-        widget.renderOver(out.pixels, kPlace);
-        for (int y = 0; y < itemSize.height(); ++y)
-            for (int x = 0; x < itemSize.width(); ++x)
-                reinterpret_cast<quint16*>(out.alpha.scanLine(kPlace.y() + y))[kPlace.x() + x] = 1;
+    Vorlane::TurnEngine engine;
+    engine.Picture()->LoadFromFile(Fixture("bands.png"));
+    engine.SetRotationAngle(-c.angle);
+    engine.SetCentres(Vorlane::TurnCentres::PixelCentres);
+    engine.SetTransparent(c.keyed);
+    engine.SetBlendColor(Vorlane::FromQColor(c.blend));
+    engine.SetCenter(true);
+    engine.SetStretch(c.fit == Stretch);
+    engine.SetProportional(c.fit == Shrink);
+    if (c.fit == Pad)
+        engine.SetClientSize(engine.RotatedWidth(), engine.RotatedHeight());
+    else
+        engine.SetClientSize(itemSize.width(), itemSize.height());
+    engine.Rebuild();
+    const Vorlane::TShownBuffer shown = engine.ShownBuffer();
+    EXPECT_NE(shown.Kind, Vorlane::TShownBuffer::None);
+    if (shown.Kind == Vorlane::TShownBuffer::None)
         return out;
+    const Vorlane::PixelBuffer& turned = *shown.Buffer;
+    if (c.fit == Pad) {
+        EXPECT_EQ(QSize(turned.Width(), turned.Height()), itemSize);
     }
-    const QImage turned = widget.turnedImage();
-    EXPECT_EQ(turned.size(), itemSize);
-    for (int y = 0; y < turned.height(); ++y)
-        for (int x = 0; x < turned.width(); ++x) {
-            const QRgb p = turned.pixel(x, y);
-            const unsigned a = qAlpha(p);
-            const QRgb under = out.pixels.pixel(kPlace.x() + x, kPlace.y() + y);
+    const QPoint at = kPlace + QPoint(shown.X, shown.Y);
+    for (int y = 0; y < turned.Height(); ++y)
+        for (int x = 0; x < turned.Width(); ++x) {
+            const Vorlane::PixelWord p = Vorlane::PixelAt(turned, x, y);
+            const unsigned a = Vorlane::AlphaOf(p);
+            const QRgb under = out.pixels.pixel(at.x() + x, at.y() + y);
             auto over = [a](unsigned v, unsigned bg) { return (v * a + 127) / 255 + (bg * (255 - a) + 127) / 255; };
-            out.pixels.setPixel(kPlace.x() + x, kPlace.y() + y,
-                                qRgb(over(qRed(p), qRed(under)), over(qGreen(p), qGreen(under)),
-                                     over(qBlue(p), qBlue(under))));
+            out.pixels.setPixel(at.x() + x, at.y() + y,
+                                qRgb(over(Vorlane::RedOf(p), qRed(under)), over(Vorlane::GreenOf(p), qGreen(under)),
+                                     over(Vorlane::BlueOf(p), qBlue(under))));
             // Stored as 2 + alpha, so 0 stays "outside" and 1 "unknown".
-            reinterpret_cast<quint16*>(out.alpha.scanLine(kPlace.y() + y))[kPlace.x() + x] = quint16(2 + a);
+            reinterpret_cast<quint16*>(out.alpha.scanLine(at.y() + y))[at.x() + x] = quint16(2 + a);
         }
     return out;
 }
@@ -164,7 +177,7 @@ void ExpectShows(QQuickView& view, const QQuickItem& item, const Case& c)
     const QSize itemSize(qRound(item.width()), qRound(item.height()));
     ASSERT_FALSE(itemSize.isEmpty());
     // At a whole device pixel ratio (QT_SCALE_FACTOR) each picture pixel is a block of device
-    // pixels, drawn with nearest filtering.
+    // pixels, drawn with nearest filtering (smooth: false).
     const int ratio = qRound(view.devicePixelRatio());
     ASSERT_EQ(view.devicePixelRatio(), ratio);
     ASSERT_EQ(grabbed.size(), QSize(90, 90) * ratio);
@@ -223,7 +236,7 @@ int Rotations(QQuickItem& item)
 // The texture the item's node shows; a new upload is a new texture, made while the old one lives.
 const QSGTexture* ShownTexture(QQuickItem& item)
 {
-    const auto* node = static_cast<const QSGSimpleTextureNode*>(QQuickItemPrivate::get(&item)->paintNode);
+    const auto* node = static_cast<const QSGImageNode*>(QQuickItemPrivate::get(&item)->paintNode);
     return node ? node->texture() : nullptr;
 }
 
@@ -273,6 +286,39 @@ TEST(GrabFrames, ChangesBetweenFramesRebuildOnceAndWhatDidNotChangeIsNotUploaded
     EXPECT_NE(turned, shown);
     view->grabWindow();
     EXPECT_EQ(ShownTexture(*item), turned);
+}
+
+// A positive angle turns clockwise on screen, as QQuickItem::rotation does, and about the pixel
+// centres: at every quarter turn the item shows the picture's own pixels, as QImage::transformed
+// turns them, and loses none of its rows or columns.
+TEST(GrabQuarterTurns, ShowThePictureAsQImageTurnsIt)
+{
+    const QImage picture = QImage(Fixture("bands.png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(picture.isNull());
+    Scene scene(Case{"quarter", 0, false, Qt::white, Pad});
+    ASSERT_TRUE(scene.item);
+    for (double angle : {90.0, 180.0, 270.0, -90.0, 450.0, 0.0}) {
+        SCOPED_TRACE(angle);
+        ASSERT_TRUE(scene.item->setProperty("angle", angle));
+        const QImage grabbed = scene.view->grabWindow().convertToFormat(QImage::Format_ARGB32);
+        // (QTransform turns 450 degrees into a box one pixel larger each way: its own rounding.)
+        const QImage turned = picture.transformed(QTransform().rotate(std::fmod(angle, 360.0)));
+        ASSERT_EQ(QSize(qRound(scene.item->width()), qRound(scene.item->height())), turned.size());
+        const int ratio = qRound(scene.view->devicePixelRatio());
+        for (int y = 0; y < turned.height() * ratio; ++y)
+            for (int x = 0; x < turned.width() * ratio; ++x) {
+                // Where the picture is not opaque, over the background as the other grabs compose it.
+                const QRgb p = turned.pixel(x / ratio, y / ratio);
+                const unsigned a = qAlpha(p);
+                auto over = [a](unsigned v, unsigned bg) { return (v * a + 127) / 255 + (bg * (255 - a) + 127) / 255; };
+                const QRgb expected = qRgb(over(qRed(p), kBackground.red()), over(qGreen(p), kBackground.green()),
+                                           over(qBlue(p), kBackground.blue()));
+                const QRgb g = grabbed.pixel(kPlace.x() * ratio + x, kPlace.y() * ratio + y);
+                const int d = qMax(qMax(qAbs(qRed(g) - qRed(expected)), qAbs(qGreen(g) - qGreen(expected))),
+                                   qAbs(qBlue(g) - qBlue(expected)));
+                ASSERT_LE(d, a == 255 ? 0 : 1) << "at " << x << "," << y;
+            }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, GrabTest, ::testing::ValuesIn(kCases),
