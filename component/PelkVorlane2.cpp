@@ -448,7 +448,7 @@ void TVorlane::Paint()
     if (!Visible() || !Parent())
         return;
     const TShownBuffer shown = ShownBuffer();
-    if (shown.Kind == TShownBuffer::None)
+    if (shown.Kind == TShownBuffer::Nothing)
         return;
 
     TScopedFlag painting(FPainting);

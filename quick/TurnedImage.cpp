@@ -65,7 +65,7 @@ struct TTurnedFrame {
     int HoldingSide = 0;
     // Engine, buffer kind and build stamp; all 0 when nothing is shown.
     std::array<uint64_t, 3> Key{};
-    QImage Image;  // premultiplied; null when the buffer shown is empty
+    QImage Image; // premultiplied; null when the buffer shown is empty
     QPoint Place;
     TRebuildCounters Counters;
 };
@@ -74,7 +74,7 @@ struct TTurnedFrame {
 // image provider); or why there is none.
 struct TSourceInput {
     QString FileName;
-    QString Name;  // what messages call it: the file's name, or the URL
+    QString Name; // what messages call it: the file's name, or the URL
     bool HasBytes = false;
     QByteArray Bytes;
     bool HasImage = false;
@@ -94,7 +94,7 @@ struct TSourceInput {
 // and reads nothing. An entry goes with the last item that holds it. As on Image, a file changed
 // on disk meanwhile is not read again.
 struct TSharedRead {
-    std::mutex Lock;  // around copies taken from Picture, and Captures
+    std::mutex Lock; // around copies taken from Picture, and Captures
     TPicture Picture;
     // The recovered source of the picture for each sourceSize, key and blend colour it was
     // captured with, while an engine holds it: the capture and alpha recovery are shared too.
@@ -164,7 +164,9 @@ class TurnedImageBuilder
 public:
     // What to read at the first build, or why there is nothing (its Error).
     explicit TurnedImageBuilder(TSourceInput input)
-        : FInput(std::move(input)), FFileName(FInput.Name), FError(FInput.Error)
+        : FInput(std::move(input)),
+          FFileName(FInput.Name),
+          FError(FInput.Error)
     {
         static std::atomic<uint64_t> lastSerial{0};
         Serial = ++lastSerial;
@@ -186,7 +188,7 @@ public:
     // Shared with the pool thread, under Lock.
     std::mutex Lock;
     TFrameRequest Wanted;
-    uint64_t Built = 0;  // serial of the last request built
+    uint64_t Built = 0; // serial of the last request built
     bool Running = false;
     TurnedImage* Receiver = nullptr;
 
@@ -206,10 +208,10 @@ private:
     TSourceInput FInput;
     // The read this picture was copied from, kept for other items while this one shows it.
     std::shared_ptr<TSharedRead> FShared;
-    QString FFileName;  // what messages call the source
+    QString FFileName; // what messages call the source
     QString FError;
     bool FRead = false;
-    bool FShown = false;  // a frame of this picture has been built
+    bool FShown = false; // a frame of this picture has been built
 
     // What the engine's buffers were last built from.
     bool FCaptured = false;
@@ -316,7 +318,9 @@ bool RunOnPool(std::function<void()> work)
 QString RefusalMessage(const QString& name, const RefusedAllocation& refused)
 {
     QString text = QStringLiteral("%1: a buffer of %2 x %3 pixels for this turn needs %4 MiB")
-                       .arg(name).arg(refused.Width).arg(refused.Height)
+                       .arg(name)
+                       .arg(refused.Width)
+                       .arg(refused.Height)
                        .arg(MebibytesRoundedUp(refused.Bytes));
     if (refused.OverBudget)
         text += QStringLiteral(", over the memory budget of %1 MiB").arg(MemoryBudgetBytes >> 20);
@@ -441,7 +445,10 @@ void TurnedImageBuilder::ApplySourceSize()
     if (size.width() > MaxPictureSide || size.height() > MaxPictureSide
         || int64_t(size.width()) * size.height() * 4 > MemoryBudgetBytes) {
         FError = QStringLiteral("%1: sourceSize %2 x %3 is larger than the memory budget of %4 MiB allows")
-                     .arg(FFileName).arg(size.width()).arg(size.height()).arg(MemoryBudgetBytes >> 20);
+                     .arg(FFileName)
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(MemoryBudgetBytes >> 20);
         FEngine.Picture()->Assign(nullptr);
         return;
     }
@@ -460,7 +467,10 @@ void TurnedImageBuilder::ApplySourceSize()
         image = natural.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     if (image.isNull()) {
-        FError = QStringLiteral("%1: not enough memory for sourceSize %2 x %3").arg(FFileName).arg(size.width()).arg(size.height());
+        FError = QStringLiteral("%1: not enough memory for sourceSize %2 x %3")
+                     .arg(FFileName)
+                     .arg(size.width())
+                     .arg(size.height());
         FEngine.Picture()->Assign(nullptr);
         return;
     }
@@ -474,7 +484,7 @@ bool TurnedImageBuilder::Turn(const TFrameRequest& request, const std::function<
     TurnEngine& engine = FEngine;
     engine.SetTransparent(request.Keyed);
     engine.SetBlendColor(request.Blend);
-    engine.SetCenter(true);  // as Image's default alignment
+    engine.SetCenter(true); // as Image's default alignment
     // As QQuickItem::rotation: about the pixel centres, so a quarter turn moves every pixel
     // unchanged.
     engine.SetCentres(TurnCentres::PixelCentres);
@@ -558,19 +568,21 @@ bool TurnedImageBuilder::Build(const TFrameRequest& request, const std::function
         frame.HoldingSide = FEngine.HoldingSide();
         frame.SourceSize = QSize(FEngine.PictureWidth(), FEngine.PictureHeight());
         const TShownBuffer shown = FEngine.ShownBuffer();
-        if (shown.Kind == TShownBuffer::None || !frame.Refused.isEmpty()) {
+        if (shown.Kind == TShownBuffer::Nothing || !frame.Refused.isEmpty()) {
             FFrameKey = {};
             FFrameImage = QImage();
         } else {
             const std::array<uint64_t, 3> key{Serial, uint64_t(shown.Kind), shown.Stamp};
             if (key != FFrameKey) {
-                FFrameImage = QImage();  // gone before the next takes its memory
+                FFrameImage = QImage(); // gone before the next takes its memory
                 FFrameImage = BufferToPremultipliedImage(*shown.Buffer);
                 FFrameKey = key;
                 if (FFrameImage.isNull() && !shown.Buffer->IsEmpty()) {
                     FFrameKey = {};
                     frame.Refused = QStringLiteral("%1: not enough memory for a frame of %2 x %3 pixels")
-                                        .arg(FFileName).arg(shown.Buffer->Width()).arg(shown.Buffer->Height());
+                                        .arg(FFileName)
+                                        .arg(shown.Buffer->Width())
+                                        .arg(shown.Buffer->Height());
                 }
             }
             frame.Place = QPoint(shown.X, shown.Y);
@@ -618,16 +630,18 @@ void TurnedImageBuilder::Run(const std::shared_ptr<TurnedImageBuilder>& self)
             serial = self->Latest;
         }
         TTurnedFrame frame;
-        if (!self->Build(request, [&] { return self->Latest != serial; }, frame))
-            continue;  // overtaken: round again for the newer request, or out when given up
+        if (!self->Build(
+                request, [&] { return self->Latest != serial; }, frame))
+            continue; // overtaken: round again for the newer request, or out when given up
         frame.Request = serial;
         std::lock_guard<std::mutex> lock(self->Lock);
         self->Built = serial;
         // Posted under the lock, so the item cannot go in between; a frame posted to an item that
         // goes before it arrives is dropped with the item's events.
         if (TurnedImage* receiver = self->Receiver) {
-            QMetaObject::invokeMethod(receiver, [receiver, frame = std::move(frame)] { receiver->receiveFrame(frame); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                receiver, [receiver, frame = std::move(frame)] { receiver->receiveFrame(frame); },
+                Qt::QueuedConnection);
         }
     }
 }
@@ -653,7 +667,7 @@ void TBuildLane::Drain(const std::shared_ptr<TBuildLane>& lane, std::shared_ptr<
 {
     for (;;) {
         TurnedImageBuilder::Run(builder);
-        builder.reset();  // a picture given up goes before the next is read
+        builder.reset(); // a picture given up goes before the next is read
         std::lock_guard<std::mutex> lock(lane->Lock);
         if (!lane->Next) {
             lane->Busy = false;
@@ -666,11 +680,13 @@ void TBuildLane::Drain(const std::shared_ptr<TBuildLane>& lane, std::shared_ptr<
 // ---- The item --------------------------------------------------------------------------------
 
 TurnedImage::TurnedImage(QQuickItem* parent)
-    : QQuickItem(parent), m_lane(std::make_shared<TBuildLane>()), m_reads(std::make_shared<std::atomic<int>>(0))
+    : QQuickItem(parent),
+      m_lane(std::make_shared<TBuildLane>()),
+      m_reads(std::make_shared<std::atomic<int>>(0))
 {
     setFlag(ItemHasContents);
     connect(this, &QQuickItem::smoothChanged, this, &QQuickItem::update);
-    replaceBuilder(std::make_shared<TurnedImageBuilder>(TSourceInput()), false);  // nothing to show
+    replaceBuilder(std::make_shared<TurnedImageBuilder>(TSourceInput()), false); // nothing to show
 }
 
 TurnedImage::~TurnedImage()
@@ -716,12 +732,9 @@ void TurnedImage::letGo(QImage& frame)
 
 QVariantMap TurnedImage::rebuildCounters() const
 {
-    return {{QStringLiteral("Source"), m_counters.Source},
-            {QStringLiteral("Captures"), m_counters.Captures},
-            {QStringLiteral("Rotated"), m_counters.Rotated},
-            {QStringLiteral("Scaled"), m_counters.Scaled},
-            {QStringLiteral("Mapped"), m_counters.Mapped},
-            {QStringLiteral("Invalidated"), m_counters.Invalidated},
+    return {{QStringLiteral("Source"), m_counters.Source},   {QStringLiteral("Captures"), m_counters.Captures},
+            {QStringLiteral("Rotated"), m_counters.Rotated}, {QStringLiteral("Scaled"), m_counters.Scaled},
+            {QStringLiteral("Mapped"), m_counters.Mapped},   {QStringLiteral("Invalidated"), m_counters.Invalidated},
             {QStringLiteral("Reads"), m_reads->load()}};
 }
 
@@ -772,7 +785,7 @@ void TurnedImage::setSteadyImplicitSize(bool steady)
     m_steadyImplicitSize = steady;
     Q_EMIT steadyImplicitSizeChanged(m_steadyImplicitSize);
     applyImplicitSize();
-    scheduleRebuild();  // an item that follows its implicit size is placed in the new square
+    scheduleRebuild(); // an item that follows its implicit size is placed in the new square
 }
 
 void TurnedImage::applyImplicitSize()
@@ -796,7 +809,8 @@ void TurnedImage::setFillMode(FillMode mode)
 {
     if (mode != Stretch && mode != PreserveAspectFit && mode != Pad) {
         qWarning("TurnedImage: fillMode %d is not supported; use Image.Pad, Image.Stretch or "
-                 "Image.PreserveAspectFit", int(mode));
+                 "Image.PreserveAspectFit",
+                 int(mode));
         return;
     }
     if (mode == m_fillMode)
@@ -809,7 +823,7 @@ void TurnedImage::setFillMode(FillMode mode)
 void TurnedImage::setBlendColor(const QColor& color)
 {
     QColor value = color.isValid() ? color.toRgb() : QColor(Qt::white);
-    value.setAlpha(255);  // the rim fades to transparent whatever the colour's alpha
+    value.setAlpha(255); // the rim fades to transparent whatever the colour's alpha
     if (value == m_blendColor)
         return;
     m_blendColor = value;
@@ -931,8 +945,8 @@ void TurnedImage::fetchFromProvider(const QUrl& url, TSourceInput& input)
     const QQmlEngine* engine = qmlEngine(this);
     auto* provider = engine ? dynamic_cast<QQuickImageProvider*>(engine->imageProvider(url.host())) : nullptr;
     if (!provider) {
-        input.Error = QStringLiteral("%1: no image provider \"%2\" is registered on the engine")
-                          .arg(input.Name, url.host());
+        input.Error
+            = QStringLiteral("%1: no image provider \"%2\" is registered on the engine").arg(input.Name, url.host());
         return;
     }
     // As Image names it: everything after the provider's name.
@@ -940,9 +954,7 @@ void TurnedImage::fetchFromProvider(const QUrl& url, TSourceInput& input)
     QSize size;
     input.HasImage = true;
     switch (provider->imageType()) {
-    case QQmlImageProviderBase::Image:
-        input.Image = provider->requestImage(id, &size, m_requestedSourceSize);
-        break;
+    case QQmlImageProviderBase::Image: input.Image = provider->requestImage(id, &size, m_requestedSourceSize); break;
     case QQmlImageProviderBase::Pixmap:
         input.Image = provider->requestPixmap(id, &size, m_requestedSourceSize).toImage();
         break;
@@ -961,22 +973,25 @@ void TurnedImage::fetchFromProvider(const QUrl& url, TSourceInput& input)
         }
         const QString name = input.Name;
         // Finished may come from any thread; it is handled here.
-        connect(m_response, &QQuickImageResponse::finished, this, [this, name, response = m_response] {
-            if (response != m_response)
-                return;
-            m_response = nullptr;
-            response->deleteLater();
-            TSourceInput given;
-            given.Name = name;
-            given.HasImage = true;
-            const QString why = response->errorString();
-            std::unique_ptr<QQuickTextureFactory> factory(why.isEmpty() ? response->textureFactory() : nullptr);
-            if (factory)
-                given.Image = factory->image();
-            else
-                given.Error = QStringLiteral("%1: %2").arg(name, why.isEmpty() ? QStringLiteral("no image") : why);
-            startBuilding(std::move(given));
-        }, Qt::QueuedConnection);
+        connect(
+            m_response, &QQuickImageResponse::finished, this,
+            [this, name, response = m_response] {
+                if (response != m_response)
+                    return;
+                m_response = nullptr;
+                response->deleteLater();
+                TSourceInput given;
+                given.Name = name;
+                given.HasImage = true;
+                const QString why = response->errorString();
+                std::unique_ptr<QQuickTextureFactory> factory(why.isEmpty() ? response->textureFactory() : nullptr);
+                if (factory)
+                    given.Image = factory->image();
+                else
+                    given.Error = QStringLiteral("%1: %2").arg(name, why.isEmpty() ? QStringLiteral("no image") : why);
+                startBuilding(std::move(given));
+            },
+            Qt::QueuedConnection);
         break;
     }
     default:
@@ -1025,7 +1040,8 @@ void TurnedImage::fetchFromNetwork(const QUrl& url)
         given.Name = name;
         if (reply->property("vorlaneTooLarge").toBool())
             given.Error = QStringLiteral("%1: the picture is larger than the memory budget of %2 MiB")
-                              .arg(name).arg(MemoryBudgetBytes >> 20);
+                              .arg(name)
+                              .arg(MemoryBudgetBytes >> 20);
         else if (reply->error() != QNetworkReply::NoError)
             given.Error = QStringLiteral("%1: %2").arg(name, reply->errorString());
         else {
@@ -1040,7 +1056,7 @@ void TurnedImage::scheduleRebuild()
 {
     m_rebuildPending = true;
     if (m_rebuilding)
-        return;  // the rebuild under way goes round once more
+        return; // the rebuild under way goes round once more
     // A hidden item turns nothing; it catches up when it is shown (itemChange). A load still
     // runs, so status and sourceSize tell of the picture as on a visible item.
     if (!isVisible() && !m_loading)
@@ -1074,7 +1090,7 @@ void TurnedImage::rebuildAheadOfFrame()
 
 void TurnedImage::updatePolish()
 {
-    m_builtAheadOfFrame = false;  // this frame shows it
+    m_builtAheadOfFrame = false; // this frame shows it
     if (m_rebuildPending && (isVisible() || m_loading))
         rebuild();
 }
@@ -1095,7 +1111,8 @@ void TurnedImage::rebuild()
     do {
         m_rebuildPending = false;
         TTurnedFrame frame;
-        m_builder->Build(currentRequest(), [] { return false; }, frame);
+        m_builder->Build(
+            currentRequest(), [] { return false; }, frame);
         showFrame(frame);
     } while (m_rebuildPending);
     m_rebuilding = false;
@@ -1123,7 +1140,7 @@ void TurnedImage::requestFrame()
     {
         std::lock_guard<std::mutex> lock(m_builder->Lock);
         if (m_builder->Latest != 0 && request == m_builder->Wanted)
-            return;  // asked for already
+            return; // asked for already
         m_builder->Wanted = request;
         ++m_builder->Latest;
         start = !m_builder->Running;
@@ -1192,7 +1209,7 @@ QSGNode* TurnedImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
     if (m_frame.isNull() || width() <= 0 || height() <= 0) {
         delete node;
         letGo(m_retiredFrame);
-        m_uploadPending = true;  // a node made later needs the frame again
+        m_uploadPending = true; // a node made later needs the frame again
         return nullptr;
     }
     if (!node) {
@@ -1250,7 +1267,8 @@ void TurnedImage::setMirror(bool mirror)
 void TurnedImage::setHorizontalAlignment(HAlignment alignment)
 {
     if (alignment != AlignLeft && alignment != AlignRight && alignment != AlignHCenter) {
-        qWarning("TurnedImage: horizontalAlignment %d is not one of AlignLeft, AlignRight, AlignHCenter", int(alignment));
+        qWarning("TurnedImage: horizontalAlignment %d is not one of AlignLeft, AlignRight, AlignHCenter",
+                 int(alignment));
         return;
     }
     if (alignment == m_horizontalAlignment)
@@ -1287,7 +1305,7 @@ void TurnedImage::itemChange(ItemChange change, const ItemChangeData& value)
         || (change == ItemVisibleHasChanged && value.boolValue && m_rebuildPending))
         polish();
     if (change == ItemSceneChange && !value.window) {
-        m_uploadPending = true;  // a new window needs a texture of its own
+        m_uploadPending = true; // a new window needs a texture of its own
         letGo(m_retiredFrame);
     }
 }

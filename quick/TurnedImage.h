@@ -66,11 +66,12 @@ class TurnedImage : public QQuickItem
     Q_PROPERTY(qreal paintedWidth READ paintedWidth NOTIFY paintedGeometryChanged)
     Q_PROPERTY(qreal paintedHeight READ paintedHeight NOTIFY paintedGeometryChanged)
     Q_PROPERTY(bool mirror READ mirror WRITE setMirror NOTIFY mirrorChanged)
-    Q_PROPERTY(HAlignment horizontalAlignment READ horizontalAlignment WRITE setHorizontalAlignment
-                   NOTIFY horizontalAlignmentChanged)
-    Q_PROPERTY(VAlignment verticalAlignment READ verticalAlignment WRITE setVerticalAlignment
-                   NOTIFY verticalAlignmentChanged)
-    Q_PROPERTY(bool steadyImplicitSize READ steadyImplicitSize WRITE setSteadyImplicitSize NOTIFY steadyImplicitSizeChanged)
+    Q_PROPERTY(HAlignment horizontalAlignment READ horizontalAlignment WRITE setHorizontalAlignment NOTIFY
+                   horizontalAlignmentChanged)
+    Q_PROPERTY(
+        VAlignment verticalAlignment READ verticalAlignment WRITE setVerticalAlignment NOTIFY verticalAlignmentChanged)
+    Q_PROPERTY(
+        bool steadyImplicitSize READ steadyImplicitSize WRITE setSteadyImplicitSize NOTIFY steadyImplicitSizeChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString errorString READ errorString NOTIFY errorStringChanged)
@@ -79,9 +80,9 @@ class TurnedImage : public QQuickItem
 public:
     // The values of Image's own, so fillMode: Image.Pad reads as it does on an Image.
     enum FillMode {
-        Stretch = 0,            // the turned picture fills the item
-        PreserveAspectFit = 1,  // shrunk to fit, keeping its aspect ratio; never enlarged
-        Pad = 6                 // shown at its own turned size, centred
+        Stretch = 0,           // the turned picture fills the item
+        PreserveAspectFit = 1, // shrunk to fit, keeping its aspect ratio; never enlarged
+        Pad = 6                // shown at its own turned size, centred
     };
     Q_ENUM(FillMode)
     enum Status { Null, Ready, Loading, Error };
@@ -225,7 +226,7 @@ private:
     bool m_asynchronous = false;
     bool m_cache = true;
     bool m_steadyImplicitSize = false;
-    QSize m_turnedSize{0, 0};  // of the frame shown, and the square that holds it at every angle
+    QSize m_turnedSize{0, 0}; // of the frame shown, and the square that holds it at every angle
     int m_holdingSide = 0;
     QSize m_paintedSize{0, 0};
     bool m_mirror = false;
@@ -234,7 +235,7 @@ private:
     Status m_status = Null;
     double m_progress = 0;
     QString m_errorString;
-    QSize m_sourceSize{0, 0};  // as read
+    QSize m_sourceSize{0, 0}; // as read
     QSize m_requestedSourceSize{-1, -1};
 
     // The engine of the current picture and what it built; shared with the pool thread that builds
@@ -242,10 +243,10 @@ private:
     std::shared_ptr<TurnedImageBuilder> m_builder;
     // Where the builders of an asynchronous item run on the pool, one after the other.
     std::shared_ptr<TBuildLane> m_lane;
-    std::shared_ptr<std::atomic<int>> m_reads;  // pictures read (rebuildCounters' Reads)
-    bool m_buildsAsync = false;  // the current picture was loaded asynchronously
-    bool m_loading = false;      // its first frame has not come yet
-    bool m_turnRefused = false;  // Error: the picture is read, but the turn asked for could not be had
+    std::shared_ptr<std::atomic<int>> m_reads; // pictures read (rebuildCounters' Reads)
+    bool m_buildsAsync = false;                // the current picture was loaded asynchronously
+    bool m_loading = false;                    // its first frame has not come yet
+    bool m_turnRefused = false;                // Error: the picture is read, but the turn asked for could not be had
     TRebuildCounters m_counters;
 
     bool m_rebuildPending = false;
@@ -255,7 +256,7 @@ private:
     // so a stream of changes between two frames costs at most two builds.
     bool m_builtAheadOfFrame = false;
     QImage m_frame;
-    QImage m_retiredFrame;  // an asynchronous item's frame before, until its texture is replaced
+    QImage m_retiredFrame; // an asynchronous item's frame before, until its texture is replaced
     QPoint m_framePos;
     // Which engine, buffer and build of it m_frame was made from: the same one is not uploaded again.
     std::array<uint64_t, 3> m_frameKey{};

@@ -141,7 +141,7 @@ public:
                 engine.BuildMappedBuffer();
             shown = engine.ShownBuffer();
         }
-        if (shown.Kind == TShownBuffer::None || !shown.Buffer || shown.Buffer->IsEmpty())
+        if (shown.Kind == TShownBuffer::Nothing || !shown.Buffer || shown.Buffer->IsEmpty())
             return;
         QImage pixels = BufferToPremultipliedImage(*shown.Buffer);
         if (greyed) {

@@ -566,7 +566,7 @@ void TurnEngine::PaintDemanded(TCanvas& canvas)
     DemandSource();
     const TShownBuffer shown = ShownBuffer();
     switch (shown.Kind) {
-    case TShownBuffer::None: return;
+    case TShownBuffer::Nothing: return;
     case TShownBuffer::Source: break;
     case TShownBuffer::Mapped:
         if (!FWholeMapped) {

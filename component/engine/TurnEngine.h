@@ -51,11 +51,12 @@ struct TRebuildCounters {
 };
 
 // What a face shows for the current settings: which buffer, and where its top-left corner lands
-// in the client area. Kind None: nothing to show. Stamp names the build of that buffer: it moves
+// in the client area. Kind Nothing: nothing to show. Stamp names the build of that buffer: it moves
 // whenever the buffer is built again, so a face keys what it uploaded on Kind and Stamp.
 struct TShownBuffer {
-    enum TKind { None, Source, Rotated, Scaled, Mapped };
-    TKind Kind = None;
+    // Nothing rather than None: X11's headers make None a macro.
+    enum TKind { Nothing, Source, Rotated, Scaled, Mapped };
+    TKind Kind = Nothing;
     const PixelBuffer* Buffer = nullptr;
     int X = 0;
     int Y = 0;
@@ -184,7 +185,7 @@ public:
     // The turned picture at its own turned size, built whole if it is not.
     const PixelBuffer& DemandedTurnedBuffer();
 
-    // Paints shown (from ShownBuffer, not None) onto canvas, whose client area is the engine's:
+    // Paints shown (from ShownBuffer, not Nothing) onto canvas, whose client area is the engine's:
     // composed over what lies beneath at the device's resolution by the one placement rule, then
     // drawn back opaquely. Never resamples. At angle 0 and a whole device pixel ratio the graphic
     // draws itself, so a vector picture is as sharp as the screen.

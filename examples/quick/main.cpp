@@ -21,11 +21,14 @@ int main(int argc, char** argv)
         if (!picture)
             return 1;
         // The picture loads asynchronously: frames shown while it is Loading do not count.
-        QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&app, picture] {
-            const int status = picture->property("status").toInt();
-            if (status == 1 || status == 3)
-                app.exit(status == 1 ? 0 : 1);
-        }, Qt::QueuedConnection);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &app,
+            [&app, picture] {
+                const int status = picture->property("status").toInt();
+                if (status == 1 || status == 3)
+                    app.exit(status == 1 ? 0 : 1);
+            },
+            Qt::QueuedConnection);
         QTimer::singleShot(10000, &app, [&app] { app.exit(1); });
     }
     return app.exec();

@@ -52,7 +52,7 @@ const Settings kSettings[] = {
 
 struct Built {
     std::vector<uint32_t> source, rotated, scaled, mapped;
-    TShownBuffer::TKind shown = TShownBuffer::None;
+    TShownBuffer::TKind shown = TShownBuffer::Nothing;
 };
 
 std::vector<uint32_t> Words(const PixelBuffer& buffer)

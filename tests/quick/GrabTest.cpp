@@ -66,22 +66,30 @@ const Case kCases[] = {
     {"overBlack", 30, false, Qt::black, Pad, Qt::black},
 };
 
-class GrabTest : public ::testing::TestWithParam<Case> {};
+class GrabTest : public ::testing::TestWithParam<Case>
+{
+};
 
 // The window with the item over a flat colour, shown and rendered once.
 std::unique_ptr<QQuickView> Show(const Case& c, const QTemporaryDir& dir)
 {
-    const QString size = c.fit == Stretch  ? QStringLiteral("width: 40; height: 30; fillMode: Image.Stretch;")
-                         : c.fit == Shrink ? QStringLiteral("width: 20; height: 20; fillMode: Image.PreserveAspectFit;")
-                                           : QString();
-    const QString qml = QStringLiteral(
-        "import QtQuick\nimport Vorlane\n"
-        "Rectangle { width: 90; height: 90; color: '%1'\n"
-        "  TurnedImage { objectName: 'turned'; smooth: false; x: %2; y: %3; %4 source: '%5'; angle: %6;"
-        " transparentKey: %7; blendColor: '%8' } }\n")
-        .arg(c.background.name()).arg(kPlace.x()).arg(kPlace.y()).arg(size)
-        .arg(QUrl::fromLocalFile(Fixture("bands.png")).toString())
-        .arg(c.angle, 0, 'g', 17).arg(c.keyed ? "true" : "false").arg(c.blend.name());
+    const QString size = c.fit == Stretch ? QStringLiteral("width: 40; height: 30; fillMode: Image.Stretch;")
+        : c.fit == Shrink                 ? QStringLiteral("width: 20; height: 20; fillMode: Image.PreserveAspectFit;")
+                                          : QString();
+    const QString qml
+        = QStringLiteral(
+              "import QtQuick\nimport Vorlane\n"
+              "Rectangle { width: 90; height: 90; color: '%1'\n"
+              "  TurnedImage { objectName: 'turned'; smooth: false; x: %2; y: %3; %4 source: '%5'; angle: %6;"
+              " transparentKey: %7; blendColor: '%8' } }\n")
+              .arg(c.background.name())
+              .arg(kPlace.x())
+              .arg(kPlace.y())
+              .arg(size)
+              .arg(QUrl::fromLocalFile(Fixture("bands.png")).toString())
+              .arg(c.angle, 0, 'g', 17)
+              .arg(c.keyed ? "true" : "false")
+              .arg(c.blend.name());
     QFile file(dir.filePath(QStringLiteral("grab.qml")));
     if (!file.open(QIODevice::WriteOnly) || file.write(qml.toUtf8()) < 0)
         return nullptr;
@@ -145,8 +153,8 @@ Expected Reference(const Case& c, const QSize& itemSize)
         engine.SetClientSize(itemSize.width(), itemSize.height());
     engine.Rebuild();
     const Vorlane::TShownBuffer shown = engine.ShownBuffer();
-    EXPECT_NE(shown.Kind, Vorlane::TShownBuffer::None);
-    if (shown.Kind == Vorlane::TShownBuffer::None)
+    EXPECT_NE(shown.Kind, Vorlane::TShownBuffer::Nothing);
+    if (shown.Kind == Vorlane::TShownBuffer::Nothing)
         return out;
     const Vorlane::PixelBuffer& turned = *shown.Buffer;
     if (c.fit == Pad) {
@@ -194,12 +202,11 @@ void ExpectShows(QQuickView& view, const QQuickItem& item, const Case& c)
             const int code = reinterpret_cast<const quint16*>(expected.alpha.constScanLine(y / ratio))[x / ratio];
             const bool exact = code == 0 || code == 2 || code == 2 + 255 || (c.fit == Pad && c.background == Qt::black);
             exactChecked += exact && code != 0;
-            ASSERT_LE(d, exact ? 0 : 1) << "at device pixel " << x << "," << y << " alpha code " << code
-                                        << " grabbed " << qPrintable(QColor(g).name()) << " expected "
-                                        << qPrintable(QColor(e).name());
+            ASSERT_LE(d, exact ? 0 : 1) << "at device pixel " << x << "," << y << " alpha code " << code << " grabbed "
+                                        << qPrintable(QColor(g).name()) << " expected " << qPrintable(QColor(e).name());
         }
     if (c.fit == Pad) {
-        EXPECT_GT(exactChecked, itemSize.width() * itemSize.height() * ratio * ratio / 3);  // the bands are opaque
+        EXPECT_GT(exactChecked, itemSize.width() * itemSize.height() * ratio * ratio / 3); // the bands are opaque
     }
 }
 

@@ -56,9 +56,7 @@ private:
                           + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n" + body);
         };
         // The client went before the answer was whole.
-        auto watch = [this, socket] {
-            connect(socket, &QTcpSocket::disconnected, this, [this] { ++FClosedEarly; });
-        };
+        auto watch = [this, socket] { connect(socket, &QTcpSocket::disconnected, this, [this] { ++FClosedEarly; }); };
         if (path.startsWith("/data/") || path.startsWith("/stall/")) {
             QFile file(QStringLiteral(VORLANE_QUICK_TEST_DIR "/data/")
                        + QString::fromUtf8(path.mid(path.indexOf('/', 1) + 1)));

@@ -43,10 +43,14 @@ public:
                 FImage.fill(colour);
             }
             // Said on the response's own thread, once whoever asked has connected to it.
-            QMetaObject::invokeMethod(this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection);
         });
     }
-    QQuickTextureFactory* textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(FImage); }
+    QQuickTextureFactory* textureFactory() const override
+    {
+        return QQuickTextureFactory::textureFactoryForImage(FImage);
+    }
     QString errorString() const override { return FImage.isNull() ? QStringLiteral("no such colour") : QString(); }
 
 private:
@@ -56,7 +60,10 @@ private:
 class LaterProvider : public QQuickAsyncImageProvider
 {
 public:
-    QQuickImageResponse* requestImageResponse(const QString& id, const QSize&) override { return new LaterResponse(id); }
+    QQuickImageResponse* requestImageResponse(const QString& id, const QSize&) override
+    {
+        return new LaterResponse(id);
+    }
 };
 
 class Setup : public QObject

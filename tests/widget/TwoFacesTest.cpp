@@ -110,7 +110,7 @@ protected:
         engine.SetClientSize(width(), height());
         engine.Rebuild();
         const TShownBuffer shown = engine.ShownBuffer();
-        if (shown.Kind == TShownBuffer::None)
+        if (shown.Kind == TShownBuffer::Nothing)
             return;
         QPainter painter(this);
         TCanvas canvas;
