@@ -336,8 +336,10 @@ namespace {
 
 // An Apple icon holds its larger images as whole PNG files, which Qt's reader decodes with all
 // their chunks: it gets them without the ancillary ones. Entries are a type and a length
-// (header included), after the file's own type and length.
-QByteArray IcnsWithPlainPngs(const QByteArray& data)
+// (header included), after the file's own type and length. Qt's reader trusts the lengths, and
+// those a table of contents claims, so far as to allocate what they say: an entry that does not
+// fit the file is damage, and the table of contents is left out (the reader walks the entries).
+QByteArray IcnsWithPlainPngs(const QByteArray& data, const QString& fileName)
 {
     if (data.size() < 8 || !data.startsWith("icns"))
         return data;
@@ -347,7 +349,11 @@ QByteArray IcnsWithPlainPngs(const QByteArray& data)
     for (; at + 8 <= data.size();) {
         const qsizetype length = qFromBigEndian<uint32_t>(p + at + 4);
         if (length < 8 || length > data.size() - at)
-            break;
+            ThrowDamaged(fileName, QStringLiteral("an icon entry runs past the end of the file"));
+        if (data.mid(at, 4) == "TOC ") {
+            at += length;
+            continue;
+        }
         const QByteArray payload = PngWithoutAncillaryChunks(data.mid(at + 8, length - 8));
         QByteArray header = data.mid(at, 8);
         qToBigEndian(uint32_t(payload.size() + 8), reinterpret_cast<uchar*>(header.data()) + 4);
@@ -365,7 +371,7 @@ TDecodedImage DecodeWithQt(const QByteArray& data, const QString& fileName, cons
 {
     TDecodeShare share;
     QBuffer buffer;
-    buffer.setData(IcnsWithPlainPngs(data));
+    buffer.setData(IcnsWithPlainPngs(data, fileName));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     if (!reader.canRead() && !formatHint.isEmpty()) {
