@@ -284,25 +284,13 @@ uint16_t TVorlane::DisplayHeight()
 
 QSize TVorlane::sizeHint() const
 {
-    // The sizes need the icon step, which changes nothing a caller can see.
+    // The sizes need the icon step, which changes nothing a caller can see. Without AutoSize the
+    // hint must not follow the turn, or a layout would move with every angle (see LayoutSize).
     auto* self = const_cast<TVorlane*>(this);
-    if (AutoSize()) {
-        const int w = self->RotatedWidth();
-        const int h = self->RotatedHeight();
-        if (w == 0 || h == 0)
-            return TGraphicControl::sizeHint();
-        return QSize(w, h);
-    }
-    // Without AutoSize the hint must not follow the turn, or a layout would move with every
-    // angle: the square that holds the turned picture at any angle.
-    TurnEngine& engine = self->Engine();
-    if (const int side = engine.HoldingSide())
-        return QSize(side, side);
-    const int w = engine.PictureWidth();
-    const int h = engine.PictureHeight();
-    if (w <= 0 || h <= 0 || w > MaxPictureSide || h > MaxPictureSide)
+    int w = 0;
+    int h = 0;
+    if (!self->Engine().LayoutSize(AutoSize(), w, h))
         return TGraphicControl::sizeHint();
-    // Larger than any 16-bit square: the picture's own size.
     return QSize(w, h);
 }
 

@@ -563,21 +563,9 @@ QSize Widget::sizeHint() const
     if (!d->HasPicture())
         return hint;
     d->Guarded("sizing the picture", [&] {
-        TurnEngine& engine = d->engine;
-        if (d->autoSize) {
-            const int w = engine.RotatedWidth();
-            const int h = engine.RotatedHeight();
-            hint = w == 0 || h == 0 ? size() : QSize(w, h);
-            return;
-        }
-        // The square that holds the turned picture at every angle, so a layout does not move
-        // as the picture turns; a picture too large for one keeps its own size.
-        if (const int side = engine.HoldingSide())
-            hint = QSize(side, side);
-        else if (engine.PictureWidth() > 0 && engine.PictureHeight() > 0)
-            hint = QSize(engine.PictureWidth(), engine.PictureHeight());
-        else
-            hint = size();
+        int w = 0;
+        int h = 0;
+        hint = d->engine.LayoutSize(d->autoSize, w, h) ? QSize(w, h) : size();
     });
     return hint;
 }

@@ -185,6 +185,22 @@ int TurnEngine::HoldingSide()
     return side > MaxPictureSide ? 0 : int(side);
 }
 
+bool TurnEngine::LayoutSize(bool autoSize, int& width, int& height)
+{
+    if (autoSize) {
+        width = RotatedWidth();
+        height = RotatedHeight();
+        return width != 0 && height != 0;
+    }
+    if (const int side = HoldingSide()) {
+        width = height = side;
+        return true;
+    }
+    width = PictureWidth();
+    height = PictureHeight();
+    return width > 0 && height > 0 && width <= MaxPictureSide && height <= MaxPictureSide;
+}
+
 bool TurnEngine::ScaledBufferWanted(int rotatedWidth, int rotatedHeight) const
 {
     return FStretch || (FProportional && (rotatedWidth > FClientWidth || rotatedHeight > FClientHeight));

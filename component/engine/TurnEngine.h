@@ -123,6 +123,11 @@ public:
     // this room need not move as the picture turns); 0 without a picture of 1..65535 a side, or
     // when that square would be larger than a 16-bit side.
     int HoldingSide();
+    // The size a face asks of its layout: with autoSize the turned box; otherwise the square that
+    // holds the picture at every angle, or the picture's own size where no 16-bit square does.
+    // False when there is nothing to size by (no picture of 1..65535 a side, an empty turned box):
+    // the face then keeps its own size.
+    bool LayoutSize(bool autoSize, int& width, int& height);
     // The picture's own size after the icon step; 0 without a graphic.
     int PictureWidth();
     int PictureHeight();
