@@ -338,8 +338,9 @@ bool TurnedImageBuilder::TakePicture()
     if (FRead)
         return true;
     try {
-        // Read unless the source already failed; the read runs to its end, then the file is let
-        // go at once if the picture was given up meanwhile.
+        // Read unless the source already failed. A PNG or JPEG read given up meanwhile stops at
+        // its next band; other kinds run to their end and are let go at once.
+        const auto givenUp = [this] { return Abandoned.load(); };
         PictureFile file;
         if (FError.isEmpty() && FInput.HasImage) {
             // An image provider's image, from the program itself: no bytes to read.
@@ -365,7 +366,7 @@ bool TurnedImageBuilder::TakePicture()
             } else {
                 FInput.Bytes = QByteArray();
                 bytes.close();
-                file = PictureFile::read(bytes.fileName());
+                file = PictureFile::readUnlessStopped(bytes.fileName(), givenUp);
                 if (FInput.Reads)
                     ++*FInput.Reads;
                 if (!file.errorString().isEmpty())
@@ -383,7 +384,7 @@ bool TurnedImageBuilder::TakePicture()
                 ApplySourceSize();
                 return !Abandoned;
             }
-            file = PictureFile::read(FInput.FileName);
+            file = PictureFile::readUnlessStopped(FInput.FileName, givenUp);
             if (FInput.Reads)
                 ++*FInput.Reads;
         }

@@ -51,6 +51,19 @@ QString ReadError(const QString& fileName, const QString& readerMessage)
 
 PictureFile PictureFile::read(const QString& fileName)
 {
+    return readUnlessStopped(fileName, {});
+}
+
+namespace {
+
+// Thrown from a progress report to leave the decoder where it is; its buffers go as it unwinds.
+struct TReadStopped {
+};
+
+} // namespace
+
+PictureFile PictureFile::readUnlessStopped(const QString& fileName, const std::function<bool()>& stopped)
+{
     auto read = std::make_shared<PictureFilePrivate>();
     read->fileName = fileName;
     PictureFile file;
@@ -66,9 +79,19 @@ PictureFile PictureFile::read(const QString& fileName)
     // document with none of the filters. An icon stays an icon and a vector picture a vector.
     try {
         auto picture = std::make_unique<TPicture>();
+        if (stopped) {
+            picture->OnProgress = [&stopped](TObject*, TProgressStage, uint8_t, bool, const TRect&, const QString&) {
+                if (stopped())
+                    throw TReadStopped();
+            };
+        }
         picture->LoadFromFileByContent(fileName);
+        picture->OnProgress = nullptr;
         read->picture = std::move(picture);
         return file;
+    } catch (const TReadStopped&) {
+        read->stopped = true;
+        read->error = Translated("The read was stopped");
     } catch (...) {
         read->error = ReadError(fileName, ExceptionMessage(std::current_exception()));
     }

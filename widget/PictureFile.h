@@ -22,6 +22,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Vorlane {
@@ -43,6 +44,12 @@ public:
     // icon and a vector picture a vector; the format is told from the content where the name does
     // not tell it. A failure is told by errorString(), not thrown.
     static PictureFile read(const QString& fileName);
+    // As read(), for a read whose result may be given up meanwhile (a newer file asked
+    // for, a future cancelled): stopped() is asked as the read starts and at every band the
+    // decoder reports (32 for a PNG or JPEG; other kinds are asked only as they start), on the
+    // reading thread. Once it says yes the read stops there, frees what it decoded, and gives a
+    // file without a picture whose errorString() says it was stopped.
+    static PictureFile readUnlessStopped(const QString& fileName, const std::function<bool()>& stopped);
 
     QString fileName() const;
     // Why the file could not be read; empty when it was (or when there is no file).

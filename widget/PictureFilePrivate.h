@@ -17,6 +17,9 @@ public:
     // default-made PictureFile.
     static PictureFilePrivate* Of(const PictureFile& file) { return file.d.get(); }
 
+    // True for a file that readUnlessStopped() gave after its stopped() said yes.
+    bool stopped = false;
+
     QString fileName;
     std::unique_ptr<TPicture> picture;
     QImage image;

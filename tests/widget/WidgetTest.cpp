@@ -5,6 +5,7 @@
 #include <Vorlane/PictureFile.h>
 #include <Vorlane/Version.h>
 #include <Vorlane/Widget.h>
+#include "PictureFilePrivate.h"
 
 #include "Geometry.h" // the control's own box rule, for the bound on the hint
 #include "RasterImage.h"
@@ -397,6 +398,38 @@ TEST(WidgetLoad, PictureReadOnOtherThreadsShowsWhatLoadShows)
         EXPECT_EQ(loaded, !failing.contains(names[i]));
     }
     EXPECT_TRUE(Widget().load(PictureFile())); // no file: nothing shown, no error
+}
+
+// A reader whose result is given up meanwhile (the QML item's, when its source changes) stops at
+// the decoder's next band, with nothing decoded kept, instead of reading to the end.
+TEST(PictureFileTest, ReadGivenUpStopsAtTheNextBand)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(300, 320, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 90, 200));
+    for (const char* name : {"stripes.png", "stripes.jpg", "stripes"})
+        ASSERT_TRUE(picture.save(dir.filePath(name), name == QByteArray("stripes") ? "PNG" : nullptr));
+
+    for (const char* name : {"stripes.png", "stripes.jpg", "stripes"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(name);
+        int asked = 0;
+        const PictureFile whole = PictureFile::readUnlessStopped(path, [&] { return ++asked, false; });
+        EXPECT_TRUE(whole.errorString().isEmpty());
+        EXPECT_EQ(whole.size(), QSize(300, 320));
+        const int askedWhole = asked;
+        EXPECT_GT(askedWhole, 30); // a report a band, and a band is 10 rows here
+
+        for (int stopAt : {1, 2, 12}) {
+            asked = 0;
+            const PictureFile stopped = PictureFile::readUnlessStopped(path, [&] { return ++asked >= stopAt; });
+            EXPECT_EQ(asked, stopAt);
+            EXPECT_TRUE(PictureFilePrivate::Of(stopped)->stopped);
+            EXPECT_FALSE(stopped.errorString().isEmpty());
+            EXPECT_EQ(stopped.size(), QSize(0, 0));
+        }
+    }
 }
 
 TEST(WidgetForm, MissingPictureLoadsShowsNothingAndWarns)
