@@ -107,6 +107,21 @@ Turn TurnOf(const PixelBuffer& source, const SineCosine& sc, int boxWidth, int b
     return t;
 }
 
+Turn TurnOfColumns(const Turn& whole, const std::vector<int>& columns)
+{
+    Turn t = whole;
+    const size_t padded = (columns.size() + 7) / 8 * 8;
+    t.ColumnCosine.assign(padded, 0.0);
+    t.ColumnSine.assign(padded, 0.0);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        t.ColumnCosine[i] = whole.ColumnCosine[columns[i]];
+        t.ColumnSine[i] = whole.ColumnSine[columns[i]];
+    }
+    // The bounds and the exactness stay the whole box's: the same slack, the same choices.
+    t.Columns = columns.data();
+    return t;
+}
+
 namespace {
 
 // The source pixels a tile reads lie on a slant the hardware does not foresee; while one
@@ -148,7 +163,7 @@ private:
 PixelWord ExtendedPixel(const Turn& t, int x, int y)
 {
     const Extended dy = static_cast<Extended>(t.HalfBoxHeight) - y;
-    const Extended dx = static_cast<Extended>(x) - t.HalfBoxWidth;
+    const Extended dx = static_cast<Extended>(t.Columns ? t.Columns[x] : x) - t.HalfBoxWidth;
     const float sx = static_cast<float>((dx * t.Cosine + dy * t.Sine) + t.HalfW);
     const float sy = static_cast<float>((dx * t.Sine - dy * t.Cosine) + t.HalfH);
     if (!(sx > -1.0f && sy > -1.0f && sx < t.W && sy < t.H))

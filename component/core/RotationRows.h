@@ -39,6 +39,8 @@ struct Turn {
     // Whether every coordinate sum is exact in double (and so in extended): then its
     // float is one rounding in both forms, with no slack test.
     bool ExactSums = false;
+    // Set in a turn of listed columns (TurnOfColumns): its column x is box column Columns[x].
+    const int* Columns = nullptr;
 };
 
 struct RowTerms {
@@ -51,6 +53,11 @@ RowTerms TermsOf(const Turn& t, int y);
 // The turn's constants and its per-column products for a boxWidth x boxHeight box.
 Turn TurnOf(const PixelBuffer& source, const SineCosine& sc, int boxWidth, int boxHeight, PixelWord blendPixel,
             TurnCentres centres);
+
+// The turn of the box columns listed (ascending, inside the box, kept alive by the caller):
+// its column i is box column columns[i], so the row kernels turn just those, eight listed
+// columns a chunk wherever they lie, each pixel as the whole turn works it.
+Turn TurnOfColumns(const Turn& whole, const std::vector<int>& columns);
 
 // Columns xBegin .. xEnd - 1 of output row y, by the scalar form.
 void RotateRowScalar(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWord> dest);

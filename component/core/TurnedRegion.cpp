@@ -62,6 +62,32 @@ void TurnRowPart(const Detail::Turn& t, const RowStart& start, int xBegin, int x
     std::memcpy(row.Span(0, xEnd - xBegin), whole.Span(xBegin, xEnd - xBegin), sizeof(PixelWord) * (xEnd - xBegin));
 }
 
+// Where each box index sits in indices (or would be, kept in order).
+int PlaceOf(const std::vector<int>& indices, int index)
+{
+    return int(std::lower_bound(indices.begin(), indices.end(), index) - indices.begin());
+}
+
+// Box row y at the columns listed is row y of the listed turn; the columns near the picture,
+// worked on the whole box, become places in the list.
+void TurnListedColumns(const Detail::Turn& whole, const Detail::Turn& listed, const std::vector<int>& columns,
+                       bool useAvx2, int y, RowView<PixelWord> row)
+{
+#if defined(__x86_64__)
+    if (useAvx2) {
+        Detail::RowSetup setup = Detail::SetUpRowAvx2(whole, y);
+        setup.NearBegin = PlaceOf(columns, setup.NearBegin);
+        setup.NearEnd = PlaceOf(columns, setup.NearEnd);
+        Detail::RotateRowAvx2(listed, setup, 0, int(columns.size()), row);
+        return;
+    }
+#else
+    (void)whole;
+    (void)useAvx2;
+#endif
+    Detail::RotateRowScalar(listed, y, 0, int(columns.size()), row);
+}
+
 bool AvxFits(const PixelBuffer& source)
 {
 #if defined(__x86_64__)
@@ -83,12 +109,6 @@ std::vector<int> IndicesRead(const std::vector<int>& of, int first, int last, in
             if (index < size && (read.empty() || read.back() < index))
                 read.push_back(index);
     return read;
-}
-
-// Where each box index sits in indices (which holds it).
-int PlaceOf(const std::vector<int>& indices, int index)
-{
-    return int(std::lower_bound(indices.begin(), indices.end(), index) - indices.begin());
 }
 
 } // namespace
@@ -139,28 +159,19 @@ PixelBuffer TurnAndScaleRegion(const PixelBuffer& source, double angleRadians, u
         const std::vector<int> cols = IndicesRead(colOf, rect.X, rect.X + rect.Width, rotatedWidth);
         const std::vector<int> rows = IndicesRead(rowOf, rect.Y, rect.Y + rect.Height, rotatedHeight);
 
-        // The turned pixels read, each worked as the whole turn works it. Runs of consecutive
-        // columns are turned as row parts.
+        // The turned pixels read, each worked as the whole turn works it: the listed columns
+        // alone, packed eight a chunk (a shrunk picture reads pairs of columns far apart, which
+        // runs of the box row would turn four times over).
         PixelBuffer gathered = PixelBuffer::Allocate(uint16_t(cols.size()), uint16_t(rows.size()), false);
         if (gathered.IsEmpty())
             return gathered;
         const Detail::Turn t = Detail::TurnOf(source, Detail::SineCosineOf(angleRadians), rotatedWidth, rotatedHeight,
                                               blendPixel, centres);
+        const Detail::Turn listed = Detail::TurnOfColumns(t, cols);
         const bool useAvx2 = AvxFits(source);
         Detail::ParallelFor(int(rows.size()), std::max(1, 16384 / int(cols.size())), [&](int begin, int end) {
-            std::vector<PixelWord> scratch((t.BoxWidth + 7) / 8 * 8);
-            for (int j = begin; j < end; ++j) {
-                RowView<PixelWord> row = gathered.Row(j);
-                const RowStart start = StartRow(t, useAvx2, rows[j]);
-                for (size_t i = 0; i < cols.size();) {
-                    size_t run = i + 1;
-                    while (run < cols.size() && cols[run] == cols[run - 1] + 1)
-                        ++run;
-                    TurnRowPart(t, start, cols[i], cols[run - 1] + 1, scratch,
-                                RowView<PixelWord>(row.Span(int(i), int(run - i)), int(run - i)));
-                    i = run;
-                }
-            }
+            for (int j = begin; j < end; ++j)
+                TurnListedColumns(t, listed, cols, useAvx2, rows[j], gathered.Row(j));
         });
 
         std::vector<int> colAt(rect.Width);
