@@ -10,6 +10,7 @@
 #include "RotationRows.h"
 #include "Geometry.h"
 #include "Scaling.h"
+#include "TurnedRegion.h"
 
 #include <benchmark/benchmark.h>
 
@@ -138,6 +139,31 @@ BENCHMARK(BM_Rotate2048By180)
     ->Args({0, 1, 1, 1})
     ->Args({1, 1, 1, 1})
     ->Args({1, 1, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The shrink-to-fit step of a view: a 4000 x 3000 picture turned by 30 degrees and shown at
+// 459 x 425 (the turned box fitted in 529 x 425), every shown pixel, from the source at once.
+void BM_TurnAndScaleFitted(benchmark::State& state)
+{
+    ApplyKernelMode(state, 0);
+    const PixelBuffer source = MixedPicture(4000, 3000, 5);
+    const double radians = NormalizeAngle(30.0).AngleRadians;
+    const uint16_t rw = RotatedWidth(4000, 3000, radians);
+    const uint16_t rh = RotatedHeight(4000, 3000, radians);
+    const uint16_t dh = 425;
+    const uint16_t dw = uint16_t(int64_t(rw) * dh / rh);
+    for (auto _ : state) {
+        PixelBuffer out = TurnAndScaleRegion(source, radians, rw, rh, kBlend, TurnCentres::HalfSizes, dw, dh,
+                                             BufferRect{0, 0, dw, dh});
+        benchmark::DoNotOptimize(out.Words());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(dw) * dh);
+}
+BENCHMARK(BM_TurnAndScaleFitted)
+    ->ArgNames({"threads", "avx2"})
+    ->Args({1, 1})
+    ->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -65,15 +65,8 @@ std::vector<RowPlace> RowPlacesOf(int sourceHeight, int displayHeight)
     return places;
 }
 
-namespace {
-
-// Writes every word of out (its own size the display size) with source resampled to that
-// size, split across the kernel threads.
-void ScaleInto(const PixelBuffer& source, PixelBuffer& out, PixelWord blendPixel)
+void ScaleRows(Scale& s, const std::vector<RowPlace>& places, PixelBuffer& out)
 {
-    Scale s = ScaleOf(source.Width(), source.Height(), out.Width(), blendPixel);
-    s.Picture = &source;
-    const std::vector<RowPlace> places = RowPlacesOf(source.Height(), out.Height());
     bool useAvx2 = false;
 #if defined(__x86_64__)
     useAvx2 = KernelsUseAvx2();
@@ -83,7 +76,7 @@ void ScaleInto(const PixelBuffer& source, PixelBuffer& out, PixelWord blendPixel
         tables = WeightTablesOf(s, places);
     }
 #endif
-    const int dh = out.Height();
+    const int dh = int(places.size());
     ParallelFor(dh, std::max(1, 16384 / std::max(s.DW, 1)), [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
 #if defined(__x86_64__)
@@ -96,8 +89,6 @@ void ScaleInto(const PixelBuffer& source, PixelBuffer& out, PixelWord blendPixel
         }
     });
 }
-
-} // namespace
 
 PixelWord ExtendedPixel(const Scale& s, const RowPlace& p, int x)
 {
@@ -119,7 +110,9 @@ PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16
     // The straightforward walk is Reference::ScaleBuffer; this gives the same bits.
     // Its small per-column tables failing to fit in memory is a failed allocation too.
     try {
-        Detail::ScaleInto(source, out, blendPixel);
+        Detail::Scale s = Detail::ScaleOf(source.Width(), source.Height(), out.Width(), blendPixel);
+        s.Picture = &source;
+        Detail::ScaleRows(s, Detail::RowPlacesOf(source.Height(), out.Height()), out);
     } catch (const std::bad_alloc&) {
         return PixelBuffer::Empty();
     }

@@ -43,6 +43,10 @@ std::vector<RowPlace> RowPlacesOf(int sourceHeight, int displayHeight);
 // The straightforward pixel, for the rare values the shortcuts cannot settle.
 PixelWord ExtendedPixel(const Scale& s, const RowPlace& p, int x);
 
+// Writes every word of out (s.DW wide, one row a place) with s.Picture resampled at the columns
+// and places given, split across the kernel threads.
+void ScaleRows(Scale& s, const std::vector<RowPlace>& places, PixelBuffer& out);
+
 #if defined(__x86_64__)
 
 // The weights of every column for one row fraction v, worked once and shared by all

@@ -174,21 +174,28 @@ PixelBuffer TurnAndScaleRegion(const PixelBuffer& source, double angleRadians, u
                 TurnListedColumns(t, listed, cols, useAvx2, rows[j], gathered.Row(j));
         });
 
-        std::vector<int> colAt(rect.Width);
-        for (int x = 0; x < rect.Width; ++x)
-            colAt[x] = PlaceOf(cols, colOf[rect.X + x]);
-        Detail::ParallelFor(rect.Height, std::max(1, 16384 / rect.Width), [&](int begin, int end) {
-            for (int y = begin; y < end; ++y) {
-                const Detail::RowPlace& p = places[rect.Y + y];
-                const int row = PlaceOf(rows, p.Row);
-                RowView<PixelWord> dest = out.Row(y);
-                for (int x = 0; x < rect.Width; ++x) {
-                    const int dx = rect.X + x;
-                    const TapsInside inside = TapsInsideScaled(colOf[dx], p.Row, rotatedWidth, rotatedHeight);
-                    dest[x] = Detail::BlendFourFast(TapsAt(gathered, colAt[x], row, inside, blendPixel), s.U[dx], p.V);
-                }
-            }
-        });
+        // Then scaled as the whole scale is, from the gathered pixels: the scaler's columns and
+        // rows become places in them. Its edge rule on their own size is the rule on the box's,
+        // since a column the scaler reads has its right neighbour gathered unless it is the
+        // box's last (and so the last gathered), and likewise for rows.
+        Detail::Scale g;
+        g.Picture = &gathered;
+        g.RW = int(cols.size());
+        g.RH = int(rows.size());
+        g.DW = rect.Width;
+        g.Blend = blendPixel;
+        const size_t padded = size_t(rect.Width + 7) / 8 * 8;
+        g.Col.assign(padded, 0);
+        g.U.assign(padded, 0.0f);
+        for (int x = 0; x < rect.Width; ++x) {
+            g.Col[x] = PlaceOf(cols, colOf[rect.X + x]);
+            g.U[x] = s.U[rect.X + x];
+            g.AllUZero = g.AllUZero && g.U[x] == 0.0f;
+        }
+        std::vector<Detail::RowPlace> gatheredPlaces(rect.Height);
+        for (int y = 0; y < rect.Height; ++y)
+            gatheredPlaces[y] = {PlaceOf(rows, places[rect.Y + y].Row), places[rect.Y + y].V};
+        Detail::ScaleRows(g, gatheredPlaces, out);
     } catch (const std::bad_alloc&) {
         return PixelBuffer::Empty();
     }
