@@ -167,6 +167,28 @@ BENCHMARK(BM_TurnAndScaleFitted)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The widget step of a view: the 640 x 480 middle of a 4000 x 3000 picture's box at 30 degrees.
+void BM_RotateRegionView(benchmark::State& state)
+{
+    ApplyKernelMode(state, 0);
+    const PixelBuffer source = MixedPicture(4000, 3000, 6);
+    const double radians = NormalizeAngle(30.0).AngleRadians;
+    const uint16_t rw = RotatedWidth(4000, 3000, radians);
+    const uint16_t rh = RotatedHeight(4000, 3000, radians);
+    const BufferRect view{(rw - 640) / 2, (rh - 480) / 2, 640, 480};
+    for (auto _ : state) {
+        PixelBuffer out = RotateRegion(source, radians, rw, rh, kBlend, TurnCentres::HalfSizes, view);
+        benchmark::DoNotOptimize(out.Words());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(640) * 480);
+}
+BENCHMARK(BM_RotateRegionView)
+    ->ArgNames({"threads", "avx2"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void BM_Scale(benchmark::State& state)
 {
     const int from = static_cast<int>(state.range(0));
