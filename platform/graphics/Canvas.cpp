@@ -79,7 +79,11 @@ QImage OpaqueCopy(const QImage& image, const QRect& area)
 {
     if (AllocationFailureHookRefuses(area.width(), area.height()))
         ThrowNoMemoryBeneath(area.size());
-    return Had(Opaque(image.copy(area)), area.size());
+    // Converted where it lies: the copy is this one's own, and the same size in either format.
+    QImage copy = image.copy(area);
+    if (copy.format() != QImage::Format_RGB32)
+        copy.convertTo(QImage::Format_RGB32);
+    return Had(std::move(copy), area.size());
 }
 
 // The address space this process may still map under its limit (RLIMIT_AS), or -1 without one.
