@@ -20,7 +20,12 @@ struct TapBlend {
     constexpr TapBlend() = default;
     // A blend pixel alone is the straight form, so callers that pass one read as they always did.
     constexpr TapBlend(PixelWord blendPixel) : Pixel(blendPixel) {}
-    bool operator==(const TapBlend&) const = default;
+    // Spelt out: the public headers are C++17.
+    constexpr bool operator==(const TapBlend& other) const
+    {
+        return Pixel == other.Pixel && Premultiplied == other.Premultiplied;
+    }
+    constexpr bool operator!=(const TapBlend& other) const { return !(*this == other); }
 };
 
 constexpr TapBlend PremultipliedTapBlend()
