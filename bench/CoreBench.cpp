@@ -83,6 +83,25 @@ BENCHMARK(BM_Rotate2048By30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The same turn with the premultiplied blend (the Qt faces' transparent blend colour).
+void BM_Rotate2048By30Premultiplied(benchmark::State& state)
+{
+    ApplyKernelMode(state, 0);
+    const Turn2048 t(30.0);
+    for (auto _ : state) {
+        PixelBuffer out = RotateBuffer(t.Source, t.Radians, t.Rw, t.Rh, PremultipliedTapBlend());
+        benchmark::DoNotOptimize(out.Words());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(t.Rw) * t.Rh);
+}
+BENCHMARK(BM_Rotate2048By30Premultiplied)
+    ->ArgNames({"threads", "avx2"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The straightforward form, for scale.
 void BM_Rotate2048By30Reference(benchmark::State& state)
 {
@@ -94,6 +113,17 @@ void BM_Rotate2048By30Reference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(t.Rw) * t.Rh);
 }
 BENCHMARK(BM_Rotate2048By30Reference)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_Rotate2048By30PremultipliedReference(benchmark::State& state)
+{
+    const Turn2048 t(30.0);
+    for (auto _ : state) {
+        PixelBuffer out = Reference::RotateBuffer(t.Source, t.Radians, t.Rw, t.Rh, PremultipliedTapBlend());
+        benchmark::DoNotOptimize(out.Words());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(t.Rw) * t.Rh);
+}
+BENCHMARK(BM_Rotate2048By30PremultipliedReference)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Turns by a multiple of a quarter: range(0) 0 samples every pixel as any other angle
 // does (what such a turn cost before it was a permutation), 1 moves the pixels; range(1)

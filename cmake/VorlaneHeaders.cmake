@@ -16,6 +16,7 @@ set(VORLANE_PUBLIC_HEADERS
     component/engine/TurnEngine.h
     component/core/PixelBuffer.h
     component/core/PixelWord.h
+    component/core/TapBlend.h
     component/core/MemoryBudget.h
     platform/graphics/Types.h
     platform/graphics/Color.h

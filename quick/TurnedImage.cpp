@@ -39,6 +39,8 @@ struct TFrameRequest {
     double Angle = 0;
     TurnedImage::FillMode Fill = TurnedImage::Pad;
     TColor Blend = 0;
+    // A transparent blend colour: premultiplied rims (Blend is then 0).
+    bool Premultiplied = false;
     bool Keyed = false;
     int Width = 0;
     int Height = 0;
@@ -102,6 +104,7 @@ struct TSharedRead {
         QSize SourceSize;
         bool Keyed = false;
         TColor Blend = 0;
+        bool Premultiplied = false;
         bool operator==(const TCaptureKey&) const = default;
     };
     std::vector<std::pair<TCaptureKey, std::weak_ptr<const PixelBuffer>>> Captures;
@@ -217,6 +220,7 @@ private:
     bool FCaptured = false;
     bool FCapturedKeyed = false;
     TColor FCapturedBlend = 0;
+    bool FCapturedPremultiplied = false;
     bool FTurned = false;
     double FTurnedAngle = 0;
     bool FScaled = false;
@@ -485,11 +489,13 @@ bool TurnedImageBuilder::Turn(const TFrameRequest& request, const std::function<
     TurnEngine& engine = FEngine;
     engine.SetTransparent(request.Keyed);
     engine.SetBlendColor(request.Blend);
+    engine.SetPremultipliedRims(request.Premultiplied);
     engine.SetCenter(true); // as Image's default alignment
     // As QQuickItem::rotation: about the pixel centres, so a quarter turn moves every pixel
     // unchanged.
     engine.SetCentres(TurnCentres::PixelCentres);
-    const bool capture = !FCaptured || FCapturedKeyed != request.Keyed || FCapturedBlend != request.Blend;
+    const bool capture = !FCaptured || FCapturedKeyed != request.Keyed || FCapturedBlend != request.Blend
+        || FCapturedPremultiplied != request.Premultiplied;
     if (capture) {
         Forget();
         // Captured and its alpha recovered on its own first, at angle 0 with nothing to scale, so
@@ -498,7 +504,7 @@ bool TurnedImageBuilder::Turn(const TFrameRequest& request, const std::function<
         engine.SetStretch(false);
         engine.SetProportional(false);
         // Another item of the same picture and settings may have captured it already.
-        const TSharedRead::TCaptureKey key{FInput.SourceSize, request.Keyed, request.Blend};
+        const TSharedRead::TCaptureKey key{FInput.SourceSize, request.Keyed, request.Blend, request.Premultiplied};
         const std::shared_ptr<const PixelBuffer> shared = FShared ? FShared->Capture(key) : nullptr;
         bool adopted = false;
         if (shared) {
@@ -513,6 +519,7 @@ bool TurnedImageBuilder::Turn(const TFrameRequest& request, const std::function<
         FCaptured = true;
         FCapturedKeyed = request.Keyed;
         FCapturedBlend = request.Blend;
+        FCapturedPremultiplied = request.Premultiplied;
         if (overtaken())
             return false;
     }
@@ -823,8 +830,10 @@ void TurnedImage::setFillMode(FillMode mode)
 
 void TurnedImage::setBlendColor(const QColor& color)
 {
-    QColor value = color.isValid() ? color.toRgb() : QColor(Qt::white);
-    value.setAlpha(255); // the rim fades to transparent whatever the colour's alpha
+    // The rim fades to transparent whatever the colour's alpha; only a fully transparent colour
+    // (premultiplied rims, the default) means something of its own, and any one of them the same.
+    QColor value = color.isValid() ? color.toRgb() : QColor(Qt::transparent);
+    value = value.alpha() == 0 ? QColor(Qt::transparent) : QColor(value.rgb());
     if (value == m_blendColor)
         return;
     m_blendColor = value;
@@ -1124,7 +1133,8 @@ TFrameRequest TurnedImage::currentRequest() const
     TFrameRequest request;
     request.Angle = m_angle;
     request.Fill = m_fillMode;
-    request.Blend = FromQColor(m_blendColor);
+    request.Premultiplied = m_blendColor.alpha() == 0;
+    request.Blend = request.Premultiplied ? 0 : FromQColor(m_blendColor);
     request.Keyed = m_transparentKey;
     request.Width = qMax(0, qRound(width()));
     request.Height = qMax(0, qRound(height()));

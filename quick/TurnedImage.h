@@ -101,6 +101,10 @@ public:
     // written.
     double angle() const { return m_angle; }
     FillMode fillMode() const { return m_fillMode; }
+    // The colour the rim fades toward. Transparent (the default; any colour of alpha 0 reads back
+    // as Qt::transparent) resamples in premultiplied form, so the rim fades with no colour of its
+    // own and composes over any background, as Image's edges do. Any other colour tints the rim
+    // toward itself, unseen only over that colour; its alpha is ignored.
     QColor blendColor() const { return m_blendColor; }
     // As the widget's colorKeyed: the colour of the picture's bottom-left pixel lets the
     // background through.
@@ -221,7 +225,7 @@ private:
     QUrl m_source;
     double m_angle = 0;
     FillMode m_fillMode = Pad;
-    QColor m_blendColor = Qt::white;
+    QColor m_blendColor = Qt::transparent;
     bool m_transparentKey = false;
     bool m_asynchronous = false;
     bool m_cache = true;

@@ -75,13 +75,16 @@ public:
     }
     QColor EffectiveBlendColor() const { return blendColor.isValid() ? blendColor : PaletteBlendColor(); }
 
-    // Gives the engine the colour in use and rebuilds; true when it changed.
+    // Gives the engine the colour in use and rebuilds; true when it changed. A transparent colour
+    // of one's own asks for premultiplied rims, whose colour is the picture's alone.
     bool ApplyBlendColor()
     {
         const TColor value = FromQColor(EffectiveBlendColor().toRgb());
-        if (engine.BlendColor() == value)
+        const bool premultiplied = blendColor.isValid() && blendColor.alpha() == 0;
+        if (engine.BlendColor() == value && engine.PremultipliedRims() == premultiplied)
             return false;
         engine.SetBlendColor(value);
+        engine.SetPremultipliedRims(premultiplied);
         Changed(TurnEngine::WholePicture);
         return true;
     }
@@ -457,8 +460,10 @@ void Widget::setBlendColor(const QColor& color)
 {
     const QColor before = blendColor();
     d->blendColor = color.isValid() ? color.toRgb() : QColor();
+    // The rim fades to transparent whatever the colour's alpha; only a fully transparent colour
+    // means something of its own (premultiplied rims), and any one of them means the same.
     if (d->blendColor.isValid())
-        d->blendColor.setAlpha(255); // the rim fades to transparent whatever the colour's alpha
+        d->blendColor = d->blendColor.alpha() == 0 ? QColor(Qt::transparent) : QColor(d->blendColor.rgb());
     d->ApplyBlendColor();
     if (blendColor() != before)
         Q_EMIT blendColorChanged(blendColor());

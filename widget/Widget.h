@@ -19,9 +19,11 @@
 // beneath it (the window colour of its palette), and follows it when the palette changes. Set a
 // colour of your own when what lies beneath is not one flat colour: the colour of the
 // background near the picture's rim, or the colour of the picture's own edge, which keeps the
-// rim free of any foreign tint. resetBlendColor() goes back to following what lies beneath: the
-// widget's own style sheet background where it draws one, else the parent's (style sheets
-// included).
+// rim free of any foreign tint. Qt::transparent (any colour of alpha 0) resamples in premultiplied
+// form instead: the rim fades to transparent with no colour of its own, so it composes over any
+// background, a gradient or a picture included, with no tint. A colour's alpha otherwise counts
+// for nothing. resetBlendColor() goes back to following what lies beneath: the widget's own style
+// sheet background where it draws one, else the parent's (style sheets included).
 
 #include "VorlaneExport.h"
 

@@ -10,6 +10,7 @@
 #include "Extended.h"
 #include "PixelBuffer.h"
 #include "PixelWord.h"
+#include "TapBlend.h"
 
 #include <cassert>
 #include <cmath>
@@ -101,23 +102,44 @@ inline TapWeights WeightsOf(float u, float v)
 
 namespace Detail {
 
-inline uint32_t BlendChannel(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, int shift, float w1, float w2,
-                             float w3, float w4)
+// Weights from WeightsOf keep a channel within 0..255; the clamp only keeps stray weights
+// from a caller from spilling into the next channel.
+inline uint32_t RoundChannel(Extended value, int shift)
 {
-    const Extended c1 = (tl >> shift) & 0xFFu;
-    const Extended c2 = (tr >> shift) & 0xFFu;
-    const Extended c3 = (bl >> shift) & 0xFFu;
-    const Extended c4 = (br >> shift) & 0xFFu;
-    // The order of the sums is part of the result: ((c1 w1 + c2 w2) + c3 w3) + c4 w4.
-    const Extended sum = ((c1 * w1 + c2 * w2) + c3 * w3) + c4 * w4;
-    long rounded = RoundToInt(sum); // ties to even in the default rounding mode
-    // Weights from WeightsOf keep the sum within 0..255; the clamp only keeps stray
-    // weights from a caller from spilling into the next channel.
+    long rounded = RoundToInt(value); // ties to even in the default rounding mode
     if (rounded < 0)
         rounded = 0;
     else if (rounded > 255)
         rounded = 255;
     return static_cast<uint32_t>(rounded) << shift;
+}
+
+// ((x1 w1 + x2 w2) + x3 w3) + x4 w4: the order of the sums is part of the result.
+inline Extended WeightedSum(Extended x1, Extended x2, Extended x3, Extended x4, float w1, float w2, float w3, float w4)
+{
+    return ((x1 * w1 + x2 * w2) + x3 * w3) + x4 * w4;
+}
+
+inline uint32_t BlendChannel(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, int shift, float w1, float w2,
+                             float w3, float w4)
+{
+    auto c = [shift](PixelWord p) { return Extended((p >> shift) & 0xFFu); };
+    return RoundChannel(WeightedSum(c(tl), c(tr), c(bl), c(br), w1, w2, w3, w4), shift);
+}
+
+// The unrounded alpha of a blend: BlendFour's alpha channel before it is rounded.
+inline Extended AlphaSum(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, float w1, float w2, float w3, float w4)
+{
+    return WeightedSum(tl >> 24, tr >> 24, bl >> 24, br >> 24, w1, w2, w3, w4);
+}
+
+// A colour channel weighted by alpha: the taps' alpha times colour, whole numbers below
+// 2^16 and so exact, summed as the channels are, over the sum of the alphas.
+inline uint32_t PremultipliedChannel(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, int shift, float w1,
+                                     float w2, float w3, float w4, Extended alphaSum)
+{
+    auto p = [shift](PixelWord x) { return Extended(((x >> shift) & 0xFFu) * (x >> 24)); };
+    return RoundChannel(WeightedSum(p(tl), p(tr), p(bl), p(br), w1, w2, w3, w4) / alphaSum, shift);
 }
 
 } // namespace Detail
@@ -141,6 +163,43 @@ inline PixelWord BlendFour(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord b
 inline PixelWord BlendFour(const FourTaps& taps, const TapWeights& w)
 {
     return BlendFour(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, w);
+}
+
+// The premultiplied blend, for a rim that fades to transparent with no colour of its own:
+//  - alpha is BlendFour's alpha channel, rounded from A = ((a1 w1 + a2 w2) + a3 w3) + a4 w4;
+//  - each colour channel is the taps' colours weighted by their alphas: with p = a c exactly,
+//    P = ((p1 w1 + p2 w2) + p3 w3) + p4 w4, the channel is P / A rounded to nearest, ties to
+//    even, clamped to 0..255; a transparent tap (the blend pixel 0 included) adds nothing;
+//  - where alpha comes out 0 the pixel shows nothing, and its colour channels are BlendFour's:
+//    so a tap given weight 1 comes back unchanged, and so does one given 1 beside others a
+//    hair above 0, as the copies of quarter turns take it (QuarterTurns.h). Testing A == 0
+//    instead would give such a transparent tap its neighbour's colour.
+inline PixelWord BlendFourPremultiplied(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, float w1, float w2,
+                                        float w3, float w4)
+{
+    const Extended alphaSum = Detail::AlphaSum(tl, tr, bl, br, w1, w2, w3, w4);
+    const uint32_t alpha = Detail::RoundChannel(alphaSum, 24);
+    if (alpha == 0)
+        return BlendFour(tl, tr, bl, br, w1, w2, w3, w4);
+    return Detail::PremultipliedChannel(tl, tr, bl, br, 0, w1, w2, w3, w4, alphaSum)
+        | Detail::PremultipliedChannel(tl, tr, bl, br, 8, w1, w2, w3, w4, alphaSum)
+        | Detail::PremultipliedChannel(tl, tr, bl, br, 16, w1, w2, w3, w4, alphaSum) | alpha;
+}
+
+inline PixelWord BlendFourPremultiplied(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, const TapWeights& w)
+{
+    return BlendFourPremultiplied(tl, tr, bl, br, w.TopLeft, w.TopRight, w.BottomLeft, w.BottomRight);
+}
+
+inline PixelWord BlendFourPremultiplied(const FourTaps& taps, const TapWeights& w)
+{
+    return BlendFourPremultiplied(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, w);
+}
+
+// The blend the form asks for.
+inline PixelWord BlendTaps(const FourTaps& taps, const TapWeights& w, const TapBlend& blend)
+{
+    return blend.Premultiplied ? BlendFourPremultiplied(taps, w) : BlendFour(taps, w);
 }
 
 } // namespace Vorlane

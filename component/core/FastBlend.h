@@ -11,6 +11,7 @@
 
 #include "BilinearTaps.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Vorlane::Detail {
@@ -77,6 +78,12 @@ inline bool CoarseWeights(const TapWeights& w)
         && CoarseWeight(w.BottomRight);
 }
 
+// Premultiplied colour worked in double: the products a c w are exact there, and with every
+// term non-negative the two sums and the quotient lie within 7 units of 2^-53 of the exact
+// value, under 2^-41.8 for a channel of at most 255; a quotient this far from a half rounds
+// alike.
+inline constexpr double kPremultipliedTieRoom = 0.5 - 0x1p-40;
+
 // Weights that are whole multiples of 2^-16 make every float product and sum exact.
 inline bool FloatExact(const TapWeights& w)
 {
@@ -106,6 +113,47 @@ inline uint32_t BlendChannelFast(PixelWord tl, PixelWord tr, PixelWord bl, Pixel
     return static_cast<uint32_t>(clamped) << shift;
 }
 
+// A premultiplied colour channel (PremultipliedChannel) over alphaSum, the double sum of the
+// alphas, or false when it cannot be settled in double. Weights that are whole multiples of
+// 2^-16 make both sums exact in double, as in extended, and then the quotient m / n of two
+// multiples of 2^-16 (n below 2^24) is a true half or lies more than 2^-25 from one: either way
+// it rounds as the extended form's does.
+inline bool PremultipliedChannelSure(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, int shift,
+                                     const TapWeights& w, double alphaSum, bool exact, uint32_t& channel)
+{
+    auto p = [shift](PixelWord x) { return static_cast<double>(((x >> shift) & 0xFFu) * (x >> 24)); };
+    const double sum = ((p(tl) * w.TopLeft + p(tr) * w.TopRight) + p(bl) * w.BottomLeft) + p(br) * w.BottomRight;
+    const double quotient = sum / alphaSum;
+    const double rounded = std::nearbyint(quotient);
+    if (!(std::fabs(quotient - rounded) <= kPremultipliedTieRoom) && !exact)
+        return false;
+    channel = static_cast<uint32_t>(std::clamp(rounded, 0.0, 255.0)) << shift;
+    return true;
+}
+
+// BlendFourPremultiplied with the weights of (u, v), bit for bit.
+inline PixelWord BlendFourPremultipliedFast(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, float u, float v)
+{
+    TapWeights w;
+    if (!WeightsSure(u, v, w))
+        return BlendFourPremultiplied(tl, tr, bl, br, WeightsOf(u, v));
+    const uint32_t alpha = BlendChannelFast(tl, tr, bl, br, 24, w);
+    if (alpha == 0)
+        return BlendChannelFast(tl, tr, bl, br, 0, w) | BlendChannelFast(tl, tr, bl, br, 8, w)
+            | BlendChannelFast(tl, tr, bl, br, 16, w);
+    // Alpha 1 or more: the extended sum exceeds 1/2, and the double one lies a hair from it.
+    const double alphaSum
+        = ((double(tl >> 24) * w.TopLeft + double(tr >> 24) * w.TopRight) + double(bl >> 24) * w.BottomLeft)
+        + double(br >> 24) * w.BottomRight;
+    const bool exact = FloatExact(w);
+    uint32_t red = 0, green = 0, blue = 0;
+    if (!PremultipliedChannelSure(tl, tr, bl, br, 0, w, alphaSum, exact, red)
+        || !PremultipliedChannelSure(tl, tr, bl, br, 8, w, alphaSum, exact, green)
+        || !PremultipliedChannelSure(tl, tr, bl, br, 16, w, alphaSum, exact, blue))
+        return BlendFourPremultiplied(tl, tr, bl, br, w);
+    return red | green | blue | alpha;
+}
+
 // BlendFour with the weights of (u, v), bit for bit.
 inline PixelWord BlendFourFast(PixelWord tl, PixelWord tr, PixelWord bl, PixelWord br, float u, float v)
 {
@@ -119,6 +167,14 @@ inline PixelWord BlendFourFast(PixelWord tl, PixelWord tr, PixelWord bl, PixelWo
 inline PixelWord BlendFourFast(const FourTaps& taps, float u, float v)
 {
     return BlendFourFast(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, u, v);
+}
+
+// BlendTaps with the weights of (u, v), bit for bit.
+inline PixelWord BlendTapsFast(const FourTaps& taps, float u, float v, const TapBlend& blend)
+{
+    if (blend.Premultiplied)
+        return BlendFourPremultipliedFast(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, u, v);
+    return BlendFourFast(taps, u, v);
 }
 
 } // namespace Vorlane::Detail

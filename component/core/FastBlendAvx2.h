@@ -104,6 +104,59 @@ VORLANE_AVX2 inline void WeightsOfFractions(__m256 u, __m256 v, __m256 used, __m
             unsure);
 }
 
+// Byte k of each pixel into the low byte of its lane, the rest zero (pshufb indexes bytes
+// within each 128-bit half: pixel j of a half starts at byte 4 j).
+VORLANE_AVX2 inline __m256i PickByte(int k)
+{
+    const int p = int(0x80808000u) + k;
+    return _mm256_setr_epi32(p, p + 4, p + 8, p + 12, p, p + 4, p + 8, p + 12);
+}
+
+// The byte pick chooses of each pixel of x, as a float.
+VORLANE_AVX2 inline __m256 ChannelOf(__m256i x, __m256i pick)
+{
+    return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(x, pick));
+}
+
+// |sum - rounded|.
+VORLANE_AVX2 inline __m256 Distance(__m256 sum, __m256 rounded)
+{
+    return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), _mm256_sub_ps(sum, rounded));
+}
+
+// ((x1 w1 + x2 w2) + x3 w3) + x4 w4, as the extended form orders it.
+VORLANE_AVX2 inline __m256 WeightedSum(const __m256 x[4], const __m256 w[4])
+{
+    return _mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x[0], w[0]), _mm256_mul_ps(x[1], w[1])), _mm256_mul_ps(x[2], w[2])),
+        _mm256_mul_ps(x[3], w[3]));
+}
+
+// Lanes whose four weights are all whole multiples of 2^-16, where every float product and
+// sum of bytes is exact.
+VORLANE_AVX2 inline __m256 FloatExactLanes(const __m256 w[4])
+{
+    __m256 floatExact = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    for (int i = 0; i < 4; ++i) {
+        const __m256 scaled = _mm256_mul_ps(w[i], _mm256_set1_ps(0x1p16f));
+        floatExact = _mm256_and_ps(
+            floatExact,
+            _mm256_cmp_ps(scaled, _mm256_round_ps(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _CMP_EQ_OQ));
+    }
+    return floatExact;
+}
+
+// Per 128-bit half the channels r0..r3 g0..g3 b0..b3 a0..a3 as bytes, then interleaved per
+// pixel.
+VORLANE_AVX2 inline __m256i PackChannels(const __m256i channel[4])
+{
+    const __m256i bytes
+        = _mm256_packus_epi16(_mm256_packus_epi32(channel[0], channel[1]), _mm256_packus_epi32(channel[2], channel[3]));
+    const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                                9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return _mm256_shuffle_epi8(bytes, interleave);
+}
+
 // BlendFour over eight pixels. Sums are formed in float. Where every weight is a whole
 // multiple of 2^-16 (as scaling by simple ratios gives) the float sums are exact, so a
 // tie there is a true tie and rounds as the extended form does. Elsewhere a lane whose
@@ -111,48 +164,71 @@ VORLANE_AVX2 inline void WeightsOfFractions(__m256 u, __m256 v, __m256 used, __m
 template <bool MaybeFloatExact>
 VORLANE_AVX2 inline __m256i Blend(__m256i tl, __m256i tr, __m256i bl, __m256i br, const __m256 w[4], __m256& unsure)
 {
-    // Byte k of each pixel into the low byte of its lane, the rest zero (pshufb indexes
-    // bytes within each 128-bit half: pixel j of a half starts at byte 4 j).
-#define VORLANE_PICK(k)                                                                                                \
-    _mm256_setr_epi32(int(0x80808000u + k), int(0x80808004u + k), int(0x80808008u + k), int(0x8080800Cu + k),          \
-                      int(0x80808000u + k), int(0x80808004u + k), int(0x80808008u + k), int(0x8080800Cu + k))
-    const __m256i pick[4] = {VORLANE_PICK(0), VORLANE_PICK(1), VORLANE_PICK(2), VORLANE_PICK(3)};
-#undef VORLANE_PICK
-    const __m256 signBit = _mm256_set1_ps(-0.0f);
     __m256i channel[4];
     __m256 farthest = _mm256_setzero_ps();
     for (int k = 0; k < 4; ++k) {
-        const __m256 c1 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(tl, pick[k]));
-        const __m256 c2 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(tr, pick[k]));
-        const __m256 c3 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(bl, pick[k]));
-        const __m256 c4 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(br, pick[k]));
-        // ((c1 w1 + c2 w2) + c3 w3) + c4 w4, as the extended form orders it.
-        const __m256 sum = _mm256_add_ps(
-            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c1, w[0]), _mm256_mul_ps(c2, w[1])), _mm256_mul_ps(c3, w[2])),
-            _mm256_mul_ps(c4, w[3]));
+        const __m256i pick = PickByte(k);
+        const __m256 c[4] = {ChannelOf(tl, pick), ChannelOf(tr, pick), ChannelOf(bl, pick), ChannelOf(br, pick)};
+        const __m256 sum = WeightedSum(c, w);
         const __m256 rounded = _mm256_round_ps(sum, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-        farthest = _mm256_max_ps(farthest, _mm256_andnot_ps(signBit, _mm256_sub_ps(sum, rounded)));
+        farthest = _mm256_max_ps(farthest, Distance(sum, rounded));
         // Weights from WeightsOf keep every sum within 0 .. 255.0001: no clamp is needed.
         channel[k] = _mm256_cvtps_epi32(rounded);
     }
     __m256 tie = _mm256_cmp_ps(farthest, _mm256_set1_ps(kTieRoom), _CMP_NLE_UQ);
-    if (MaybeFloatExact && _mm256_movemask_ps(tie) != 0) {
-        __m256 floatExact = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-        for (int i = 0; i < 4; ++i) {
-            const __m256 scaled = _mm256_mul_ps(w[i], _mm256_set1_ps(0x1p16f));
-            floatExact = _mm256_and_ps(
-                floatExact,
-                _mm256_cmp_ps(scaled, _mm256_round_ps(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _CMP_EQ_OQ));
-        }
-        tie = _mm256_andnot_ps(floatExact, tie);
-    }
+    if (MaybeFloatExact && _mm256_movemask_ps(tie) != 0)
+        tie = _mm256_andnot_ps(FloatExactLanes(w), tie);
     unsure = _mm256_or_ps(unsure, tie);
-    // Per 128-bit half: r0..r3 g0..g3 b0..b3 a0..a3 as bytes, then interleaved per pixel.
-    const __m256i bytes
-        = _mm256_packus_epi16(_mm256_packus_epi32(channel[0], channel[1]), _mm256_packus_epi32(channel[2], channel[3]));
-    const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
-                                                9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    return _mm256_shuffle_epi8(bytes, interleave);
+    return PackChannels(channel);
+}
+
+// BlendFourPremultiplied over eight pixels, in float. Alpha is Blend's, and where it comes out 0
+// so are the colour channels. Elsewhere each colour channel is P / A: the products a c are whole
+// numbers below 2^16, exact in float, and with every term non-negative the two sums and the
+// quotient lie within 9 units of 2^-24 of the exact value (A exceeds 1/2 there, so even products
+// too small for a float's full precision move nothing), under 2^-12.8 for a channel of at most
+// 255. So a quotient 2^-12 or more from a half rounds as the extended form's does; lanes nearer
+// one are marked, as are the straight sums' near ties where alpha is 0.
+template <bool MaybeFloatExact>
+VORLANE_AVX2 inline __m256i BlendPremultiplied(__m256i tl, __m256i tr, __m256i bl, __m256i br, const __m256 w[4],
+                                               __m256& unsure)
+{
+    const __m256i pickAlpha = PickByte(3);
+    const __m256 a[4]
+        = {ChannelOf(tl, pickAlpha), ChannelOf(tr, pickAlpha), ChannelOf(bl, pickAlpha), ChannelOf(br, pickAlpha)};
+    const __m256 alphaSum = WeightedSum(a, w);
+    const __m256 alpha = _mm256_round_ps(alphaSum, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256 clear = _mm256_cmp_ps(alpha, _mm256_setzero_ps(), _CMP_EQ_OQ);
+    const bool anyClear = _mm256_movemask_ps(clear) != 0;
+    // The straight sums' distance from their roundings (alpha's, and the colours' where alpha is
+    // 0), and the quotients' where it is not.
+    __m256 farthest = Distance(alphaSum, alpha);
+    __m256 farthestQuotient = _mm256_setzero_ps();
+    __m256i channel[4];
+    channel[3] = _mm256_cvtps_epi32(alpha);
+    for (int k = 0; k < 3; ++k) {
+        const __m256i pick = PickByte(k);
+        const __m256 c[4] = {ChannelOf(tl, pick), ChannelOf(tr, pick), ChannelOf(bl, pick), ChannelOf(br, pick)};
+        const __m256 p[4] = {_mm256_mul_ps(c[0], a[0]), _mm256_mul_ps(c[1], a[1]), _mm256_mul_ps(c[2], a[2]),
+                             _mm256_mul_ps(c[3], a[3])};
+        // 0 / 0 in the clear lanes, which take the straight sum instead.
+        const __m256 quotient = _mm256_div_ps(WeightedSum(p, w), alphaSum);
+        __m256 value = _mm256_round_ps(quotient, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        farthestQuotient = _mm256_max_ps(farthestQuotient, _mm256_andnot_ps(clear, Distance(quotient, value)));
+        if (anyClear) {
+            const __m256 sum = WeightedSum(c, w);
+            const __m256 rounded = _mm256_round_ps(sum, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+            farthest = _mm256_max_ps(farthest, _mm256_and_ps(clear, Distance(sum, rounded)));
+            value = _mm256_blendv_ps(value, rounded, clear);
+        }
+        channel[k] = _mm256_cvtps_epi32(value);
+    }
+    __m256 tie = _mm256_cmp_ps(farthest, _mm256_set1_ps(kTieRoom), _CMP_NLE_UQ);
+    if (MaybeFloatExact && _mm256_movemask_ps(tie) != 0)
+        tie = _mm256_andnot_ps(FloatExactLanes(w), tie);
+    tie = _mm256_or_ps(tie, _mm256_cmp_ps(farthestQuotient, _mm256_set1_ps(0.5f - 0x1p-12f), _CMP_NLE_UQ));
+    unsure = _mm256_or_ps(unsure, tie);
+    return PackChannels(channel);
 }
 
 // BlendFour over eight pixels whose weights are all whole multiples of 2^-14: every

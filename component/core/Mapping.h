@@ -3,6 +3,7 @@
 #include "BilinearTaps.h"
 #include "Extended.h"
 #include "PixelBuffer.h"
+#include "TapBlend.h"
 
 #include <cstdint>
 
@@ -19,8 +20,9 @@ namespace Vorlane {
 // A point with AX <= -1, AY <= -1, AX >= W or AY >= H leaves its pixel 0. A NaN fails
 // every one of those comparisons, so it too leaves the pixel 0; the acceptance tests of
 // the control are written so that a NaN answer fails them. A point less than a pixel
-// outside the source blends with blendPixel on all four sides, since a handler can
-// reach left of and above the picture (TapsInsidePicture, the rule rotation uses too).
+// outside the source blends with the blend's pixel on all four sides, since a handler can
+// reach left of and above the picture (TapsInsidePicture, the rule rotation uses too); the
+// taps blend as blend says. This straightforward walk is the mapping's only form.
 //
 // Empty source, a zero client side or a failed allocation give an empty buffer and no
 // handler call. An exception from the handler passes through and nothing is returned.
@@ -28,7 +30,7 @@ namespace Vorlane {
 // handler call.
 template <class Handler>
 [[nodiscard]] PixelBuffer MapBuffer(const PixelBuffer& source, uint16_t clientWidth, uint16_t clientHeight,
-                                    PixelWord blendPixel, Handler&& handler)
+                                    TapBlend blend, Handler&& handler)
 {
     if (source.IsEmpty() || clientWidth == 0 || clientHeight == 0)
         return PixelBuffer::Empty();
@@ -52,12 +54,12 @@ template <class Handler>
 
             const int col = FloorIndex(ax);
             const int row = FloorIndex(ay);
-            const FourTaps taps = TapsAt(source, col, row, TapsInsidePicture(col, row, w, h), blendPixel);
+            const FourTaps taps = TapsAt(source, col, row, TapsInsidePicture(col, row, w, h), blend.Pixel);
 
             // For -1 < AX < 0 col is -1, so u is AX + 1.
             const float u = static_cast<float>(static_cast<Extended>(ax) - col);
             const float v = static_cast<float>(static_cast<Extended>(ay) - row);
-            *dest = BlendFour(taps, WeightsOf(u, v));
+            *dest = BlendTaps(taps, WeightsOf(u, v), blend);
         }
     }
     return out;

@@ -27,7 +27,7 @@ double LastBit(float f)
 
 inline FourTaps TapsAt(const Turn& t, int col, int row)
 {
-    return TapsAt(*t.Picture, col, row, TapsInsidePicture(col, row, t.W, t.H), t.Blend);
+    return TapsAt(*t.Picture, col, row, TapsInsidePicture(col, row, t.W, t.H), t.Blend.Pixel);
 }
 
 // The source rectangle (rows counted from the top) around what output tile
@@ -77,7 +77,7 @@ bool SumsAreExact(const Turn& t)
 } // namespace
 
 // The turn's constants and its per-column products for a boxWidth x boxHeight box.
-Turn TurnOf(const PixelBuffer& source, const SineCosine& sc, int boxWidth, int boxHeight, PixelWord blendPixel,
+Turn TurnOf(const PixelBuffer& source, const SineCosine& sc, int boxWidth, int boxHeight, TapBlend blend,
             TurnCentres centres)
 {
     Turn t;
@@ -91,7 +91,7 @@ Turn TurnOf(const PixelBuffer& source, const SineCosine& sc, int boxWidth, int b
     t.HalfH = TurnCentre(t.H, centres);
     t.HalfBoxWidth = TurnCentre(t.BoxWidth, centres);
     t.HalfBoxHeight = TurnCentre(boxHeight, centres);
-    t.Blend = blendPixel;
+    t.Blend = blend;
 
     const int padded = (t.BoxWidth + 7) / 8 * 8;
     t.ColumnCosine.assign(padded, 0.0);
@@ -172,7 +172,7 @@ PixelWord ExtendedPixel(const Turn& t, int x, int y)
     const int row = FloorIndex(sy);
     const float u = static_cast<float>(static_cast<Extended>(sx) - col);
     const float v = static_cast<float>(static_cast<Extended>(sy) - row);
-    return BlendFour(TapsAt(t, col, row), WeightsOf(u, v));
+    return BlendTaps(TapsAt(t, col, row), WeightsOf(u, v), t.Blend);
 }
 
 RowTerms TermsOf(const Turn& t, int y)
@@ -210,7 +210,7 @@ void RotateRowScalar(const Turn& t, int y, int xBegin, int xEnd, RowView<PixelWo
         const int row = FloorIndex(sy);
         const float u = sx - static_cast<float>(col);
         const float v = sy - static_cast<float>(row);
-        dest[x] = BlendFourFast(TapsAt(t, col, row), u, v);
+        dest[x] = BlendTapsFast(TapsAt(t, col, row), u, v, t.Blend);
     }
 }
 
@@ -218,10 +218,9 @@ namespace {
 
 // Writes every word of out (its own size the turned box) with source turned by sc's angle,
 // split across the kernel threads.
-void RotateInto(const PixelBuffer& source, const SineCosine& sc, PixelBuffer& out, PixelWord blendPixel,
-                TurnCentres centres)
+void RotateInto(const PixelBuffer& source, const SineCosine& sc, PixelBuffer& out, TapBlend blend, TurnCentres centres)
 {
-    const Turn t = TurnOf(source, sc, out.Width(), out.Height(), blendPixel, centres);
+    const Turn t = TurnOf(source, sc, out.Width(), out.Height(), blend, centres);
     // Gathers index the source with 32-bit offsets; a larger source takes the scalar form.
     bool useAvx2 = false;
 #if defined(__x86_64__)
@@ -279,14 +278,14 @@ SineCosine SineCosineOf(double angleRadians)
 }
 
 PixelBuffer RotateBufferSampled(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth,
-                                uint16_t rotatedHeight, PixelWord blendPixel, TurnCentres centres)
+                                uint16_t rotatedHeight, TapBlend blend, TurnCentres centres)
 {
     PixelBuffer out = Allocated(source, rotatedWidth, rotatedHeight);
     if (out.IsEmpty())
         return out;
     // Its small per-column tables failing to fit in memory is a failed allocation too.
     try {
-        RotateInto(source, SineCosineOf(angleRadians), out, blendPixel, centres);
+        RotateInto(source, SineCosineOf(angleRadians), out, blend, centres);
     } catch (const std::bad_alloc&) {
         return PixelBuffer::Empty();
     }
@@ -298,15 +297,16 @@ PixelBuffer RotateBufferSampled(const PixelBuffer& source, double angleRadians, 
 namespace Vorlane {
 
 PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth, uint16_t rotatedHeight,
-                         PixelWord blendPixel, TurnCentres centres)
+                         TapBlend blend, TurnCentres centres)
 {
     // The straightforward walk is Reference::RotateBuffer; both forms here give its bits:
-    // a turn that only moves whole pixels (QuarterTurns.h) is copied, any other sampled.
+    // a turn that only moves whole pixels (QuarterTurns.h) is copied, any other sampled. The
+    // copy serves both blends: each gives a tap of weight 1 back unchanged.
     const Detail::SineCosine sc = Detail::SineCosineOf(angleRadians);
     const auto moved = Detail::PermutationOf(sc.Sine, sc.Cosine, source.Width(), source.Height(), rotatedWidth,
                                              rotatedHeight, centres);
     if (!moved)
-        return Detail::RotateBufferSampled(source, angleRadians, rotatedWidth, rotatedHeight, blendPixel, centres);
+        return Detail::RotateBufferSampled(source, angleRadians, rotatedWidth, rotatedHeight, blend, centres);
     PixelBuffer out = Detail::Allocated(source, rotatedWidth, rotatedHeight);
     if (!out.IsEmpty())
         Detail::PermuteInto(source, *moved, out);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PixelBuffer.h"
+#include "TapBlend.h"
 
 namespace Vorlane {
 
@@ -25,12 +26,13 @@ inline float TurnCentre(int size, TurnCentres centres)
 
 // The source turned counter-clockwise (as seen on screen) by angleRadians into a new
 // rotatedWidth x rotatedHeight buffer, about the centres chosen. Each output pixel is
-// sampled backwards from the source with the four bilinear taps; taps outside the source
-// read blendPixel, and pixels whose point lies a pixel or more outside the source stay 0.
+// sampled backwards from the source with the four bilinear taps, blended as blend says; taps
+// outside the source read its pixel, and pixels whose point lies a pixel or more outside the
+// source stay 0.
 //
 // Empty source, a zero side or a failed allocation give an empty buffer.
 [[nodiscard]] PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth,
-                                       uint16_t rotatedHeight, PixelWord blendPixel,
+                                       uint16_t rotatedHeight, TapBlend blend,
                                        TurnCentres centres = TurnCentres::HalfSizes);
 
 } // namespace Vorlane

@@ -37,6 +37,7 @@ struct RowLanes {
     __m256i RowStep;
     ptrdiff_t Step; // RowStep() as a count of words
     __m256i Blend;
+    bool Premultiplied;
 };
 
 VORLANE_AVX2 inline RowLanes LanesOf(const Turn& t, const RowTerms& r)
@@ -55,7 +56,8 @@ VORLANE_AVX2 inline RowLanes LanesOf(const Turn& t, const RowTerms& r)
     l.Source = reinterpret_cast<const int*>(t.Picture->RowWords(0));
     l.RowStep = _mm256_set1_epi32(static_cast<int>(t.Picture->RowStep()));
     l.Step = static_cast<ptrdiff_t>(t.Picture->RowStep());
-    l.Blend = _mm256_set1_epi32(static_cast<int>(t.Blend));
+    l.Blend = _mm256_set1_epi32(static_cast<int>(t.Blend.Pixel));
+    l.Premultiplied = t.Blend.Premultiplied;
     return l;
 }
 
@@ -218,8 +220,10 @@ VORLANE_AVX2 inline __m256i BlendChunk(const RowLanes& l, const ChunkPlan& plan,
         return _mm256_setzero_si256();
     const ChunkTaps taps = FetchTaps(l, plan);
     __m256 unsure = _mm256_setzero_ps();
-    const __m256i pixels
-        = Avx2::Blend<false>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, plan.Weights, unsure);
+    const __m256i pixels = l.Premultiplied
+        ? Avx2::BlendPremultiplied<false>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, plan.Weights,
+                                          unsure)
+        : Avx2::Blend<false>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, plan.Weights, unsure);
     redo |= _mm256_movemask_ps(unsure) & plan.Inside;
     // Every lane inside has a tap in the picture (a point is never both left and right
     // of it, nor above and below), so the lanes that blend are those inside.

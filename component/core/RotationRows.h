@@ -31,7 +31,7 @@ struct Turn {
     float HalfH;
     float HalfBoxWidth;
     float HalfBoxHeight;
-    PixelWord Blend;
+    TapBlend Blend;
     std::vector<double> ColumnCosine; // (x - hRW) * c, padded to a multiple of 8 columns
     std::vector<double> ColumnSine;   // (x - hRW) * s
     double MaxColumnCosine = 0;
@@ -51,7 +51,7 @@ struct RowTerms {
 RowTerms TermsOf(const Turn& t, int y);
 
 // The turn's constants and its per-column products for a boxWidth x boxHeight box.
-Turn TurnOf(const PixelBuffer& source, const SineCosine& sc, int boxWidth, int boxHeight, PixelWord blendPixel,
+Turn TurnOf(const PixelBuffer& source, const SineCosine& sc, int boxWidth, int boxHeight, TapBlend blend,
             TurnCentres centres);
 
 // The turn of the box columns listed (ascending, inside the box, kept alive by the caller):
@@ -68,7 +68,7 @@ PixelWord ExtendedPixel(const Turn& t, int x, int y);
 // RotateBuffer by sampling every pixel, even where a turn by a multiple of a quarter would
 // only move them: for the benchmark that weighs the two.
 [[nodiscard]] PixelBuffer RotateBufferSampled(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth,
-                                              uint16_t rotatedHeight, PixelWord blendPixel, TurnCentres centres);
+                                              uint16_t rotatedHeight, TapBlend blend, TurnCentres centres);
 
 #if defined(__x86_64__)
 // What an AVX2 row works out once, however many pieces of it are worked.

@@ -18,25 +18,25 @@ namespace {
 inline FourTaps TapsAt(const Scale& s, const RowPlace& p, int x)
 {
     const int col = s.Col[x];
-    return TapsAt(*s.Picture, col, p.Row, TapsInsideScaled(col, p.Row, s.RW, s.RH), s.Blend);
+    return TapsAt(*s.Picture, col, p.Row, TapsInsideScaled(col, p.Row, s.RW, s.RH), s.Blend.Pixel);
 }
 
 void ScaleRowScalar(const Scale& s, const RowPlace& p, RowView<PixelWord> dest)
 {
     for (int x = 0; x < s.DW; ++x)
-        dest[x] = BlendFourFast(TapsAt(s, p, x), s.U[x], p.V);
+        dest[x] = BlendTapsFast(TapsAt(s, p, x), s.U[x], p.V, s.Blend);
 }
 
 } // namespace
 
-Scale ScaleOf(int sourceWidth, int sourceHeight, int displayWidth, PixelWord blendPixel)
+Scale ScaleOf(int sourceWidth, int sourceHeight, int displayWidth, TapBlend blend)
 {
     Scale s;
     s.Picture = nullptr;
     s.RW = sourceWidth;
     s.RH = sourceHeight;
     s.DW = displayWidth;
-    s.Blend = blendPixel;
+    s.Blend = blend;
     const float kx = static_cast<float>(static_cast<Extended>(s.DW) / s.RW);
 
     const int padded = (s.DW + 7) / 8 * 8;
@@ -92,14 +92,19 @@ void ScaleRows(Scale& s, const std::vector<RowPlace>& places, PixelBuffer& out)
 
 PixelWord ExtendedPixel(const Scale& s, const RowPlace& p, int x)
 {
-    return BlendFour(TapsAt(s, p, x), WeightsOf(s.U[x], p.V));
+    return BlendTaps(TapsAt(s, p, x), WeightsOf(s.U[x], p.V), s.Blend);
+}
+
+PixelWord ScalarPixel(const Scale& s, const RowPlace& p, int x)
+{
+    return BlendTapsFast(TapsAt(s, p, x), s.U[x], p.V, s.Blend);
 }
 
 } // namespace Vorlane::Detail
 
 namespace Vorlane {
 
-PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16_t displayHeight, PixelWord blendPixel)
+PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16_t displayHeight, TapBlend blend)
 {
     if (source.IsEmpty() || displayWidth == 0 || displayHeight == 0)
         return PixelBuffer::Empty();
@@ -110,7 +115,7 @@ PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16
     // The straightforward walk is Reference::ScaleBuffer; this gives the same bits.
     // Its small per-column tables failing to fit in memory is a failed allocation too.
     try {
-        Detail::Scale s = Detail::ScaleOf(source.Width(), source.Height(), out.Width(), blendPixel);
+        Detail::Scale s = Detail::ScaleOf(source.Width(), source.Height(), out.Width(), blend);
         s.Picture = &source;
         Detail::ScaleRows(s, Detail::RowPlacesOf(source.Height(), out.Height()), out);
     } catch (const std::bad_alloc&) {

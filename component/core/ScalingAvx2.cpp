@@ -122,7 +122,7 @@ struct ChunkTaps {
 // row.
 VORLANE_AVX2 inline ChunkTaps FetchTaps(const Scale& s, const RowSource& r, int x)
 {
-    const __m256i blend = _mm256_set1_epi32(static_cast<int>(s.Blend));
+    const __m256i blend = _mm256_set1_epi32(static_cast<int>(s.Blend.Pixel));
     ChunkTaps taps{blend, blend, blend, blend};
     if (s.Local[x / 8]) {
         const int first = s.Col[x];
@@ -154,12 +154,13 @@ VORLANE_AVX2 inline ChunkTaps FetchTaps(const Scale& s, const RowSource& r, int 
     return taps;
 }
 
-// BlendFour of the chunk's taps: by the integer blend where the row's table allows it,
-// else in float from the table's weights or, with no table, from weights worked here.
+// BlendTaps of the chunk's taps: by the integer blend where the row's table allows it (the
+// straight form only), else in float from the table's weights or, with no table, from weights
+// worked here.
 VORLANE_AVX2 inline __m256i BlendChunk(const Scale& s, const RowPlace& p, const RowWeights* table, int x,
                                        const ChunkTaps& taps, __m256& unsure)
 {
-    if (table && table->Fixed14) {
+    if (table && table->Fixed14 && !s.Blend.Premultiplied) {
         const __m256i* pairs = reinterpret_cast<const __m256i*>(&table->Pairs[size_t(x) * 8]);
         if (p.V == 0.0f)
             return Avx2::BlendFixed14<false>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, pairs);
@@ -178,11 +179,14 @@ VORLANE_AVX2 inline __m256i BlendChunk(const Scale& s, const RowPlace& p, const 
         const __m256d u1 = _mm256_cvtps_pd(_mm256_extractf128_ps(uf, 1));
         Avx2::Weights(u0, u1, v, v, _mm256_and_ps(Avx2::FineFraction(uf), fineV), w, unsure);
     }
+    if (s.Blend.Premultiplied)
+        return Avx2::BlendPremultiplied<true>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, w,
+                                              unsure);
     return Avx2::Blend<true>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, w, unsure);
 }
 
 // On a row that falls on a source row, columns that fall on source columns take the
-// top-left tap unchanged: its weight is exactly 1 and the others exactly 0.
+// top-left tap unchanged: its weight is exactly 1 and the others exactly 0, in either blend.
 VORLANE_AVX2 void CopyTopLeftTaps(const Scale& s, RowView<const PixelWord> upper, RowView<PixelWord> dest)
 {
     const int* words = reinterpret_cast<const int*>(upper.Span(0, s.RW));
@@ -209,8 +213,10 @@ VORLANE_AVX2 void ScaleRow(const Scale& s, const RowPlace& p, const RowWeights* 
         const ChunkTaps taps = FetchTaps(s, r, x);
         __m256 unsure = _mm256_setzero_ps();
         const __m256i pixels = BlendChunk(s, p, table, x, taps, unsure);
-        Avx2::StoreChunk(dest, x, std::min(8, s.DW - x), pixels, _mm256_movemask_ps(unsure),
-                         [&](int column) { return ExtendedPixel(s, p, column); });
+        // The scalar form settles a premultiplied quotient's true ties, common at simple ratios.
+        Avx2::StoreChunk(dest, x, std::min(8, s.DW - x), pixels, _mm256_movemask_ps(unsure), [&](int column) {
+            return s.Blend.Premultiplied ? ScalarPixel(s, p, column) : ExtendedPixel(s, p, column);
+        });
     }
 }
 

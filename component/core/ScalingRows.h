@@ -4,6 +4,7 @@
 // share. Both give, bit for bit, the pixels of the straightforward walk.
 
 #include "PixelBuffer.h"
+#include "TapBlend.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,7 +18,7 @@ struct Scale {
     int RW; // the source's size
     int RH;
     int DW; // the display width
-    PixelWord Blend;
+    TapBlend Blend;
     std::vector<int32_t> Col; // padded to a multiple of 8 with column 0
     std::vector<float> U;
     bool AllUZero = true;
@@ -36,12 +37,15 @@ struct RowPlace {
 
 // Every column's source index and fraction for a sourceWidth-wide source shown displayWidth
 // wide; Picture is left for the caller.
-Scale ScaleOf(int sourceWidth, int sourceHeight, int displayWidth, PixelWord blendPixel);
+Scale ScaleOf(int sourceWidth, int sourceHeight, int displayWidth, TapBlend blend);
 // Every row's source index and fraction.
 std::vector<RowPlace> RowPlacesOf(int sourceHeight, int displayHeight);
 
 // The straightforward pixel, for the rare values the shortcuts cannot settle.
 PixelWord ExtendedPixel(const Scale& s, const RowPlace& p, int x);
+// The scalar form's pixel, for the values the AVX2 shortcuts cannot settle but the scalar ones
+// can (the true ties of premultiplied colour by simple ratios).
+PixelWord ScalarPixel(const Scale& s, const RowPlace& p, int x);
 
 // Writes every word of out (s.DW wide, one row a place) with s.Picture resampled at the columns
 // and places given, split across the kernel threads.

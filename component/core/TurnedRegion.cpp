@@ -114,7 +114,7 @@ std::vector<int> IndicesRead(const std::vector<int>& of, int first, int last, in
 } // namespace
 
 PixelBuffer RotateRegion(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth, uint16_t rotatedHeight,
-                         PixelWord blendPixel, TurnCentres centres, BufferRect rect)
+                         TapBlend blend, TurnCentres centres, BufferRect rect)
 {
     if (source.IsEmpty() || !Inside(rect, rotatedWidth, rotatedHeight))
         return PixelBuffer::Empty();
@@ -122,8 +122,8 @@ PixelBuffer RotateRegion(const PixelBuffer& source, double angleRadians, uint16_
     if (out.IsEmpty())
         return out;
     try {
-        const Detail::Turn t = Detail::TurnOf(source, Detail::SineCosineOf(angleRadians), rotatedWidth, rotatedHeight,
-                                              blendPixel, centres);
+        const Detail::Turn t
+            = Detail::TurnOf(source, Detail::SineCosineOf(angleRadians), rotatedWidth, rotatedHeight, blend, centres);
         const bool useAvx2 = AvxFits(source);
         Detail::ParallelFor(rect.Height, std::max(1, 16384 / rect.Width), [&](int begin, int end) {
             std::vector<PixelWord> scratch((t.BoxWidth + 7) / 8 * 8);
@@ -141,7 +141,7 @@ PixelBuffer RotateRegion(const PixelBuffer& source, double angleRadians, uint16_
 // column i is box column cols[i] and row j box row rows[j] (consecutive box indices stay
 // consecutive there), and the taps are read from it under the rule worked on the box's own size.
 PixelBuffer TurnAndScaleRegion(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth,
-                               uint16_t rotatedHeight, PixelWord blendPixel, TurnCentres centres, uint16_t displayWidth,
+                               uint16_t rotatedHeight, TapBlend blend, TurnCentres centres, uint16_t displayWidth,
                                uint16_t displayHeight, BufferRect rect)
 {
     if (source.IsEmpty() || rotatedWidth == 0 || rotatedHeight == 0 || !Inside(rect, displayWidth, displayHeight))
@@ -150,7 +150,7 @@ PixelBuffer TurnAndScaleRegion(const PixelBuffer& source, double angleRadians, u
     if (out.IsEmpty())
         return out;
     try {
-        const Detail::Scale s = Detail::ScaleOf(rotatedWidth, rotatedHeight, displayWidth, blendPixel);
+        const Detail::Scale s = Detail::ScaleOf(rotatedWidth, rotatedHeight, displayWidth, blend);
         const std::vector<Detail::RowPlace> places = Detail::RowPlacesOf(rotatedHeight, displayHeight);
         std::vector<int> rowOf(places.size());
         for (size_t y = 0; y < places.size(); ++y)
@@ -165,8 +165,8 @@ PixelBuffer TurnAndScaleRegion(const PixelBuffer& source, double angleRadians, u
         PixelBuffer gathered = PixelBuffer::Allocate(uint16_t(cols.size()), uint16_t(rows.size()), false);
         if (gathered.IsEmpty())
             return gathered;
-        const Detail::Turn t = Detail::TurnOf(source, Detail::SineCosineOf(angleRadians), rotatedWidth, rotatedHeight,
-                                              blendPixel, centres);
+        const Detail::Turn t
+            = Detail::TurnOf(source, Detail::SineCosineOf(angleRadians), rotatedWidth, rotatedHeight, blend, centres);
         const Detail::Turn listed = Detail::TurnOfColumns(t, cols);
         const bool useAvx2 = AvxFits(source);
         Detail::ParallelFor(int(rows.size()), std::max(1, 16384 / int(cols.size())), [&](int begin, int end) {
@@ -183,7 +183,7 @@ PixelBuffer TurnAndScaleRegion(const PixelBuffer& source, double angleRadians, u
         g.RW = int(cols.size());
         g.RH = int(rows.size());
         g.DW = rect.Width;
-        g.Blend = blendPixel;
+        g.Blend = blend;
         const size_t padded = size_t(rect.Width + 7) / 8 * 8;
         g.Col.assign(padded, 0);
         g.U.assign(padded, 0.0f);

@@ -6,6 +6,7 @@
 
 #include "PixelBuffer.h"
 #include "Rotation.h"
+#include "TapBlend.h"
 
 namespace Vorlane {
 
@@ -17,18 +18,17 @@ struct BufferRect {
     int Height = 0;
 };
 
-// The pixels of RotateBuffer(source, angleRadians, rotatedWidth, rotatedHeight, blendPixel, centres)
+// The pixels of RotateBuffer(source, angleRadians, rotatedWidth, rotatedHeight, blend, centres)
 // inside rect, as a rect.Width x rect.Height buffer. A rect not wholly inside the box, an empty
 // source or box, or a failed allocation give an empty buffer.
 [[nodiscard]] PixelBuffer RotateRegion(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth,
-                                       uint16_t rotatedHeight, PixelWord blendPixel, TurnCentres centres,
-                                       BufferRect rect);
+                                       uint16_t rotatedHeight, TapBlend blend, TurnCentres centres, BufferRect rect);
 
-// The pixels of ScaleBuffer(RotateBuffer(source, ...), displayWidth, displayHeight, blendPixel)
+// The pixels of ScaleBuffer(RotateBuffer(source, ...), displayWidth, displayHeight, blend)
 // inside rect (of the displayed size), turning only the pixels the scaler reads for them. The
 // same empty results as RotateRegion.
 [[nodiscard]] PixelBuffer TurnAndScaleRegion(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth,
-                                             uint16_t rotatedHeight, PixelWord blendPixel, TurnCentres centres,
+                                             uint16_t rotatedHeight, TapBlend blend, TurnCentres centres,
                                              uint16_t displayWidth, uint16_t displayHeight, BufferRect rect);
 
 } // namespace Vorlane

@@ -113,7 +113,14 @@ bool TurnEngine::SetRotationAngle(double degrees)
 void TurnEngine::SetBlendColor(TColor value)
 {
     FBlendColor = value;
-    FBlendPixel = BlendPixelOf(static_cast<uint32_t>(ColorToRGB(value)));
+    if (!FBlendPixel.Premultiplied)
+        FBlendPixel = BlendPixelOf(static_cast<uint32_t>(ColorToRGB(value)));
+}
+
+void TurnEngine::SetPremultipliedRims(bool value)
+{
+    FBlendPixel
+        = value ? PremultipliedTapBlend() : TapBlend(BlendPixelOf(static_cast<uint32_t>(ColorToRGB(FBlendColor))));
 }
 
 void TurnEngine::SetMapping(Mapping mapping)
@@ -231,7 +238,8 @@ bool TurnEngine::PassTransparency()
 //    pixel format), no other graphic ever has it (a copy assigned into the picture gets its own),
 //    and it never holds once pixels are lent out or while the picture changes by itself;
 //  - the picture's width and height, read after the icon step, which runs as always;
-//  - BlendPixel, the blend colour as it was resolved to RGB (undrawn pixels get it);
+//  - BlendPixel, the blend colour as it was resolved to RGB (undrawn pixels get it), and whether
+//    the rims are premultiplied (then undrawn pixels get 0);
 //  - the application-wide state the graphic's drawing reads (ApplicationState(): the font a
 //    document's text falls back to).
 // The backgrounds are fixed pure red and blue, so nothing else reaches the capture. The steps,
@@ -287,7 +295,7 @@ bool TurnEngine::CaptureSource()
         TBitmap blue;
         Capture(blue, clBlue, w, h, graphic);
         PixelBuffer source = UnmixCaptures(red.ScanLine(0), red.ScanLineStride(), blue.ScanLine(0),
-                                           blue.ScanLineStride(), w, h, FBlendPixel);
+                                           blue.ScanLineStride(), w, h, FBlendPixel.Pixel);
         // Out of memory: the source stays empty and the run stops here.
         if (source.IsEmpty())
             return false;

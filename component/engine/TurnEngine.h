@@ -25,6 +25,7 @@
 
 #include "PixelBuffer.h"
 #include "PixelWord.h"
+#include "TapBlend.h"
 #include "VorlaneExport.h"
 
 #include <cstdint>
@@ -99,10 +100,17 @@ public:
     bool Transparent() const { return FTransparent; }
     void SetCustomMapping(bool value) { FCustomMapping = value; }
     bool CustomMapping() const { return FCustomMapping; }
-    // A system colour is resolved to RGB now; BlendPixel is that colour with alpha 0.
+    // A system colour is resolved to RGB now; BlendPixel is that colour with alpha 0 (0 with
+    // premultiplied rims).
     void SetBlendColor(TColor value);
     TColor BlendColor() const { return FBlendColor; }
-    PixelWord BlendPixel() const { return FBlendPixel; }
+    PixelWord BlendPixel() const { return FBlendPixel.Pixel; }
+    // Premultiplied rims, for the Qt faces' transparent blend colour: the taps blend with colour
+    // weighted by alpha and taps outside the picture read 0, so the rim fades to transparent with
+    // no colour of its own and composes over any background without a tint (TapBlend.h). It
+    // outdates the whole picture, as the blend colour does. Off by default; TVorlane never sets it.
+    void SetPremultipliedRims(bool value);
+    bool PremultipliedRims() const { return FBlendPixel.Premultiplied; }
     // About which points the turn is made; the Qt faces turn about the pixel centres.
     void SetCentres(TurnCentres centres) { FCentres = centres; }
     TurnCentres Centres() const { return FCentres; }
@@ -219,7 +227,8 @@ private:
     bool FCustomMapping = false;
     TurnCentres FCentres;
     TColor FBlendColor = 0;
-    PixelWord FBlendPixel = 0;
+    // The blend pixel and the form the taps blend in, passed whole to every kernel.
+    TapBlend FBlendPixel;
     MappingSource FMappingSource;
     int FClientWidth = 0;
     int FClientHeight = 0;
@@ -232,7 +241,7 @@ private:
         uint64_t ContentStamp = 0;
         int Width = 0;
         int Height = 0;
-        PixelWord BlendPixel = 0;
+        TapBlend BlendPixel;
         QString ApplicationState;
         bool operator==(const TCaptureKey& other) const
         {

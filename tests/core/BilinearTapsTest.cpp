@@ -131,6 +131,46 @@ TEST(BlendFour, HalfwayToTheBlendPixelHalvesAlphaAndMovesTheColour)
     EXPECT_EQ(BlendFour(opaque, blend, 0, 0, 0.5f, 0.5f, 0.0f, 0.0f), MakePixel(76, 12, 2, 128));
 }
 
+// Worked by hand: alpha as BlendFour's; colour the alpha-weighted mean of the taps' colours.
+TEST(BlendFourPremultiplied, WeighsColourByAlpha)
+{
+    struct Case {
+        const char* what;
+        PixelWord tl, tr;
+        float w1, w2;
+        PixelWord expected;
+    };
+    const Case cases[] = {
+        // Halfway to the blend pixel 0: alpha 127.5 -> 128, the colour stays the picture's.
+        {"rim", MakePixel(100, 10, 0, 255), 0, 0.5f, 0.5f, MakePixel(100, 10, 0, 128)},
+        // A = 153; red 25500 / 153 = 166.7 -> 167, green 5100 / 153 = 33.3 -> 33.
+        {"alpha-weighted", MakePixel(200, 0, 0, 255), MakePixel(0, 200, 0, 51), 0.5f, 0.5f, MakePixel(167, 33, 0, 153)},
+        // Equal alphas: (1 + 2) / 2 = 1.5 -> 2, (2 + 3) / 2 = 2.5 -> 2, (4 + 7) / 2 = 5.5 -> 6.
+        {"ties to even", MakePixel(1, 2, 4, 100), MakePixel(2, 3, 7, 100), 0.5f, 0.5f, MakePixel(2, 2, 6, 100)},
+        // A transparent tap's colour counts for nothing.
+        {"clear tap", MakePixel(9, 99, 199, 80), MakePixel(255, 0, 255, 0), 0.75f, 0.25f, MakePixel(9, 99, 199, 60)},
+        // Alpha 0: the colour is BlendFour's, (10 + 50) / 2 and so on.
+        {"all clear", MakePixel(10, 20, 30, 0), MakePixel(50, 60, 70, 0), 0.5f, 0.5f, MakePixel(30, 40, 50, 0)},
+        // Weight 1 beside a hair (as a quarter turn's copy takes it): the tap comes back,
+        // although A = 255 * 2^-27 is not 0.
+        {"near one-hot", MakePixel(10, 20, 30, 0), MakePixel(200, 200, 200, 255), 1.0f, 0x1p-27f,
+         MakePixel(10, 20, 30, 0)},
+        {"one-hot", MakePixel(10, 20, 30, 7), MakePixel(200, 200, 200, 255), 1.0f, 0.0f, MakePixel(10, 20, 30, 7)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BlendFourPremultiplied(c.tl, c.tr, 0, 0, c.w1, c.w2, 0.0f, 0.0f), c.expected)
+            << c.what << ": " << std::hex << BlendFourPremultiplied(c.tl, c.tr, 0, 0, c.w1, c.w2, 0.0f, 0.0f);
+}
+
+TEST(BlendTaps, TakesTheFormTheBlendNames)
+{
+    const FourTaps taps{MakePixel(100, 10, 0, 255), BlendPixelOf(0x00FFFFFFu), 0, 0};
+    const TapWeights w{0.5f, 0.5f, 0.0f, 0.0f};
+    EXPECT_EQ(BlendTaps(taps, w, TapBlend(0x00FFFFFFu)), BlendFour(taps, w));
+    EXPECT_EQ(BlendTaps(taps, w, PremultipliedTapBlend()), BlendFourPremultiplied(taps, w));
+    EXPECT_EQ(PremultipliedTapBlend().Pixel, 0u);
+}
+
 TEST(PixelWord, TakesWordsApartAndBuildsThem)
 {
     const PixelWord p = MakePixel(0x12, 0x34, 0x56, 0x78);

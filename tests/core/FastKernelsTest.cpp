@@ -3,6 +3,7 @@
 
 #include "AlphaRecovery.h"
 #include "Compositing.h"
+#include "FastBlend.h"
 #include "CpuFeatures.h"
 #include "Geometry.h"
 #include "Parallel.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -41,6 +43,17 @@ constexpr TurnCentres kCentres[] = {TurnCentres::HalfSizes, TurnCentres::PixelCe
 const char* NameOf(TurnCentres centres)
 {
     return centres == TurnCentres::HalfSizes ? "half sizes" : "pixel centres";
+}
+
+// Both blends: the straight one with the given blend pixel, and the premultiplied one.
+std::array<TapBlend, 2> BothBlends(PixelWord blendPixel)
+{
+    return {TapBlend(blendPixel), PremultipliedTapBlend()};
+}
+
+const char* NameOf(const TapBlend& blend)
+{
+    return blend.Premultiplied ? "premultiplied" : "straight";
 }
 
 class ModeScope
@@ -92,6 +105,38 @@ PixelBuffer TieProneOrRandom(int w, int h, uint32_t seed)
     return b;
 }
 
+// The scalar shortcut of the premultiplied blend against its extended form, on taps that mix
+// alpha 0, 255 and the rest, equal alphas beside colours an odd step apart (true ties), and
+// fractions from the simple ones of scaling to a hair off 0.
+TEST(FastKernels, PremultipliedBlendMatchesItsExtendedFormOnRandomTaps)
+{
+    std::mt19937 rng(20261225);
+    const float fractions[] = {0.0f, 0.5f, 0.25f, 0.75f, 0.125f, 1.0f / 3.0f, 0x1p-30f, 1.0f - 0x1p-24f};
+    auto pick = [&] {
+        const uint32_t r = rng();
+        return (r & 7) < 3 ? fractions[r >> 29] : std::ldexp(float(r >> 8), -24);
+    };
+    int settled = 0;
+    for (int i = 0; i < 2000000; ++i) {
+        PixelWord taps[4];
+        const uint32_t base = rng();
+        for (PixelWord& tap : taps) {
+            const uint32_t r = rng();
+            const uint32_t kind = r >> 29;
+            const uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : kind < 5 ? (base >> 24) : (r >> 8) & 0xFF;
+            const uint32_t colour = kind < 4 ? (base + (r & 0x00010101u)) & 0x00FFFFFFu : r & 0x00FFFFFFu;
+            tap = colour | (alpha << 24);
+        }
+        const float u = pick(), v = pick();
+        const PixelWord expected = BlendFourPremultiplied(taps[0], taps[1], taps[2], taps[3], WeightsOf(u, v));
+        const PixelWord actual = Detail::BlendFourPremultipliedFast(taps[0], taps[1], taps[2], taps[3], u, v);
+        ASSERT_EQ(actual, expected) << std::hex << taps[0] << " " << taps[1] << " " << taps[2] << " " << taps[3]
+                                    << std::dec << " u " << u << " v " << v;
+        settled += AlphaOf(expected) != 0;
+    }
+    RecordProperty("blends with alpha", settled);
+}
+
 TEST(FastKernels, RotationMatchesReferenceOnRandomSizesAndAngles)
 {
     // Quarter and half turns, tiny and huge angles (reduced as the control reduces them,
@@ -118,18 +163,20 @@ TEST(FastKernels, RotationMatchesReferenceOnRandomSizesAndAngles)
             const double a = radians[k];
             const uint16_t rw = RotatedWidth(w, h, a);
             const uint16_t rh = RotatedHeight(w, h, a);
-            const PixelWord blend = BlendPixelOf(sizes());
+            const PixelWord blendPixel = BlendPixelOf(sizes());
             const PixelBuffer source = TieProneOrRandom(w, h, seed);
-            for (const TurnCentres centres : kCentres) {
-                const PixelBuffer expected = Reference::RotateBuffer(source, a, rw, rh, blend, centres);
-                for (const Mode m : kModes) {
-                    ModeScope scope(m);
-                    const PixelBuffer actual = RotateBuffer(source, a, rw, rh, blend, centres);
-                    const long long d = FirstDifference(actual, expected);
-                    ASSERT_EQ(d, -1) << w << " x " << h << " by " << a << " rad into " << rw << " x " << rh << ", "
-                                     << NameOf(centres) << ", avx2 " << m.Avx2 << ", threads " << m.Threads << ": "
-                                     << Where(actual, expected, d);
-                    ++cases;
+            for (const TapBlend blend : BothBlends(blendPixel)) {
+                for (const TurnCentres centres : kCentres) {
+                    const PixelBuffer expected = Reference::RotateBuffer(source, a, rw, rh, blend, centres);
+                    for (const Mode m : kModes) {
+                        ModeScope scope(m);
+                        const PixelBuffer actual = RotateBuffer(source, a, rw, rh, blend, centres);
+                        const long long d = FirstDifference(actual, expected);
+                        ASSERT_EQ(d, -1) << w << " x " << h << " by " << a << " rad into " << rw << " x " << rh << ", "
+                                         << NameOf(centres) << ", " << NameOf(blend) << ", avx2 " << m.Avx2
+                                         << ", threads " << m.Threads << ": " << Where(actual, expected, d);
+                        ++cases;
+                    }
                 }
             }
         }
@@ -144,14 +191,16 @@ TEST(FastKernels, RotationMatchesReferenceOnALargePicture)
     const PixelBuffer source = RandomPicture(700, 500, 77);
     const uint16_t rw = RotatedWidth(700, 500, a);
     const uint16_t rh = RotatedHeight(700, 500, a);
-    for (const TurnCentres centres : kCentres) {
-        const PixelBuffer expected = Reference::RotateBuffer(source, a, rw, rh, 0x00102030u, centres);
-        for (const Mode m : kModes) {
-            ModeScope scope(m);
-            const PixelBuffer actual = RotateBuffer(source, a, rw, rh, 0x00102030u, centres);
-            const long long d = FirstDifference(actual, expected);
-            ASSERT_EQ(d, -1) << NameOf(centres) << ", avx2 " << m.Avx2 << ", threads " << m.Threads << ": "
-                             << Where(actual, expected, d);
+    for (const TapBlend blend : BothBlends(0x00102030u)) {
+        for (const TurnCentres centres : kCentres) {
+            const PixelBuffer expected = Reference::RotateBuffer(source, a, rw, rh, blend, centres);
+            for (const Mode m : kModes) {
+                ModeScope scope(m);
+                const PixelBuffer actual = RotateBuffer(source, a, rw, rh, blend, centres);
+                const long long d = FirstDifference(actual, expected);
+                ASSERT_EQ(d, -1) << NameOf(centres) << ", " << NameOf(blend) << ", avx2 " << m.Avx2 << ", threads "
+                                 << m.Threads << ": " << Where(actual, expected, d);
+            }
         }
     }
 }
@@ -230,15 +279,18 @@ TEST(FastKernels, QuarterTurnsMovePixelsAsTheReferenceSamplesThem)
                         Detail::PermutationOf(sc.Sine, sc.Cosine, size.w, size.h, box.w, box.h, centres).has_value(),
                         box.moves)
                         << size.w << " x " << size.h << " by " << a << " rad into " << box.w << " x " << box.h;
-                    const PixelBuffer expected = Reference::RotateBuffer(source, a, box.w, box.h, 0x00C0FFEEu, centres);
-                    for (const Mode m : kModes) {
-                        ModeScope scope(m);
-                        const PixelBuffer actual = RotateBuffer(source, a, box.w, box.h, 0x00C0FFEEu, centres);
-                        const long long d = FirstDifference(actual, expected);
-                        ASSERT_EQ(d, -1) << size.w << " x " << size.h << " by " << a << " rad into " << box.w << " x "
-                                         << box.h << ", " << NameOf(centres) << ", avx2 " << m.Avx2 << ", threads "
-                                         << m.Threads << ": " << Where(actual, expected, d);
-                        ++cases;
+                    for (const TapBlend blend : BothBlends(0x00C0FFEEu)) {
+                        const PixelBuffer expected = Reference::RotateBuffer(source, a, box.w, box.h, blend, centres);
+                        for (const Mode m : kModes) {
+                            ModeScope scope(m);
+                            const PixelBuffer actual = RotateBuffer(source, a, box.w, box.h, blend, centres);
+                            const long long d = FirstDifference(actual, expected);
+                            ASSERT_EQ(d, -1)
+                                << size.w << " x " << size.h << " by " << a << " rad into " << box.w << " x " << box.h
+                                << ", " << NameOf(centres) << ", " << NameOf(blend) << ", avx2 " << m.Avx2
+                                << ", threads " << m.Threads << ": " << Where(actual, expected, d);
+                            ++cases;
+                        }
                     }
                 }
             }
@@ -263,11 +315,13 @@ TEST(FastKernels, QuarterTurnsHoldAtTheWidestBoxAndTheLargestNearZeroTerm)
                 ASSERT_TRUE(
                     Detail::PermutationOf(sc.Sine, sc.Cosine, source->Width(), source->Height(), rw, rh, centres))
                     << a;
-                const PixelBuffer expected = Reference::RotateBuffer(*source, a, rw, rh, 0x00C0FFEEu, centres);
-                const PixelBuffer actual = RotateBuffer(*source, a, rw, rh, 0x00C0FFEEu, centres);
-                const long long d = FirstDifference(actual, expected);
-                ASSERT_EQ(d, -1) << source->Width() << " x " << source->Height() << " by " << a << ", "
-                                 << NameOf(centres) << ": " << Where(actual, expected, d);
+                for (const TapBlend blend : BothBlends(0x00C0FFEEu)) {
+                    const PixelBuffer expected = Reference::RotateBuffer(*source, a, rw, rh, blend, centres);
+                    const PixelBuffer actual = RotateBuffer(*source, a, rw, rh, blend, centres);
+                    const long long d = FirstDifference(actual, expected);
+                    ASSERT_EQ(d, -1) << source->Width() << " x " << source->Height() << " by " << a << ", "
+                                     << NameOf(centres) << ", " << NameOf(blend) << ": " << Where(actual, expected, d);
+                }
             }
         }
     }
@@ -296,15 +350,17 @@ TEST(FastKernels, ScalingMatchesReferenceOnRandomSizes)
     for (size_t k = 0; k < cases.size(); ++k) {
         const Case c = cases[k];
         const PixelBuffer source = TieProneOrRandom(c.w, c.h, static_cast<uint32_t>(k + 1));
-        const PixelWord blend = BlendPixelOf(rng());
-        const PixelBuffer expected = Reference::ScaleBuffer(source, c.dw, c.dh, blend);
-        for (const Mode m : kModes) {
-            ModeScope scope(m);
-            const PixelBuffer actual = ScaleBuffer(source, c.dw, c.dh, blend);
-            const long long d = FirstDifference(actual, expected);
-            ASSERT_EQ(d, -1) << c.w << " x " << c.h << " to " << c.dw << " x " << c.dh << ", avx2 " << m.Avx2
-                             << ", threads " << m.Threads << ": " << Where(actual, expected, d);
-            ++count;
+        for (const TapBlend blend : BothBlends(BlendPixelOf(rng()))) {
+            const PixelBuffer expected = Reference::ScaleBuffer(source, c.dw, c.dh, blend);
+            for (const Mode m : kModes) {
+                ModeScope scope(m);
+                const PixelBuffer actual = ScaleBuffer(source, c.dw, c.dh, blend);
+                const long long d = FirstDifference(actual, expected);
+                ASSERT_EQ(d, -1) << c.w << " x " << c.h << " to " << c.dw << " x " << c.dh << ", " << NameOf(blend)
+                                 << ", avx2 " << m.Avx2 << ", threads " << m.Threads << ": "
+                                 << Where(actual, expected, d);
+                ++count;
+            }
         }
     }
     RecordProperty("cases", count);
@@ -345,32 +401,38 @@ TEST(FastKernels, RegionsAreThePartsOfTheWholeBuffers)
         const uint16_t rh = RotatedHeight(w, h, a);
         if (rw == 0 || rh == 0)
             continue;
-        const PixelWord blend = BlendPixelOf(rng());
+        const std::array<TapBlend, 2> blends = BothBlends(BlendPixelOf(rng()));
         const PixelBuffer source = TieProneOrRandom(w, h, uint32_t(k + 1));
         // Shrunk, enlarged, or one side each way.
         const uint16_t dw = uint16_t(1 + rng() % (k % 3 == 0 ? rw : 3 * rw));
         const uint16_t dh = uint16_t(1 + rng() % (k % 3 == 1 ? rh : 3 * rh));
         for (const TurnCentres centres : kCentres) {
-            const PixelBuffer turned = Reference::RotateBuffer(source, a, rw, rh, blend, centres);
-            const PixelBuffer scaled = Reference::ScaleBuffer(turned, dw, dh, blend);
+            PixelBuffer turned[2], scaled[2];
+            for (int b = 0; b < 2; ++b) {
+                turned[b] = Reference::RotateBuffer(source, a, rw, rh, blends[b], centres);
+                scaled[b] = Reference::ScaleBuffer(turned[b], dw, dh, blends[b]);
+            }
             for (const Mode m : kModes) {
                 ModeScope scope(m);
                 for (int i = 0; i < 3; ++i) {
                     const BufferRect r = i == 0 ? BufferRect{0, 0, rw, rh} : RandomRect(rng, rw, rh);
-                    const PixelBuffer part = RotateRegion(source, a, rw, rh, blend, centres, r);
-                    const PixelBuffer expected = Cut(turned, r);
-                    long long d = FirstDifference(part, expected);
-                    ASSERT_EQ(d, -1) << w << " x " << h << " by " << a << " rad, " << NameOf(centres) << ", rect "
-                                     << r.X << "," << r.Y << " " << r.Width << " x " << r.Height << ": "
-                                     << Where(part, expected, d);
                     const BufferRect sr = i == 0 ? BufferRect{0, 0, dw, dh} : RandomRect(rng, dw, dh);
-                    const PixelBuffer shown = TurnAndScaleRegion(source, a, rw, rh, blend, centres, dw, dh, sr);
-                    const PixelBuffer expectedShown = Cut(scaled, sr);
-                    d = FirstDifference(shown, expectedShown);
-                    ASSERT_EQ(d, -1) << w << " x " << h << " by " << a << " rad shown " << dw << " x " << dh << ", "
-                                     << NameOf(centres) << ", rect " << sr.X << "," << sr.Y << " " << sr.Width << " x "
-                                     << sr.Height << ": " << Where(shown, expectedShown, d);
-                    cases += 2;
+                    for (int b = 0; b < 2; ++b) {
+                        const PixelBuffer part = RotateRegion(source, a, rw, rh, blends[b], centres, r);
+                        const PixelBuffer expected = Cut(turned[b], r);
+                        long long d = FirstDifference(part, expected);
+                        ASSERT_EQ(d, -1) << w << " x " << h << " by " << a << " rad, " << NameOf(centres) << ", "
+                                         << NameOf(blends[b]) << ", rect " << r.X << "," << r.Y << " " << r.Width
+                                         << " x " << r.Height << ": " << Where(part, expected, d);
+                        const PixelBuffer shown = TurnAndScaleRegion(source, a, rw, rh, blends[b], centres, dw, dh, sr);
+                        const PixelBuffer expectedShown = Cut(scaled[b], sr);
+                        d = FirstDifference(shown, expectedShown);
+                        ASSERT_EQ(d, -1) << w << " x " << h << " by " << a << " rad shown " << dw << " x " << dh << ", "
+                                         << NameOf(centres) << ", " << NameOf(blends[b]) << ", rect " << sr.X << ","
+                                         << sr.Y << " " << sr.Width << " x " << sr.Height << ": "
+                                         << Where(shown, expectedShown, d);
+                        cases += 2;
+                    }
                 }
             }
         }

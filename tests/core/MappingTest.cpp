@@ -48,11 +48,27 @@ TEST(MapBuffer, AnUntouchedProposalGivesThePictureStretchedOverTheClient)
     // The proposal is the scaler's own point, and the mapping's extra left and top rules
     // never fire for non-negative points, so both resamplers must agree word for word.
     const PixelBuffer source = VorlaneTest::RandomPicture(7, 5, 21);
-    const PixelBuffer mapped = MapBuffer(source, 23, 11, kBlend, [](uint16_t, uint16_t, float&, float&) {});
-    const PixelBuffer scaled = ScaleBuffer(source, 23, 11, kBlend);
-    ASSERT_EQ(mapped.WordCount(), scaled.WordCount());
-    for (size_t i = 0; i < mapped.WordCount(); ++i)
-        ASSERT_EQ(mapped.Words()[i], scaled.Words()[i]) << i;
+    for (const TapBlend blend : {TapBlend(kBlend), PremultipliedTapBlend()}) {
+        const PixelBuffer mapped = MapBuffer(source, 23, 11, blend, [](uint16_t, uint16_t, float&, float&) {});
+        const PixelBuffer scaled = ScaleBuffer(source, 23, 11, blend);
+        ASSERT_EQ(mapped.WordCount(), scaled.WordCount());
+        for (size_t i = 0; i < mapped.WordCount(); ++i)
+            ASSERT_EQ(mapped.Words()[i], scaled.Words()[i]) << i << (blend.Premultiplied ? " premultiplied" : "");
+    }
+}
+
+// Half a pixel left of an opaque red picture: straight, the rim drifts toward the blend colour;
+// premultiplied, it keeps the picture's colour. Alpha is 127.5 -> 128 either way; toward the blend
+// pixel red is (255 + 0x99) / 2 = 204, green (0 + 0x66) / 2 = 51, blue (0 + 0x33) / 2 = 25.5 -> 26.
+TEST(MapBuffer, PremultipliedRimsTakeNoColourFromOutside)
+{
+    const PixelBuffer red = VorlaneTest::SolidPicture(2, 1, MakePixel(255, 0, 0, 255));
+    auto halfLeft = [](uint16_t, uint16_t, float& ax, float& ay) {
+        ax = -0.5f;
+        ay = 0.0f;
+    };
+    EXPECT_EQ(PixelAt(MapBuffer(red, 1, 1, BlendPixelOf(0x00336699u), halfLeft), 0, 0), MakePixel(204, 51, 26, 128));
+    EXPECT_EQ(PixelAt(MapBuffer(red, 1, 1, PremultipliedTapBlend(), halfLeft), 0, 0), MakePixel(255, 0, 0, 128));
 }
 
 TEST(MapBuffer, IdentityHandlerShowsThePictureAtTheTopLeftAndNothingElse)

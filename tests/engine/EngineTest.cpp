@@ -1,7 +1,10 @@
 // The engine without a widget: it needs no QApplication, it builds on a worker thread exactly what
 // it builds on the GUI thread, and the stamp of what is shown moves with every build of it.
 
+#include "Mapping.h"
 #include "RasterImage.h"
+#include "Rotation.h"
+#include "Scaling.h"
 #include "TurnEngine.h"
 
 #include <QApplication>
@@ -64,6 +67,12 @@ std::vector<uint32_t> Words(const PixelBuffer& buffer)
     return words;
 }
 
+void Shear(uint16_t u, uint16_t v, float& x, float& y)
+{
+    x = x * 0.5f + float(v);
+    y = y + float(u) * 0.25f;
+}
+
 void Prepare(TurnEngine& engine, const Settings& s)
 {
     TRasterImage raster;
@@ -75,10 +84,7 @@ void Prepare(TurnEngine& engine, const Settings& s)
     engine.SetProportional(s.proportional);
     engine.SetCenter(s.center);
     engine.SetCustomMapping(s.mapping);
-    engine.SetMapping([](uint16_t u, uint16_t v, float& x, float& y) {
-        x = x * 0.5f + float(v);
-        y = y + float(u) * 0.25f;
-    });
+    engine.SetMapping(Shear);
     engine.SetClientSize(s.clientWidth, s.clientHeight);
 }
 
@@ -157,6 +163,47 @@ TEST(Engine, ScaledFromTheSourceIsThePipelinesScaledBuffer)
         EXPECT_EQ(Words(engine.ScaledBuffer()), whole.scaled);
         EXPECT_TRUE(engine.RotatedBuffer().IsEmpty());
         EXPECT_EQ(engine.ShownBuffer().Kind, TShownBuffer::Scaled);
+    }
+}
+
+// Premultiplied rims reach the capture (undrawn pixels are 0, not the blend colour) and every
+// kernel; switched off, the capture is drawn again and the straight buffers come back.
+TEST(Engine, PremultipliedRimsReachTheCaptureAndEveryKernel)
+{
+    for (const Settings& s : {kSettings[1], kSettings[2], kSettings[4]}) {
+        SCOPED_TRACE(s.name);
+        const Built straight = Build(s);
+        TurnEngine engine;
+        Prepare(engine, s);
+        engine.SetPremultipliedRims(true);
+        engine.Rebuild();
+        EXPECT_TRUE(engine.PremultipliedRims());
+        EXPECT_EQ(engine.BlendPixel(), 0u);
+        const PixelBuffer& source = engine.SourceBuffer();
+        ASSERT_FALSE(source.IsEmpty());
+        EXPECT_EQ(PixelAt(source, 36, 22), 0u); // outside the ellipse: nothing drawn
+        const TapBlend premultiplied = PremultipliedTapBlend();
+        const PixelBuffer turned = RotateBuffer(source, engine.AngleRadians(), engine.RotatedWidth(),
+                                                engine.RotatedHeight(), premultiplied, engine.Centres());
+        EXPECT_EQ(Words(engine.RotatedBuffer()), Words(turned));
+        EXPECT_NE(Words(engine.RotatedBuffer()), straight.rotated);
+        if (s.stretch)
+            EXPECT_EQ(Words(engine.ScaledBuffer()),
+                      Words(ScaleBuffer(turned, engine.DisplayWidth(), engine.DisplayHeight(), premultiplied)));
+        if (s.mapping)
+            EXPECT_EQ(
+                Words(engine.MappedBuffer()),
+                Words(MapBuffer(source, uint16_t(s.clientWidth), uint16_t(s.clientHeight), premultiplied, Shear)));
+
+        const int captures = engine.RebuildCounters().Captures;
+        engine.SetPremultipliedRims(false);
+        engine.Rebuild();
+        EXPECT_EQ(engine.RebuildCounters().Captures, captures + 1);
+        EXPECT_EQ(engine.BlendPixel(), BlendPixelOf(uint32_t(ColorToRGB(0x336699))));
+        EXPECT_EQ(Words(engine.SourceBuffer()), straight.source);
+        EXPECT_EQ(Words(engine.RotatedBuffer()), straight.rotated);
+        EXPECT_EQ(Words(engine.ScaledBuffer()), straight.scaled);
+        EXPECT_EQ(Words(engine.MappedBuffer()), straight.mapped);
     }
 }
 

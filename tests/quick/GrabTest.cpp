@@ -64,6 +64,9 @@ const Case kCases[] = {
     // Over black what lies beneath adds nothing, whatever Qt Quick's rounding of it: every pixel is
     // the premultiplied picture itself, so a truncating conversion shows.
     {"overBlack", 30, false, Qt::black, Pad, Qt::black},
+    // The default: premultiplied rims.
+    {"transparentRim", 30, false, Qt::transparent, Pad},
+    {"transparentStretched", 60, true, Qt::transparent, Stretch},
 };
 
 class GrabTest : public ::testing::TestWithParam<Case>
@@ -89,7 +92,7 @@ std::unique_ptr<QQuickView> Show(const Case& c, const QTemporaryDir& dir)
               .arg(QUrl::fromLocalFile(Fixture("bands.png")).toString())
               .arg(c.angle, 0, 'g', 17)
               .arg(c.keyed ? "true" : "false")
-              .arg(c.blend.name());
+              .arg(c.blend.alpha() == 0 ? QStringLiteral("transparent") : c.blend.name());
     QFile file(dir.filePath(QStringLiteral("grab.qml")));
     if (!file.open(QIODevice::WriteOnly) || file.write(qml.toUtf8()) < 0)
         return nullptr;
@@ -144,6 +147,7 @@ Expected Reference(const Case& c, const QSize& itemSize)
     engine.SetCentres(Vorlane::TurnCentres::PixelCentres);
     engine.SetTransparent(c.keyed);
     engine.SetBlendColor(Vorlane::FromQColor(c.blend));
+    engine.SetPremultipliedRims(c.blend.alpha() == 0);
     engine.SetCenter(true);
     engine.SetStretch(c.fit == Stretch);
     engine.SetProportional(c.fit == Shrink);
@@ -325,6 +329,113 @@ TEST(GrabQuarterTurns, ShowThePictureAsQImageTurnsIt)
                                    qAbs(qBlue(g) - qBlue(expected)));
                 ASSERT_LE(d, a == 255 ? 0 : 1) << "at " << x << "," << y;
             }
+    }
+}
+
+// |got - want| over the three channels.
+int Distance(QRgb got, QRgb want)
+{
+    return qMax(qMax(qAbs(qRed(got) - qRed(want)), qAbs(qGreen(got) - qGreen(want))), qAbs(qBlue(got) - qBlue(want)));
+}
+
+// How far got lies outside the box between the background beneath it and colour, channel by
+// channel: a rim of the picture's colour alone, laid over the background, lies inside it.
+int Tint(QRgb got, QRgb beneath, QRgb colour)
+{
+    int worst = 0;
+    for (const int shift : {16, 8, 0}) {
+        const int g = (got >> shift) & 0xFF, b = (beneath >> shift) & 0xFF, c = (colour >> shift) & 0xFF;
+        worst = qMax(worst, qMax(qMin(b, c) - g, g - qMax(b, c)));
+    }
+    return worst;
+}
+
+// Over a gradient, the default transparent blend colour leaves the rim no tint: each pixel lies
+// between what lies beneath and the picture's colour (within Qt Quick's rounding), and the window
+// shows the reference engine's buffer laid over what it showed without the item. Black, what a
+// transparent colour used to be taken for, tints the rim.
+TEST(GrabRims, ATransparentBlendColourLeavesNoTintOverAGradient)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QRgb colour = qRgb(220, 180, 40);
+    QImage picture(40, 24, QImage::Format_ARGB32);
+    picture.fill(colour);
+    const QString path = dir.filePath(QStringLiteral("flat.png"));
+    ASSERT_TRUE(picture.save(path));
+    for (const char* blend : {"", "black"}) {
+        SCOPED_TRACE(*blend ? blend : "the default");
+        const bool premultiplied = !*blend;
+        const QString qml = QStringLiteral("import QtQuick\nimport Vorlane\n"
+                                           "Rectangle { width: 90; height: 90\n"
+                                           "  gradient: Gradient { orientation: Gradient.Horizontal\n"
+                                           "    GradientStop { position: 0; color: '#f0c83c' }\n"
+                                           "    GradientStop { position: 1; color: '#1e3cc8' } }\n"
+                                           "  TurnedImage { objectName: 'turned'; smooth: false; x: %1; y: %2;"
+                                           " source: '%3'; angle: 30; %4 } }\n")
+                                .arg(kPlace.x())
+                                .arg(kPlace.y())
+                                .arg(QUrl::fromLocalFile(path).toString())
+                                .arg(premultiplied ? QString() : QStringLiteral("blendColor: '%1'").arg(blend));
+        QFile file(dir.filePath(QStringLiteral("rims.qml")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(qml.toUtf8()) > 0);
+        file.close();
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral(VORLANE_QML_DIR));
+        view.setSource(QUrl::fromLocalFile(file.fileName()));
+        ASSERT_EQ(view.status(), QQuickView::Ready);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QQuickItem* item = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("turned"));
+        ASSERT_TRUE(item);
+        ASSERT_EQ(item->property("status").toInt(), 1);
+        EXPECT_EQ(item->property("blendColor").value<QColor>().alpha() == 0, premultiplied);
+        item->setOpacity(0);
+        const QImage beneath = view.grabWindow().convertToFormat(QImage::Format_RGB32);
+        item->setOpacity(1);
+        const QImage shot = view.grabWindow().convertToFormat(QImage::Format_RGB32);
+
+        Vorlane::TurnEngine engine;
+        engine.Picture()->LoadFromFile(path);
+        engine.SetRotationAngle(-30);
+        engine.SetCentres(Vorlane::TurnCentres::PixelCentres);
+        engine.SetBlendColor(premultiplied ? 0 : Vorlane::FromQColor(QColor(blend)));
+        engine.SetPremultipliedRims(premultiplied);
+        engine.SetCenter(true);
+        engine.SetClientSize(engine.RotatedWidth(), engine.RotatedHeight());
+        engine.Rebuild();
+        const Vorlane::PixelBuffer& turned = engine.RotatedBuffer();
+        ASSERT_FALSE(turned.IsEmpty());
+        // Device pixels: at a ratio of 2 each picture pixel covers four, over four of the gradient.
+        const int ratio = qRound(view.devicePixelRatio());
+        ASSERT_EQ(shot.size(), QSize(90, 90) * ratio);
+        int worstTint = 0, rim = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QPoint at = QPoint(x / ratio, y / ratio) - kPlace;
+                const bool inside = at.x() >= 0 && at.y() >= 0 && at.x() < turned.Width() && at.y() < turned.Height();
+                const Vorlane::PixelWord p = inside ? Vorlane::PixelAt(turned, at.x(), at.y()) : 0;
+                const unsigned a = Vorlane::AlphaOf(p);
+                const QRgb under = beneath.pixel(x, y);
+                auto over = [a](unsigned v, unsigned bg) { return (v * a + 127) / 255 + (bg * (255 - a) + 127) / 255; };
+                const QRgb expected
+                    = qRgb(over(Vorlane::RedOf(p), qRed(under)), over(Vorlane::GreenOf(p), qGreen(under)),
+                           over(Vorlane::BlueOf(p), qBlue(under)));
+                ASSERT_LE(Distance(shot.pixel(x, y), expected), a == 0 || a == 255 ? 0 : 1)
+                    << "at device pixel " << x << "," << y << " alpha " << a;
+                if (premultiplied && a != 0) {
+                    ASSERT_EQ(p & 0x00FFFFFFu, Vorlane::MakePixel(220, 180, 40, 0))
+                        << "the picture's colour at " << x << "," << y;
+                }
+                rim += a != 0 && a != 255;
+                worstTint = qMax(worstTint, Tint(shot.pixel(x, y), under, colour));
+            }
+        EXPECT_GT(rim, 100);
+        if (premultiplied) {
+            EXPECT_LE(worstTint, 1);
+        } else {
+            EXPECT_GT(worstTint, 20);
+        }
     }
 }
 

@@ -28,7 +28,7 @@ Item {
             compare(item.errorString, "")
             compare(item.angle, 0)
             compare(item.fillMode, Image.Pad)
-            compare(item.blendColor, Qt.color("white"))
+            compare(item.blendColor, Qt.color("transparent"))  // premultiplied rims
             compare(item.transparentKey, false)
             compare(item.asynchronous, false)
             compare(item.progress, 0)
@@ -42,6 +42,8 @@ Item {
                 { tag: "fillMode fit", property: "fillMode", value: Image.PreserveAspectFit,
                   expected: TurnedImage.PreserveAspectFit },
                 { tag: "blendColor", property: "blendColor", value: "#204060", expected: Qt.color("#204060") },
+                // Alpha counts only at 0, and every colour of alpha 0 is the same one.
+                { tag: "blendColor half alpha", property: "blendColor", value: "#80204060", expected: Qt.color("#204060") },
                 { tag: "transparentKey", property: "transparentKey", value: true, expected: true },
                 { tag: "asynchronous", property: "asynchronous", value: true, expected: true },
                 { tag: "cache", property: "cache", value: false, expected: false },

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPalette>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -53,7 +55,7 @@ struct Settings {
     bool centered;
     Widget::FillMode fill;
     bool keyed;
-    QColor blend; // invalid: the widget's default, which follows the palette
+    QColor blend; // invalid: the widget's default, which follows the palette; alpha 0: premultiplied rims
     bool mapping;
     bool autoSize;
     bool inMemory; // the widget gets the QImage, the reference the file
@@ -71,6 +73,9 @@ const Settings kSettings[] = {
     {"halfTurn", 180, false, Widget::Pad, false, QColor(), false, false, false},
     {"mapped", 20, false, Widget::Pad, false, QColor(), true, false, true},
     {"autosized", 75, false, Widget::Pad, false, QColor(), false, true, false},
+    {"transparentRim", 30, true, Widget::Pad, false, QColor(Qt::transparent), false, false, true},
+    {"transparentStretched", 60, false, Widget::Stretch, true, QColor(Qt::transparent), false, false, false},
+    {"transparentMapped", 20, false, Widget::Pad, false, QColor(Qt::transparent), true, false, true},
 };
 
 // The control shown the picture as the widget holds it: a raster image.
@@ -184,6 +189,8 @@ TEST(TwoFaces, ShowTheSamePixelsForTheSameSettings)
         reference->SetFill(s.fill);
         engine.SetTransparent(s.keyed);
         engine.SetBlendColor(blend);
+        const bool premultiplied = s.blend.isValid() && s.blend.alpha() == 0;
+        engine.SetPremultipliedRims(premultiplied);
         if (s.mapping) {
             engine.SetMapping([](uint16_t u, uint16_t v, float& x, float& y) { Mapping(u, v, x, y); });
             engine.SetCustomMapping(true);
@@ -191,9 +198,9 @@ TEST(TwoFaces, ShowTheSamePixelsForTheSameSettings)
         reference->setGeometry(s.autoSize ? QRect(place.topLeft(), QSize(engine.RotatedWidth(), engine.RotatedHeight()))
                                           : place);
 
-        // TVorlane turns the other way about other centres; where that makes no difference it
-        // shows the same pixels.
-        const bool controlAgrees = s.angle == 0 || s.mapping;
+        // TVorlane turns the other way about other centres, and its rims are always straight; where
+        // that makes no difference it shows the same pixels.
+        const bool controlAgrees = (s.angle == 0 || s.mapping) && !premultiplied;
         auto* control = new TVorlane(right);
         control->setGeometry(place);
         control->Picture()->LoadFromFile(path);
@@ -360,6 +367,103 @@ TEST(TwoFaces, PaintedPartsAreThePixelsOfTheWholeBuffers)
                 }
             }
     EXPECT_EQ(compared, 7 * 3 * 2 * 5);
+}
+
+// What lies beneath is not one flat colour: a horizontal gradient through the picture's colour.
+class GradientHost : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, width(), 0);
+        gradient.setColorAt(0, QColor(240, 200, 60));
+        gradient.setColorAt(1, QColor(30, 60, 200));
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+// How far the worst pixel of shot lies outside the box, channel by channel, between the background
+// beneath it and colour: a rim composed of the picture's colour alone lies inside it.
+int WorstTint(const QImage& shot, const QImage& background, const QColor& colour)
+{
+    int worst = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y), b = background.pixel(x, y);
+            const int got[3] = {qRed(p), qGreen(p), qBlue(p)};
+            const int under[3] = {qRed(b), qGreen(b), qBlue(b)};
+            const int own[3] = {colour.red(), colour.green(), colour.blue()};
+            for (int k = 0; k < 3; ++k)
+                worst = std::max({worst, std::min(under[k], own[k]) - got[k], got[k] - std::max(under[k], own[k])});
+        }
+    return worst;
+}
+
+// A transparent blend colour turns the rim in premultiplied form: over a gradient the rim takes no
+// tint (the turned picture's every visible pixel has the picture's own colour, and every pixel on
+// screen lies between it and the background), and the screen is the reference engine's buffer
+// composed. Black, what a transparent colour used to be taken for, tints the rim.
+TEST(TwoFaces, ATransparentBlendColourLeavesNoRimTintOverAGradient)
+{
+    const QColor colour(220, 180, 40);
+    QImage picture(40, 24, QImage::Format_ARGB32);
+    picture.fill(colour);
+    for (const QColor& blend : {QColor(Qt::transparent), QColor(Qt::black)}) {
+        SCOPED_TRACE(blend.name(QColor::HexArgb).toStdString());
+        const bool premultiplied = blend.alpha() == 0;
+        QWidget host;
+        host.resize(250, 100);
+        auto* left = new GradientHost(&host);
+        auto* right = new GradientHost(&host);
+        auto* bare = new GradientHost(&host);
+        left->setGeometry(0, 0, 120, 100);
+        right->setGeometry(130, 0, 120, 100);
+        bare->resize(120, 100);
+        bare->hide();
+        const QRect place(10, 10, 100, 80);
+        auto* widget = new Widget(left);
+        widget->setGeometry(place);
+        widget->setImage(picture);
+        widget->setAngle(30);
+        widget->setCentered(true);
+        widget->setBlendColor(blend);
+        EXPECT_EQ(widget->blendColor(), blend);
+        auto* reference = new EngineFace(right);
+        reference->setGeometry(place);
+        GiveImage(*reference->engine.Picture(), picture);
+        reference->SetAngle(30);
+        reference->engine.SetCenter(true);
+        reference->engine.SetBlendColor(FromQColor(blend));
+        reference->engine.SetPremultipliedRims(premultiplied);
+        host.show();
+        QApplication::processEvents();
+
+        const QImage a = left->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage b = right->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage beneath = bare->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QPoint first(-1, -1);
+        EXPECT_EQ(Differing(a, b, first), 0) << "first at " << first.x() << "," << first.y();
+        EXPECT_GT(Differing(a, beneath, first), 800) << "the picture is shown";
+        const QImage turned = widget->turnedImage();
+        int rim = 0, offColour = 0;
+        for (int y = 0; y < turned.height(); ++y)
+            for (int x = 0; x < turned.width(); ++x) {
+                const QRgb p = turned.pixel(x, y);
+                rim += qAlpha(p) != 0 && qAlpha(p) != 255;
+                offColour += qAlpha(p) != 0 && (p & 0x00FFFFFFu) != (colour.rgb() & 0x00FFFFFFu);
+            }
+        EXPECT_GT(rim, 100);
+        if (premultiplied) {
+            EXPECT_EQ(offColour, 0);
+            EXPECT_EQ(WorstTint(a, beneath, colour), 0);
+        } else {
+            EXPECT_GT(WorstTint(a, beneath, colour), 20);
+        }
+    }
 }
 
 } // namespace

@@ -531,6 +531,32 @@ TEST(WidgetBlendColor, FollowsTheColourBeneathByDefault)
     EXPECT_EQ(spy.count(), 3);
 }
 
+// A colour's alpha counts only at 0: any colour of alpha 0 is Qt::transparent, premultiplied rims
+// whose colour is the picture's own; any other alpha reads back opaque and tints as that colour.
+TEST(WidgetBlendColor, AlphaCountsOnlyAtZero)
+{
+    QWidget host;
+    Widget* view = ViewOverBlack(host, QRect(0, 0, 100, 100), Solid(50, 50, qRgb(255, 0, 0)));
+    QWidget* parent = view->parentWidget();
+    view->setCentered(true);
+    view->setAngle(30);
+    host.show();
+    QSignalSpy spy(view, &Widget::blendColorChanged);
+    view->setBlendColor(QColor(240, 240, 240, 100));
+    EXPECT_EQ(view->blendColor(), QColor(240, 240, 240));
+    QApplication::processEvents();
+    EXPECT_GT(TintedPixels(parent), 100);
+    view->setBlendColor(QColor(0, 0, 255, 0));
+    EXPECT_EQ(view->blendColor(), QColor(Qt::transparent));
+    QApplication::processEvents();
+    EXPECT_EQ(TintedPixels(parent), 0);
+    view->setBlendColor(Qt::transparent); // the same colour: nothing to say
+    EXPECT_EQ(spy.count(), 2);
+    view->resetBlendColor();
+    EXPECT_EQ(view->blendColor(), QColor(Qt::black));
+    EXPECT_EQ(spy.count(), 3);
+}
+
 // A parent made black by a style sheet, however the sheet reaches it, and before or after the
 // widget is shown: the rim fades toward black, and blendColor() says so.
 TEST(WidgetBlendColor, FollowsAStyleSheetBeneath)

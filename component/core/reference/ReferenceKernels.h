@@ -8,6 +8,7 @@
 #include "Compositing.h"
 #include "PixelBuffer.h"
 #include "Rotation.h"
+#include "TapBlend.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +16,11 @@
 namespace Vorlane::Reference {
 
 [[nodiscard]] PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth,
-                                       uint16_t rotatedHeight, PixelWord blendPixel,
+                                       uint16_t rotatedHeight, TapBlend blend,
                                        TurnCentres centres = TurnCentres::HalfSizes);
 
 [[nodiscard]] PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16_t displayHeight,
-                                      PixelWord blendPixel);
+                                      TapBlend blend);
 
 void CompositePixel(PixelWord P, uint8_t* bgr);
 void ComposeMapped(const PixelBuffer& mapped, const Surface& s);

@@ -8,7 +8,7 @@
 namespace Vorlane::Reference {
 
 PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians, uint16_t rotatedWidth, uint16_t rotatedHeight,
-                         PixelWord blendPixel, TurnCentres centres)
+                         TapBlend blend, TurnCentres centres)
 {
     if (source.IsEmpty() || rotatedWidth == 0 || rotatedHeight == 0)
         return PixelBuffer::Empty();
@@ -41,11 +41,11 @@ PixelBuffer RotateBuffer(const PixelBuffer& source, double angleRadians, uint16_
 
             const int col = FloorIndex(sx);
             const int row = FloorIndex(sy);
-            const FourTaps taps = TapsAt(source, col, row, TapsInsidePicture(col, row, w, h), blendPixel);
+            const FourTaps taps = TapsAt(source, col, row, TapsInsidePicture(col, row, w, h), blend.Pixel);
 
             const float u = static_cast<float>(static_cast<Extended>(sx) - col);
             const float v = static_cast<float>(static_cast<Extended>(sy) - row);
-            *dest = BlendFour(taps, WeightsOf(u, v));
+            *dest = BlendTaps(taps, WeightsOf(u, v), blend);
         }
     }
     return out;

@@ -5,7 +5,7 @@
 
 namespace Vorlane::Reference {
 
-PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16_t displayHeight, PixelWord blendPixel)
+PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16_t displayHeight, TapBlend blend)
 {
     if (source.IsEmpty() || displayWidth == 0 || displayHeight == 0)
         return PixelBuffer::Empty();
@@ -28,10 +28,10 @@ PixelBuffer ScaleBuffer(const PixelBuffer& source, uint16_t displayWidth, uint16
         for (int x = 0; x < displayWidth; ++x, ++dest) {
             const float sx = static_cast<float>(static_cast<Extended>(x) / kx);
             const int col = static_cast<int>(sx);
-            const FourTaps taps = TapsAt(source, col, row, TapsInsideScaled(col, row, rw, rh), blendPixel);
+            const FourTaps taps = TapsAt(source, col, row, TapsInsideScaled(col, row, rw, rh), blend.Pixel);
 
             const float u = static_cast<float>(static_cast<Extended>(sx) - col);
-            *dest = BlendFour(taps, WeightsOf(u, v));
+            *dest = BlendTaps(taps, WeightsOf(u, v), blend);
         }
     }
     return out;
