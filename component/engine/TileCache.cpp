@@ -72,11 +72,11 @@ std::vector<BufferRect> Rectangles(const std::vector<char>& missing, int columns
 
 } // namespace
 
-PixelBuffer TTileCache::Pixels(const TTiledBuffer& buffer, const BufferRect& bounds, const BufferRect& area,
-                               const Compute& compute, TTileWork& work)
+std::shared_ptr<const PixelBuffer> TTileCache::Pixels(const TTiledBuffer& buffer, const BufferRect& bounds,
+                                                      const BufferRect& area, const Compute& compute, TTileWork& work)
 {
     if (area.Width <= 0 || area.Height <= 0 || !Contains(bounds, area) || area.X < 0 || area.Y < 0)
-        return PixelBuffer::Empty();
+        return nullptr;
     if (!(FBuffers[buffer.Kind] == buffer)) {
         Forget(buffer.Kind);
         FBuffers[buffer.Kind] = buffer;
@@ -101,19 +101,28 @@ PixelBuffer TTileCache::Pixels(const TTiledBuffer& buffer, const BufferRect& bou
         const BufferRect placed{firstColumn + cells.X, firstRow + cells.Y, cells.Width, cells.Height};
         if (!Fill(buffer, placed, bounds, compute, work)) {
             Trim();
-            return PixelBuffer::Empty();
+            return nullptr;
         }
     }
 
-    PixelBuffer out = PixelBuffer::Allocate(area.Width, area.Height, false);
-    if (!out.IsEmpty())
-        for (int j = 0; j < rows; ++j)
-            for (int i = 0; i < columns; ++i) {
-                const TTile& tile = FTiles.at(TCell{buffer.Kind, firstRow + j, firstColumn + i});
-                CopyPart(tile.Pixels, tile.Rect, out, area, Intersection(tile.Rect, area));
-            }
+    // Worked out at once just now, or kept so: the rectangle itself.
+    const TTile& first = FTiles.at(TCell{buffer.Kind, firstRow, firstColumn});
+    std::shared_ptr<const PixelBuffer> pixels;
+    if (Contains(first.BlockRect, area) && Contains(area, first.BlockRect)) {
+        pixels = first.Block;
+    } else {
+        PixelBuffer out = PixelBuffer::Allocate(area.Width, area.Height, false);
+        if (!out.IsEmpty()) {
+            for (int j = 0; j < rows; ++j)
+                for (int i = 0; i < columns; ++i) {
+                    const TTile& tile = FTiles.at(TCell{buffer.Kind, firstRow + j, firstColumn + i});
+                    CopyPart(*tile.Block, tile.BlockRect, out, area, Intersection(tile.Rect, area));
+                }
+            pixels = std::make_shared<const PixelBuffer>(std::move(out));
+        }
+    }
     Trim();
-    return out;
+    return pixels;
 }
 
 // The tiles of cells (a rectangle of cells), each whole within bounds, worked out in one call.
@@ -122,25 +131,35 @@ bool TTileCache::Fill(const TTiledBuffer& buffer, const BufferRect& cells, const
 {
     const BufferRect rect
         = Intersection(BufferRect{cells.X * T, cells.Y * T, cells.Width * T, cells.Height * T}, bounds);
-    const PixelBuffer pixels = compute(BufferRect{rect.X - buffer.X, rect.Y - buffer.Y, rect.Width, rect.Height});
+    PixelBuffer pixels = compute(BufferRect{rect.X - buffer.X, rect.Y - buffer.Y, rect.Width, rect.Height});
     if (pixels.IsEmpty())
         return false;
+    const auto block = std::make_shared<const PixelBuffer>(std::move(pixels));
+    FBytes += BytesOf(*block);
     for (int row = cells.Y; row < cells.Y + cells.Height; ++row)
         for (int column = cells.X; column < cells.X + cells.Width; ++column) {
-            TTile tile;
-            tile.Rect = Intersection(CellRect(column, row), bounds);
-            tile.Pixels = PixelBuffer::Allocate(tile.Rect.Width, tile.Rect.Height, false);
-            if (tile.Pixels.IsEmpty())
-                return false;
-            CopyPart(pixels, rect, tile.Pixels, tile.Rect, tile.Rect);
-            tile.Used = FTick;
+            TTile tile{Intersection(CellRect(column, row), bounds), block, rect, FTick};
             ++work.Tiles;
             work.Pixels += int64_t(tile.Rect.Width) * tile.Rect.Height;
-            TTile& kept = FTiles[TCell{buffer.Kind, row, column}];
-            FBytes += BytesOf(tile.Pixels) - BytesOf(kept.Pixels);
-            kept = std::move(tile);
+            Put(TCell{buffer.Kind, row, column}, std::move(tile));
         }
     return true;
+}
+
+void TTileCache::Put(const TCell& cell, TTile tile)
+{
+    const auto kept = FTiles.find(cell);
+    if (kept != FTiles.end())
+        Drop(kept);
+    FTiles.emplace(cell, std::move(tile));
+}
+
+// A block's bytes leave with the last tile that holds it.
+void TTileCache::Drop(std::map<TCell, TTile>::iterator tile)
+{
+    if (tile->second.Block.use_count() == 1)
+        FBytes -= BytesOf(*tile->second.Block);
+    FTiles.erase(tile);
 }
 
 // Least recently used first, sparing what the last paint used.
@@ -156,21 +175,18 @@ void TTileCache::Trim()
     for (const auto& [used, cell] : unused) {
         if (FBytes <= BoundBytes)
             return;
-        const auto tile = FTiles.find(cell);
-        FBytes -= BytesOf(tile->second.Pixels);
-        FTiles.erase(tile);
+        Drop(FTiles.find(cell));
     }
 }
 
 void TTileCache::Forget(TTiledBuffer::TKind kind)
 {
-    for (auto tile = FTiles.begin(); tile != FTiles.end();)
-        if (std::get<0>(tile->first) == kind) {
-            FBytes -= BytesOf(tile->second.Pixels);
-            tile = FTiles.erase(tile);
-        } else {
-            ++tile;
-        }
+    for (auto tile = FTiles.begin(); tile != FTiles.end();) {
+        const auto next = std::next(tile);
+        if (std::get<0>(tile->first) == kind)
+            Drop(tile);
+        tile = next;
+    }
 }
 
 void TTileCache::Clear()

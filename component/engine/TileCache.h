@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <tuple>
 
 namespace Vorlane {
@@ -63,19 +64,23 @@ public:
 
     // The pixels of buffer inside area, a rectangle of the client area inside bounds (the part of
     // the client area the buffer covers), as an area-sized buffer. Missing tiles are worked out
-    // by compute, in as few rectangles as they make, each tile whole within bounds. Empty when
-    // memory for them cannot be had; the tiles kept stay as they were.
-    [[nodiscard]] PixelBuffer Pixels(const TTiledBuffer& buffer, const BufferRect& bounds, const BufferRect& area,
-                                     const Compute& compute, TTileWork& work);
+    // by compute, in as few rectangles as they make, each tile whole within bounds; a rectangle
+    // worked out is held once, by the tiles it gives (so a whole view worked out at once is
+    // neither split nor copied). Null when memory for them cannot be had; what was kept stays.
+    [[nodiscard]] std::shared_ptr<const PixelBuffer> Pixels(const TTiledBuffer& buffer, const BufferRect& bounds,
+                                                            const BufferRect& area, const Compute& compute,
+                                                            TTileWork& work);
 
     void Clear();
+    // What the rectangles the tiles hold take.
     int64_t Bytes() const { return FBytes; }
     int TileCount() const { return int(FTiles.size()); }
 
 private:
     struct TTile {
-        BufferRect Rect; // in the client area
-        PixelBuffer Pixels;
+        BufferRect Rect;                          // in the client area
+        std::shared_ptr<const PixelBuffer> Block; // the rectangle worked out with it
+        BufferRect BlockRect;
         uint64_t Used = 0;
     };
     // Kind, cell row, cell column.
@@ -84,6 +89,8 @@ private:
     void Forget(TTiledBuffer::TKind kind);
     bool Fill(const TTiledBuffer& buffer, const BufferRect& cells, const BufferRect& bounds, const Compute& compute,
               TTileWork& work);
+    void Put(const TCell& cell, TTile tile);
+    void Drop(std::map<TCell, TTile>::iterator tile);
     void Trim();
 
     std::map<TCell, TTile> FTiles;

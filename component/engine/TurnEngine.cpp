@@ -623,7 +623,7 @@ void TurnEngine::PaintPart(TCanvas& canvas, const TShownBuffer& shown, int width
     const uint16_t rh = RotatedHeight();
     const TTiledBuffer tiled{scaled ? TTiledBuffer::Scaled : TTiledBuffer::Turned, shown.X, shown.Y, width, height};
     TTileWork work;
-    const PixelBuffer pixels = FTiles->Pixels(
+    const std::shared_ptr<const PixelBuffer> pixels = FTiles->Pixels(
         tiled, bounds, area,
         [&](const BufferRect& rect) {
             return scaled ? TurnAndScaleRegion(*FSourceBuffer, FAngleRadians, rw, rh, FBlendPixel, FCentres,
@@ -634,10 +634,10 @@ void TurnEngine::PaintPart(TCanvas& canvas, const TShownBuffer& shown, int width
     FRebuildCounters.Tiles += work.Tiles;
     FRebuildCounters.TilePixels += work.Pixels;
     // Out of memory: nothing of the picture is drawn.
-    if (pixels.IsEmpty())
+    if (!pixels)
         return;
     TShownBuffer piece = shown;
-    piece.Buffer = &pixels;
+    piece.Buffer = pixels.get();
     piece.X = area.X;
     piece.Y = area.Y;
     PaintShown(canvas, piece);

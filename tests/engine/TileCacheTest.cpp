@@ -40,10 +40,12 @@ struct Named {
 
 // The first pixel of pixels (area of the client, the buffer at buffer.X, buffer.Y) that is not
 // the buffer's, or -1, -1.
-std::pair<int, int> FirstWrong(const PixelBuffer& pixels, const TTiledBuffer& buffer, const BufferRect& area)
+std::pair<int, int> FirstWrong(const std::shared_ptr<const PixelBuffer>& given, const TTiledBuffer& buffer,
+                               const BufferRect& area)
 {
-    if (pixels.Width() != area.Width || pixels.Height() != area.Height)
+    if (!given || given->Width() != area.Width || given->Height() != area.Height)
         return {-2, -2};
+    const PixelBuffer& pixels = *given;
     for (int y = 0; y < area.Height; ++y)
         for (int x = 0; x < area.Width; ++x)
             if (PixelAt(pixels, x, y) != WordAt(area.X + x - buffer.X, area.Y + y - buffer.Y))
@@ -81,7 +83,7 @@ TEST(TileCache, GivesTheBuffersPixelsWorkingOutOnlyTheTilesItLacks)
         SCOPED_TRACE(step.name);
         named.Asked.clear();
         TTileWork work;
-        const PixelBuffer pixels = cache.Pixels(buffer, bounds, step.area, named.Compute(), work);
+        const auto pixels = cache.Pixels(buffer, bounds, step.area, named.Compute(), work);
         EXPECT_EQ(FirstWrong(pixels, buffer, step.area), std::make_pair(-1, -1));
         EXPECT_EQ(work.Tiles, step.tiles);
         EXPECT_EQ(work.Pixels, step.pixels);
@@ -95,7 +97,7 @@ TEST(TileCache, GivesTheBuffersPixelsWorkingOutOnlyTheTilesItLacks)
     moved.X = -40;
     TTileWork work;
     const BufferRect area{0, 15, 200, 200};
-    const PixelBuffer pixels = cache.Pixels(moved, bounds, area, named.Compute(), work);
+    const auto pixels = cache.Pixels(moved, bounds, area, named.Compute(), work);
     EXPECT_EQ(FirstWrong(pixels, moved, area), std::make_pair(-1, -1));
     EXPECT_EQ(work.Tiles, 4);
     EXPECT_EQ(cache.TileCount(), 4);
@@ -112,7 +114,7 @@ TEST(TileCache, AGrownClientAreaWorksOutTheCellsThatGrew)
     // Three of those cells were cut at the old right or bottom edge; only the first is whole.
     const BufferRect grown{0, 0, 300, 300};
     work = TTileWork();
-    const PixelBuffer pixels = cache.Pixels(buffer, grown, grown, named.Compute(), work);
+    const auto pixels = cache.Pixels(buffer, grown, grown, named.Compute(), work);
     EXPECT_EQ(FirstWrong(pixels, buffer, grown), std::make_pair(-1, -1));
     EXPECT_EQ(work.Tiles, 8);
     work = TTileWork();
@@ -130,7 +132,7 @@ TEST(TileCache, HoldsItsBoundBeyondWhatTheLastCallUsed)
     Named named;
     auto tilesFor = [&](const BufferRect& area) {
         TTileWork work;
-        const PixelBuffer pixels = cache.Pixels(buffer, bounds, area, named.Compute(), work);
+        const auto pixels = cache.Pixels(buffer, bounds, area, named.Compute(), work);
         EXPECT_EQ(FirstWrong(pixels, buffer, area), std::make_pair(-1, -1));
         EXPECT_LE(cache.Bytes(), TTileCache::BoundBytes);
         return work.Tiles;
@@ -166,16 +168,16 @@ TEST(TileCache, PixelsThatCannotBeHadGiveNothingAndKeepWhatWasKept)
     TTileWork work;
     (void)cache.Pixels(buffer, bounds, BufferRect{0, 0, 100, 100}, named.Compute(), work);
     named.Refuse = true;
-    EXPECT_TRUE(cache.Pixels(buffer, bounds, BufferRect{0, 0, 300, 100}, named.Compute(), work).IsEmpty());
+    EXPECT_TRUE(cache.Pixels(buffer, bounds, BufferRect{0, 0, 300, 100}, named.Compute(), work) == nullptr);
     EXPECT_EQ(cache.TileCount(), 1);
     named.Refuse = false;
     work = TTileWork();
     const BufferRect area{0, 0, 300, 100};
-    const PixelBuffer pixels = cache.Pixels(buffer, bounds, area, named.Compute(), work);
+    const auto pixels = cache.Pixels(buffer, bounds, area, named.Compute(), work);
     EXPECT_EQ(FirstWrong(pixels, buffer, area), std::make_pair(-1, -1));
     EXPECT_EQ(work.Tiles, 2);
     // An area outside the bounds is refused, not read past.
-    EXPECT_TRUE(cache.Pixels(buffer, bounds, BufferRect{350, 0, 100, 10}, named.Compute(), work).IsEmpty());
+    EXPECT_TRUE(cache.Pixels(buffer, bounds, BufferRect{350, 0, 100, 10}, named.Compute(), work) == nullptr);
 }
 
 } // namespace
