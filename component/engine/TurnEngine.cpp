@@ -165,6 +165,12 @@ uint16_t TurnEngine::RotatedHeight()
     return Vorlane::RotatedHeight(PictureWidth(), PictureHeight(), FAngleRadians);
 }
 
+std::pair<uint16_t, uint16_t> TurnEngine::TurnedBox(int width, int height, double degrees)
+{
+    const double radians = NormalizeAngle(degrees).AngleRadians;
+    return {Vorlane::RotatedWidth(width, height, radians), Vorlane::RotatedHeight(width, height, radians)};
+}
+
 uint16_t TurnEngine::DisplayWidth()
 {
     return Vorlane::DisplayWidth(RotatedWidth(), RotatedHeight(), FClientWidth, FClientHeight, FStretch, FProportional);

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QPainter;
 
@@ -121,6 +122,9 @@ public:
     // The turned picture's box; 0 when there is nothing to show. Decodes an icon first.
     uint16_t RotatedWidth();
     uint16_t RotatedHeight();
+    // The turned box of a picture of width x height at an angle in degrees, by the same rule: for
+    // a face that sizes itself while its engine is busy on another thread.
+    static std::pair<uint16_t, uint16_t> TurnedBox(int width, int height, double degrees);
     // The size the turned picture is shown at under Stretch and Proportional.
     uint16_t DisplayWidth();
     uint16_t DisplayHeight();
