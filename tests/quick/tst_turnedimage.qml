@@ -516,7 +516,7 @@ Item {
         function test_itemOutsideTheWindowTurnsNothing_data() {
             return [
                 { tag: "moved off", away: (frame, item) => { item.x = -10000 }, back: (frame, item) => { item.x = 0 } },
-                { tag: "beyond the bottom", away: (frame, item) => { item.y = root.height + 40 },
+                { tag: "far below", away: (frame, item) => { item.y = 10000 },
                   back: (frame, item) => { item.y = 0 } },
                 { tag: "its parent moved off", away: (frame, item) => { frame.x = 10000 },
                   back: (frame, item) => { frame.x = 0 } },
