@@ -80,6 +80,7 @@ rows=(
     "quick fit turned|fit-cpu|quick fit image|fit-cpu|QML: TurnedImage of 12 MP fitted in 800x600 (PreserveAspectFit), angle animating, software backend: CPU|Image { rotation } with the same picture and fill|%|x1.5"
     "quick fit turned|fit-p95|quick fit image|fit-p95|the same: frame time p95|the same|ms|le17"
     "quick hidden turned|hidden-cpu|quick hidden image|hidden-cpu|hidden TurnedImage (visible: false), angle animating: CPU|a hidden Image, rotation animating|%|le5"
+    "quick outside turned|outside-cpu|quick outside image|outside-cpu|TurnedImage wholly outside its window (x: -10000), angle animating: CPU|an Image outside the window, rotation animating|%|le5"
     "quick_gap 1|gap|-|-|asynchronous TurnedImage of a 24 MP source: longest GUI-thread gap (load, turn, replace; Pad and PreserveAspectFit)|-|ms|le16"
     "widget memory|widget-memory|widget memory|widget-musthold|widget memory: 640x480 view of 4000x3000 at 30 degrees, resident after the paint less the picture-less baseline|what it must hold: the recovered source and the pixels shown|MiB|le60"
     "widget memory|step-memory|widget memory|step-musthold|peak memory of the next angle step of that view, beyond what was resident|what it must make: the pixels shown|MiB|-"

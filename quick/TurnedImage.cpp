@@ -1067,9 +1067,9 @@ void TurnedImage::scheduleRebuild()
     m_rebuildPending = true;
     if (m_rebuilding)
         return; // the rebuild under way goes round once more
-    // A hidden item turns nothing; it catches up when it is shown (itemChange). A load still
-    // runs, so status and sourceSize tell of the picture as on a visible item.
-    if (!isVisible() && !m_loading)
+    // A hidden item turns nothing, nor one outside its window; it catches up when it is shown
+    // (itemChange, buildWhenSeen).
+    if (rebuildWaits())
         return;
     if (!window()) {
         rebuild();
@@ -1089,10 +1089,69 @@ void TurnedImage::scheduleRebuild()
     }
 }
 
+bool TurnedImage::rebuildWaits()
+{
+    m_waitsOutside = false;
+    if (m_loading)
+        return false;
+    if (!isVisible())
+        return true;
+    if (!outsideWindow())
+        return false;
+    m_waitsOutside = true;
+    // A layout still places it by the size it would have in view, which may bring it there.
+    followTurnedSize();
+    return true;
+}
+
+// Nothing the item paints can reach the window: its rectangle, grown by as much as a frame may
+// reach past it on any side (a turned picture larger than the item, at Pad, at any alignment),
+// lies outside the window's content area or outside the clip of an ancestor (or its own).
+bool TurnedImage::outsideWindow() const
+{
+    const QQuickWindow* shownIn = window();
+    if (!shownIn)
+        return false;
+    const int side
+        = std::max({m_holdingSide, m_turnedSize.width(), m_turnedSize.height(), m_frame.width(), m_frame.height()});
+    const qreal dx = std::max<qreal>(0, side - width());
+    const qreal dy = std::max<qreal>(0, side - height());
+    const QRectF around(-dx, -dy, width() + 2 * dx, height() + 2 * dy);
+    // Nothing to place yet (no size, nothing shown): the size may come from the build itself.
+    if (around.isEmpty())
+        return false;
+    QRectF reach = mapRectToScene(around);
+    reach &= QRectF(0, 0, shownIn->width(), shownIn->height());
+    for (const QQuickItem* item = this; item && !reach.isEmpty(); item = item->parentItem())
+        if (item->clip())
+            reach &= item->mapRectToScene(item->clipRect());
+    return reach.isEmpty();
+}
+
+// The turned size by the one geometry rule, as the next build will give it.
+void TurnedImage::followTurnedSize()
+{
+    if (m_status != Ready || m_turnRefused || m_sourceSize.isEmpty())
+        return;
+    // The engine turns the other way (Turn).
+    const auto [turnedWidth, turnedHeight]
+        = TurnEngine::TurnedBox(m_sourceSize.width(), m_sourceSize.height(), -m_angle);
+    m_turnedSize = QSize(turnedWidth, turnedHeight);
+    applyImplicitSize();
+}
+
+void TurnedImage::buildWhenSeen()
+{
+    if (!m_waitsOutside || !m_rebuildPending || m_rebuilding || rebuildWaits())
+        return;
+    // This frame's polish has passed; built now, the frame about to be synchronised shows it.
+    rebuild();
+}
+
 void TurnedImage::rebuildAheadOfFrame()
 {
     m_rebuildPosted = false;
-    if (!m_rebuildPending || !window() || (!isVisible() && !m_loading))
+    if (!m_rebuildPending || !window() || rebuildWaits())
         return;
     m_builtAheadOfFrame = !m_buildsAsync;
     rebuild();
@@ -1101,7 +1160,7 @@ void TurnedImage::rebuildAheadOfFrame()
 void TurnedImage::updatePolish()
 {
     m_builtAheadOfFrame = false; // this frame shows it
-    if (m_rebuildPending && (isVisible() || m_loading))
+    if (m_rebuildPending && !rebuildWaits())
         rebuild();
 }
 
@@ -1305,7 +1364,8 @@ void TurnedImage::setVerticalAlignment(VAlignment alignment)
 void TurnedImage::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
+    // Moved, a rebuild waiting outside the window may now be in view.
+    if (newGeometry.size() != oldGeometry.size() || (m_waitsOutside && newGeometry.topLeft() != oldGeometry.topLeft()))
         scheduleRebuild();
 }
 
@@ -1318,6 +1378,11 @@ void TurnedImage::itemChange(ItemChange change, const ItemChangeData& value)
     if (change == ItemSceneChange && !value.window) {
         m_uploadPending = true; // a new window needs a texture of its own
         letGo(m_retiredFrame);
+    }
+    if (change == ItemSceneChange) {
+        disconnect(m_frameWatch);
+        if (value.window)
+            m_frameWatch = connect(value.window, &QQuickWindow::afterAnimating, this, &TurnedImage::buildWhenSeen);
     }
 }
 

@@ -212,6 +212,14 @@ private:
     // make cost one build, and the frame that follows shows it), or in the next frame's polish
     // when that comes first; at once without a window.
     void scheduleRebuild();
+    // Whether a rebuild waits: while the item is hidden, or wholly outside its window (then it
+    // still takes the size its picture turns to). A load never waits.
+    bool rebuildWaits();
+    bool outsideWindow() const;
+    void followTurnedSize();
+    // At every frame of the window, a rebuild that waits outside it runs once the item is in view
+    // (an ancestor moved, scrolled or resized it in).
+    void buildWhenSeen();
     void rebuildAheadOfFrame();
     void rebuild();
     TFrameRequest currentRequest() const;
@@ -259,6 +267,8 @@ private:
     // Built ahead of the frame since the last one began: further changes wait for its polish,
     // so a stream of changes between two frames costs at most two builds.
     bool m_builtAheadOfFrame = false;
+    bool m_waitsOutside = false; // a rebuild waits for the item to come into its window
+    QMetaObject::Connection m_frameWatch;
     QImage m_frame;
     QImage m_retiredFrame; // an asynchronous item's frame before, until its texture is replaced
     QPoint m_framePos;

@@ -10,6 +10,8 @@
 //     compare_quick hidden turned|image
 //         The same item with visible: false, animating: hidden-cpu, CPU % over 3 s of wall time
 //         after 0.5 s to settle (the animation's steps are counted on stderr, to show it ran).
+//     compare_quick outside turned|image
+//         The same, visible but wholly outside the window (x: -10000): outside-cpu, as hidden-cpu.
 //     compare_quick fifty turned|image
 //         Fifty items of the shared 1 MP picture (1000 x 1000), one file, 100 x 100 each,
 //         PreserveAspectFit, turned by 30 degrees, in a 1000 x 500 window: fifty-memory, MB (10^6
@@ -51,15 +53,17 @@ QString Scene(const char* scene, bool turned, const QString& picture)
                              " fillMode: %1.PreserveAspectFit; %2: 30; source: root.picture } } } }\n")
                   .arg(item, angle);
     const bool hidden = std::strcmp(scene, "hidden") == 0;
+    const bool outside = std::strcmp(scene, "outside") == 0;
     return head
         + QStringLiteral("Rectangle { id: root; color: 'white'; property bool spinning: false;"
                          " property int steps: 0\n"
-                         "  %1 { anchors.fill: parent; source: '%5'; visible: %3;"
+                         "  %1 { x: %6; width: parent.width; height: parent.height; source: '%5'; visible: %3;"
                          " fillMode: %1.PreserveAspectFit; on%4Changed: root.steps++\n"
                          "    NumberAnimation on %2 { running: root.spinning; from: 0; to: 360;"
                          " duration: 12000; loops: Animation.Infinite } } }\n")
               .arg(item, angle, hidden ? QStringLiteral("false") : QStringLiteral("true"),
-                   angle.left(1).toUpper() + angle.mid(1), picture);
+                   angle.left(1).toUpper() + angle.mid(1), picture,
+                   outside ? QStringLiteral("-10000") : QStringLiteral("0"));
 }
 
 // Runs the event loop until done() holds or 120 s have passed, looking every 5 ms (a loop that
@@ -109,8 +113,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
-    if (argc < 3 || (std::strcmp(argv[1], "fit") && std::strcmp(argv[1], "hidden") && std::strcmp(argv[1], "fifty")))
-        return Fail("usage: compare_quick fit|hidden|fifty turned|image");
+    if (argc < 3
+        || (std::strcmp(argv[1], "fit") && std::strcmp(argv[1], "hidden") && std::strcmp(argv[1], "outside")
+            && std::strcmp(argv[1], "fifty")))
+        return Fail("usage: compare_quick fit|hidden|outside|fifty turned|image");
     const char* scene = argv[1];
     const bool turned = std::strcmp(argv[2], "turned") == 0;
     const bool fifty = std::strcmp(scene, "fifty") == 0;
@@ -185,7 +191,7 @@ int main(int argc, char** argv)
     }
 
     root->setProperty("spinning", true);
-    if (std::strcmp(scene, "hidden") == 0) {
+    if (std::strcmp(scene, "hidden") == 0 || std::strcmp(scene, "outside") == 0) {
         RunFor(500);
         const double cpu = Compare::CpuSeconds();
         const qint64 start = clock.nsecsElapsed();
@@ -193,7 +199,7 @@ int main(int argc, char** argv)
         RunFor(3000);
         const double wall = (clock.nsecsElapsed() - start) / 1e9;
         std::fprintf(stderr, "%d animation steps, %d frames\n", root->property("steps").toInt() - steps, frames);
-        std::printf("hidden-cpu %.3f\n", 100.0 * (Compare::CpuSeconds() - cpu) / wall);
+        std::printf("%s-cpu %.3f\n", scene, 100.0 * (Compare::CpuSeconds() - cpu) / wall);
         return 0;
     }
 

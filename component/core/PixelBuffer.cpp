@@ -43,7 +43,9 @@ void SetUsable(PixelWord* words, size_t count, bool usable)
 // Blocks of released buffers, kept for the next buffers of about their size. A large block
 // otherwise goes back to the system and the next one comes as fresh pages, each faulted in and
 // zeroed on its first touch, a cost a steady rotation would pay at every step. Small blocks the
-// allocator keeps at hand by itself.
+// allocator keeps at hand by itself. Up to PoolBlocks blocks of up to PoolWords in all share the
+// pool; a block larger than that (the turned box of a picture of 8192 x 8192) is kept alone
+// beside them, while all that is kept stays within the memory budget.
 constexpr size_t PooledMinWords = (size_t(256) << 10) / sizeof(PixelWord);
 constexpr int PoolBlocks = 4;
 constexpr size_t PoolWords = size_t(MemoryBudgetBytes / 4) / sizeof(PixelWord);
@@ -58,8 +60,12 @@ struct BlockPool {
     std::mutex Lock;
     PooledBlock Blocks[PoolBlocks]; // the oldest first
     int Count = 0;
-    size_t Words = 0;
+    size_t Words = 0;  // in Blocks
+    PooledBlock Large; // over PoolWords, or none
 };
+
+// Room for every block a pool may hold.
+constexpr int PoolCapacity = PoolBlocks + 1;
 
 BlockPool& Pool()
 {
@@ -86,22 +92,35 @@ PooledBlock Remove(BlockPool& pool, int i)
     return block;
 }
 
+PooledBlock RemoveLarge(BlockPool& pool)
+{
+    return std::exchange(pool.Large, PooledBlock{});
+}
+
 // Takes every block out of the pool into victims, giving their number; the lock is held.
 int Drain(BlockPool& pool, PooledBlock* victims)
 {
     int count = 0;
     while (pool.Count > 0)
         victims[count++] = Remove(pool, 0);
+    if (pool.Large.Words)
+        victims[count++] = RemoveLarge(pool);
     return count;
 }
 
-// The smallest pooled block that holds count words with at most an eighth to spare. When there
-// is none every pooled block is freed, so fresh memory is never taken while old blocks wait:
+// Whether a block of capacity serves count words: it holds them with at most an eighth to spare.
+bool Serves(size_t capacity, size_t count)
+{
+    return capacity >= count && capacity - count <= count / 8;
+}
+
+// The smallest pooled block that serves count words. When there is none every pooled block (the
+// large one too) is freed, so fresh memory is never taken while old blocks wait:
 // a rebuild holds no more at once than it would without the pool.
 PooledBlock TakePooled(size_t count)
 {
     BlockPool& pool = Pool();
-    PooledBlock victims[PoolBlocks];
+    PooledBlock victims[PoolCapacity];
     int victimCount = 0;
     PooledBlock found;
     {
@@ -109,12 +128,13 @@ PooledBlock TakePooled(size_t count)
         int best = -1;
         for (int i = 0; i < pool.Count; ++i) {
             const size_t capacity = pool.Blocks[i].Capacity;
-            if (capacity >= count && capacity - count <= count / 8
-                && (best < 0 || capacity < pool.Blocks[best].Capacity))
+            if (Serves(capacity, count) && (best < 0 || capacity < pool.Blocks[best].Capacity))
                 best = i;
         }
         if (best >= 0)
             found = Remove(pool, best);
+        else if (pool.Large.Words && Serves(pool.Large.Capacity, count))
+            found = RemoveLarge(pool);
         else
             victimCount = Drain(pool, victims);
     }
@@ -122,23 +142,34 @@ PooledBlock TakePooled(size_t count)
     return found;
 }
 
+// The newest block stays; the oldest ones, then the large one, make room for it.
 void GiveBack(PixelWord* words, size_t capacity)
 {
-    if (capacity < PooledMinWords || capacity > PoolWords) {
+    if (capacity < PooledMinWords || capacity > BudgetWords) {
         SetUsable(words, capacity, true);
         std::free(words);
         return;
     }
     BlockPool& pool = Pool();
-    PooledBlock victims[PoolBlocks];
+    PooledBlock victims[PoolCapacity];
     int victimCount = 0;
     SetUsable(words, capacity, false);
     {
         const std::lock_guard<std::mutex> lock(pool.Lock);
-        while (pool.Count == PoolBlocks || pool.Words + capacity > PoolWords)
-            victims[victimCount++] = Remove(pool, 0);
-        pool.Blocks[pool.Count++] = PooledBlock{words, capacity};
-        pool.Words += capacity;
+        if (capacity > PoolWords) {
+            if (pool.Large.Words)
+                victims[victimCount++] = RemoveLarge(pool);
+            while (pool.Count > 0 && pool.Words + capacity > BudgetWords)
+                victims[victimCount++] = Remove(pool, 0);
+            pool.Large = PooledBlock{words, capacity};
+        } else {
+            while (pool.Count == PoolBlocks || pool.Words + capacity > PoolWords)
+                victims[victimCount++] = Remove(pool, 0);
+            if (pool.Large.Words && pool.Words + capacity + pool.Large.Capacity > BudgetWords)
+                victims[victimCount++] = RemoveLarge(pool);
+            pool.Blocks[pool.Count++] = PooledBlock{words, capacity};
+            pool.Words += capacity;
+        }
     }
     FreeBlocks(victims, victimCount);
 }
@@ -238,7 +269,7 @@ void PixelBuffer::Release()
 void ReleasePooledBlocks()
 {
     BlockPool& pool = Pool();
-    PooledBlock victims[PoolBlocks];
+    PooledBlock victims[PoolCapacity];
     int victimCount = 0;
     {
         const std::lock_guard<std::mutex> lock(pool.Lock);

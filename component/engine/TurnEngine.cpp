@@ -5,6 +5,7 @@
 #include "Icon.h"
 #include "Metafile.h"
 #include "ScopedFlag.h"
+#include "TileCache.h"
 
 #include "AlphaRecovery.h"
 #include "Compositing.h"
@@ -81,7 +82,10 @@ void TakeIconHandle(uintptr_t)
 
 } // namespace
 
-TurnEngine::TurnEngine() : FPicture(std::make_unique<TPicture>()), FCentres(TurnCentres::HalfSizes)
+TurnEngine::TurnEngine()
+    : FPicture(std::make_unique<TPicture>()),
+      FCentres(TurnCentres::HalfSizes),
+      FTiles(std::make_unique<TTileCache>())
 {
 }
 
@@ -166,6 +170,12 @@ uint16_t TurnEngine::RotatedWidth()
 uint16_t TurnEngine::RotatedHeight()
 {
     return Vorlane::RotatedHeight(PictureWidth(), PictureHeight(), FAngleRadians);
+}
+
+std::pair<uint16_t, uint16_t> TurnEngine::TurnedBox(int width, int height, double degrees)
+{
+    const double radians = NormalizeAngle(degrees).AngleRadians;
+    return {Vorlane::RotatedWidth(width, height, radians), Vorlane::RotatedHeight(width, height, radians)};
 }
 
 uint16_t TurnEngine::DisplayWidth()
@@ -323,8 +333,7 @@ bool TurnEngine::AdoptSource(std::shared_ptr<const PixelBuffer> source)
     FSourceStamp = NextStamp();
     FSourceStale = false;
     FWholeTurned = FWholeScaled = FWholeMapped = false;
-    FTurnedPart = TPart();
-    FScaledPart = TPart();
+    FTiles->Clear();
     return true;
 }
 
@@ -539,23 +548,19 @@ void TurnEngine::PaintShown(TCanvas& canvas, const TShownBuffer& shown)
 
 // ---- Demand-driven use ----------------------------------------------------------------------
 
-bool TurnEngine::TPart::Holds(int x, int y, int width, int height) const
-{
-    return !Pixels.IsEmpty() && x >= X && y >= Y && x + width <= X + Width && y + height <= Y + Height;
-}
-
 void TurnEngine::MarkStale(TStaleness what)
 {
+    // The scaled tiles stay: they are kept for one displayed size and place (TTiledBuffer), and
+    // their pixels change only with the turn.
     FWholeScaled = false;
     FWholeMapped = false;
-    FScaledPart = TPart();
     FScaledBuffer.Release();
     FMappedBuffer.Release();
     FScaledStamp = FMappedStamp = NextStamp();
     if (what == ShownOnly)
         return;
     FWholeTurned = false;
-    FTurnedPart = TPart();
+    FTiles->Clear();
     FRotatedBuffer.Release();
     FRotatedStamp = NextStamp();
     if (what == WholePicture)
@@ -568,8 +573,7 @@ void TurnEngine::DemandSource()
         return;
     FSourceStale = false;
     FWholeTurned = FWholeScaled = FWholeMapped = false;
-    FTurnedPart = TPart();
-    FScaledPart = TPart();
+    FTiles->Clear();
     PassTransparency();
     CaptureSource();
 }
@@ -580,6 +584,8 @@ const PixelBuffer& TurnEngine::DemandedTurnedBuffer()
     if (!FWholeTurned) {
         FWholeTurned = true;
         FWholeScaled = true;
+        // Paints take the whole buffers from now on.
+        FTiles->Clear();
         BuildRotatedBuffer();
     }
     return TurnedBuffer();
@@ -600,13 +606,13 @@ void TurnEngine::PaintDemanded(TCanvas& canvas)
         break;
     case TShownBuffer::Rotated:
         if (!FWholeTurned) {
-            PaintPart(canvas, shown, RotatedWidth(), RotatedHeight(), FTurnedPart, false);
+            PaintPart(canvas, shown, RotatedWidth(), RotatedHeight(), false);
             return;
         }
         break;
     case TShownBuffer::Scaled:
         if (!FWholeScaled || !FWholeTurned) {
-            PaintPart(canvas, shown, DisplayWidth(), DisplayHeight(), FScaledPart, true);
+            PaintPart(canvas, shown, DisplayWidth(), DisplayHeight(), true);
             return;
         }
         break;
@@ -615,41 +621,39 @@ void TurnEngine::PaintDemanded(TCanvas& canvas)
 }
 
 // The part of the shown buffer (width x height, its top-left at shown.X, shown.Y in the client
-// area) that the canvas's clip shows, worked out unless the last part holds it, then composed over
-// what lies beneath as the whole buffer would be.
-void TurnEngine::PaintPart(TCanvas& canvas, const TShownBuffer& shown, int width, int height, TPart& part, bool scaled)
+// area) that the canvas's clip shows, taken from the tiles (the missing ones worked out first),
+// then composed over what lies beneath as the whole buffer would be.
+void TurnEngine::PaintPart(TCanvas& canvas, const TShownBuffer& shown, int width, int height, bool scaled)
 {
     if (!FSourceBuffer || width <= 0 || height <= 0)
         return;
     const TRect clip = canvas.ClipRect();
-    const int left = std::max({clip.Left, 0, shown.X}) - shown.X;
-    const int top = std::max({clip.Top, 0, shown.Y}) - shown.Y;
-    const int right = std::min({clip.Right, FClientWidth, shown.X + width}) - shown.X;
-    const int bottom = std::min({clip.Bottom, FClientHeight, shown.Y + height}) - shown.Y;
-    if (right <= left || bottom <= top)
+    const BufferRect bounds
+        = Intersection(BufferRect{0, 0, FClientWidth, FClientHeight}, BufferRect{shown.X, shown.Y, width, height});
+    const BufferRect area = Intersection(bounds, BufferRect{clip.Left, clip.Top, clip.Width(), clip.Height()});
+    if (area.Width <= 0 || area.Height <= 0)
         return;
-    if (!part.Holds(left, top, right - left, bottom - top)) {
-        // Exactly what is painted: a later paint of a part of it (a repaint, a partial expose)
-        // finds it kept; a new angle pays for no pixel it does not show.
-        part = TPart();
-        part.X = left;
-        part.Y = top;
-        part.Width = right - left;
-        part.Height = bottom - top;
-        const BufferRect rect{part.X, part.Y, part.Width, part.Height};
-        const uint16_t rw = RotatedWidth();
-        const uint16_t rh = RotatedHeight();
-        part.Pixels = scaled ? TurnAndScaleRegion(*FSourceBuffer, FAngleRadians, rw, rh, FBlendPixel, FCentres,
-                                                  uint16_t(width), uint16_t(height), rect)
-                             : RotateRegion(*FSourceBuffer, FAngleRadians, rw, rh, FBlendPixel, FCentres, rect);
-        // Out of memory: nothing of the picture is drawn.
-        if (part.Pixels.IsEmpty())
-            return;
-    }
+    const uint16_t rw = RotatedWidth();
+    const uint16_t rh = RotatedHeight();
+    const TTiledBuffer tiled{scaled ? TTiledBuffer::Scaled : TTiledBuffer::Turned, shown.X, shown.Y, width, height};
+    TTileWork work;
+    const std::shared_ptr<const PixelBuffer> pixels = FTiles->Pixels(
+        tiled, bounds, area,
+        [&](const BufferRect& rect) {
+            return scaled ? TurnAndScaleRegion(*FSourceBuffer, FAngleRadians, rw, rh, FBlendPixel, FCentres,
+                                               uint16_t(width), uint16_t(height), rect)
+                          : RotateRegion(*FSourceBuffer, FAngleRadians, rw, rh, FBlendPixel, FCentres, rect);
+        },
+        work);
+    FRebuildCounters.Tiles += work.Tiles;
+    FRebuildCounters.TilePixels += work.Pixels;
+    // Out of memory: nothing of the picture is drawn.
+    if (!pixels)
+        return;
     TShownBuffer piece = shown;
-    piece.Buffer = &part.Pixels;
-    piece.X = shown.X + part.X;
-    piece.Y = shown.Y + part.Y;
+    piece.Buffer = pixels.get();
+    piece.X = area.X;
+    piece.Y = area.Y;
     PaintShown(canvas, piece);
 }
 

@@ -31,12 +31,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QPainter;
 
 namespace Vorlane {
 
 class TCanvas;
+class TTileCache;
 // The core's choice of the turn's centres (Rotation.h).
 enum class TurnCentres;
 
@@ -49,6 +51,10 @@ struct TRebuildCounters {
     int Scaled = 0;
     int Mapped = 0;
     int Invalidated = 0; // invalidations the owner's change pipeline asked for (CountInvalidation)
+    // Demand-driven paints: tiles of the turned (or turned and scaled) picture worked out, and
+    // their pixels; a paint that finds every tile it needs kept adds nothing.
+    int Tiles = 0;
+    int64_t TilePixels = 0;
 };
 
 // What a face shows for the current settings: which buffer, and where its top-left corner lands
@@ -124,6 +130,9 @@ public:
     // The turned picture's box; 0 when there is nothing to show. Decodes an icon first.
     uint16_t RotatedWidth();
     uint16_t RotatedHeight();
+    // The turned box of a picture of width x height at an angle in degrees, by the same rule: for
+    // a face that sizes itself while its engine is busy on another thread.
+    static std::pair<uint16_t, uint16_t> TurnedBox(int width, int height, double degrees);
     // The size the turned picture is shown at under Stretch and Proportional.
     uint16_t DisplayWidth();
     uint16_t DisplayHeight();
@@ -183,9 +192,10 @@ public:
     // the turned picture, a hidden face, several changes before a paint). After changing the
     // picture or settings, the face says what the change outdated; nothing is built until a paint
     // or a read asks for it. A paint then turns only the pixels inside the canvas's clip (and,
-    // when scaling, only those the scaler reads for them), keeping them for the next paint of the
-    // same turn; a read builds the whole buffer, bit for bit what the pipeline builds. The
-    // rebuild counters count builds of whole buffers only.
+    // when scaling, only those the scaler reads for them), rounded out to the tiles of a bounded
+    // cache (TileCache.h) that the next paints of the same turn take them from; a read builds the
+    // whole buffer, bit for bit what the pipeline builds. The rebuild counters count builds of
+    // whole buffers only; Tiles and TilePixels count what paints worked out.
     enum TStaleness {
         ShownOnly,     // where or how large the turned picture is shown, or the mapping
         TurnedPicture, // the turn itself: the angle, the centres
@@ -206,14 +216,7 @@ public:
 
 private:
     void DecodeIcon();
-    // What a demand-driven paint worked out last: the pixels of rect, in the coordinates of the
-    // buffer they are part of (the turned box, or the displayed size when scaling).
-    struct TPart {
-        int X = 0, Y = 0, Width = 0, Height = 0;
-        PixelBuffer Pixels;
-        bool Holds(int x, int y, int width, int height) const;
-    };
-    void PaintPart(TCanvas& canvas, const TShownBuffer& shown, int width, int height, TPart& part, bool scaled);
+    void PaintPart(TCanvas& canvas, const TShownBuffer& shown, int width, int height, bool scaled);
     uint64_t NextStamp() { return ++FLastStamp; }
 
     std::unique_ptr<TPicture> FPicture;
@@ -262,8 +265,7 @@ private:
     bool FWholeTurned = false; // rotated (and scaled) buffers built since the turn last changed
     bool FWholeScaled = false;
     bool FWholeMapped = false;
-    TPart FTurnedPart;
-    TPart FScaledPart;
+    std::unique_ptr<TTileCache> FTiles;
     bool FMappingRunning = false;
     bool FMappingStale = false;
     TRebuildCounters FRebuildCounters;

@@ -172,4 +172,30 @@ TEST(PixelBuffer, ALargeReleasedBlockServesTheNextBufferOfAboutItsSize)
     ReleasePooledBlocks();
 }
 
+// The turned box of an 8192 x 8192 picture (11585 x 11585, over a quarter of the memory budget) is
+// kept too, beside a smaller block, and serves the next buffer of its size as it was left: fresh
+// memory would not hold what was written.
+TEST(PixelBuffer, ABlockOverThePoolsShareServesTheNextBufferOfItsSize)
+{
+    ReleasePooledBlocks();
+    PixelBuffer box = PixelBuffer::Allocate(11585, 11585, false);
+    PixelBuffer scaled = PixelBuffer::Allocate(1000, 700, false);
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(scaled);
+    const PixelWord* boxBlock = box.Words();
+    const PixelWord* scaledBlock = scaled.Words();
+    box.Words()[0] = box.Words()[box.WordCount() - 1] = 0xDEADBEEFu;
+    box.Release();
+    scaled.Release();
+
+    PixelBuffer again = PixelBuffer::Allocate(11585, 11585, false);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again.Words(), boxBlock);
+    EXPECT_EQ(again.Words()[0], 0xDEADBEEFu);
+    EXPECT_EQ(again.Words()[again.WordCount() - 1], 0xDEADBEEFu);
+    EXPECT_EQ(PixelBuffer::Allocate(1000, 700, false).Words(), scaledBlock);
+    again.Release();
+    ReleasePooledBlocks();
+}
+
 } // namespace

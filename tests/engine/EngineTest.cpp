@@ -1,6 +1,7 @@
 // The engine without a widget: it needs no QApplication, it builds on a worker thread exactly what
 // it builds on the GUI thread, and the stamp of what is shown moves with every build of it.
 
+#include "Canvas.h"
 #include "Mapping.h"
 #include "RasterImage.h"
 #include "Rotation.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -233,6 +235,78 @@ TEST(Engine, TheShownStampMovesWithEveryBuildOfTheShownBufferOnly)
     engine.Rebuild();
     EXPECT_EQ(engine.ShownBuffer().Stamp, rest.Stamp);
     EXPECT_EQ(engine.RebuildCounters().Captures, 1);
+}
+
+// Paints what the engine shows into image, the painter clipped to region, as a face's paint does.
+void PaintInto(QImage& image, const QRect& region, const std::function<void(TCanvas&)>& paint)
+{
+    QPainter painter(&image);
+    painter.setClipRect(region);
+    TCanvas canvas;
+    canvas.Attach(&painter, image.rect());
+    paint(canvas);
+    canvas.Detach();
+}
+
+// A paint works out only the tiles of 128 x 128 of the client area that it lacks, and each pixel it
+// paints is that of the whole buffers composed. The picture's turned box (593 x 527 at 30 degrees)
+// covers the client area of 400 x 300, whose cells are 4 columns (the last 16 wide) by 3 rows (the
+// last 44 high).
+TEST(Engine, APaintWorksOutOnlyTheTilesItLacks)
+{
+    QImage picture(500, 320, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(x / 2, y * 255 / 319, (x ^ y) & 255, (x + 3 * y) % 11 == 0 ? 70 : 255));
+    struct Step {
+        const char* name;
+        double angle;
+        QRect region;
+        int tiles;
+        int64_t pixels;
+    };
+    const Step steps[] = {
+        {"the whole view", 30, QRect(0, 0, 400, 300), 12, 400 * 300},
+        {"again", 30, QRect(0, 0, 400, 300), 0, 0},
+        {"a part of it", 30, QRect(50, 50, 100, 100), 0, 0},
+        {"a new turn, four cells", 31, QRect(100, 100, 60, 60), 4, 4 * 128 * 128},
+        {"two more, four kept", 31, QRect(120, 120, 200, 20), 2, 2 * 128 * 128},
+        {"the rest of the view", 31, QRect(0, 0, 400, 300), 6, 400 * 300 - 6 * 128 * 128},
+        {"a part past the picture's box", 31, QRect(380, 280, 100, 100), 0, 0},
+    };
+    for (const bool stretch : {false, true}) {
+        SCOPED_TRACE(stretch ? "stretched" : "at its own size");
+        TurnEngine engine;
+        TurnEngine whole;
+        for (TurnEngine* e : {&engine, &whole}) {
+            TRasterImage raster;
+            raster.SetImage(picture);
+            e->Picture()->SetGraphic(&raster);
+            e->SetBlendColor(0x204060);
+            e->SetStretch(stretch);
+            e->SetClientSize(400, 300);
+        }
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            if (engine.RotationAngle() != step.angle) {
+                engine.SetRotationAngle(step.angle);
+                engine.MarkStale(TurnEngine::TurnedPicture);
+            }
+            const TRebuildCounters before = engine.RebuildCounters();
+            QImage painted(400, 300, QImage::Format_RGB32);
+            painted.fill(qRgb(200, 180, 10));
+            QImage expected = painted;
+            PaintInto(painted, step.region, [&](TCanvas& canvas) { engine.PaintDemanded(canvas); });
+            EXPECT_EQ(engine.RebuildCounters().Tiles - before.Tiles, step.tiles);
+            EXPECT_EQ(engine.RebuildCounters().TilePixels - before.TilePixels, step.pixels);
+            EXPECT_EQ(engine.RebuildCounters().Rotated, 0);
+
+            whole.SetRotationAngle(step.angle);
+            whole.Rebuild();
+            PaintInto(expected, step.region, [&](TCanvas& canvas) { whole.PaintShown(canvas, whole.ShownBuffer()); });
+            EXPECT_EQ(painted, expected);
+        }
+    }
 }
 
 } // namespace

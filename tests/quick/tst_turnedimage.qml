@@ -501,6 +501,54 @@ Item {
             wait(50)
             compare(item.rebuildCounters().Rotated, before.Rotated + 1)
         }
+
+        Component {
+            id: framedComponent
+            Item {
+                property alias image: image
+                width: 60
+                height: 60
+                TurnedImage { id: image }
+            }
+        }
+
+        // An item wholly outside its window turns nothing while its angle changes, though it takes
+        // the size its picture turns to; brought into view, by its own move or an ancestor's, it
+        // turns once, for the last angle.
+        function test_itemOutsideTheWindowTurnsNothing_data() {
+            return [
+                { tag: "moved off", away: (frame, item) => { item.x = -10000 }, back: (frame, item) => { item.x = 0 } },
+                { tag: "far below", away: (frame, item) => { item.y = 10000 },
+                  back: (frame, item) => { item.y = 0 } },
+                { tag: "its parent moved off", away: (frame, item) => { frame.x = 10000 },
+                  back: (frame, item) => { frame.x = 0 } },
+                { tag: "clipped away by an ancestor", away: (frame, item) => { frame.clip = true; item.x = 100 },
+                  back: (frame, item) => { item.x = 0 } },
+            ]
+        }
+
+        function test_itemOutsideTheWindowTurnsNothing(data) {
+            const frame = createTemporaryObject(framedComponent, root)
+            const item = frame.image
+            item.source = Qt.resolvedUrl("data/bands.png")
+            item.angle = 10
+            tryCompare(item, "implicitHeight", 20)
+            wait(50)
+            const before = item.rebuildCounters()
+            data.away(frame, item)
+            for (let a = 11; a < 60; ++a) {
+                item.angle = a
+                wait(1)
+            }
+            wait(50)
+            compare(item.rebuildCounters().Rotated, before.Rotated)
+            compare(item.implicitHeight, 29) // 24 x 16 turned by 59 degrees
+            data.back(frame, item)
+            tryVerify(() => item.rebuildCounters().Rotated === before.Rotated + 1)
+            wait(50)
+            compare(item.rebuildCounters().Rotated, before.Rotated + 1)
+            compare(item.paintedHeight, 29)
+        }
     }
 
     TestCase {

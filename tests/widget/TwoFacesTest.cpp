@@ -25,6 +25,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace Vorlane;
 
@@ -324,49 +325,64 @@ TEST(TwoFaces, PaintedPartsAreThePixelsOfTheWholeBuffers)
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, qRgba(x * 255 / 309, y, (x ^ y) & 255, (x + y) % 7 == 0 ? 90 : 255));
-    QWidget hostA;
-    QWidget hostB;
-    auto* widget = new Widget(&hostA);
-    auto* reference = new EngineFace(&hostB);
-    for (QWidget* face : {static_cast<QWidget*>(widget), static_cast<QWidget*>(reference)})
-        face->setGeometry(0, 0, 97, 61);
-    widget->setImage(picture);
-    GiveImage(*reference->engine.Picture(), picture);
-    widget->setBlendColor(QColor(20, 40, 60));
-    reference->engine.SetBlendColor(FromQColor(QColor(20, 40, 60)));
-
-    // Parts first, each worked out afresh; then the whole view; then parts of what it kept.
-    const QRect regions[]
-        = {QRect(10, 5, 30, 20), QRect(60, 40, 37, 21), QRect(0, 0, 97, 61), QRect(3, 50, 90, 3), QRect(70, 0, 27, 61)};
+    struct View {
+        QSize size;
+        std::vector<QRect> regions;
+    };
+    const View views[] = {
+        // Smaller than one tile: parts first, each worked out afresh; then the whole view; then
+        // parts of what it kept.
+        {QSize(97, 61),
+         {QRect(10, 5, 30, 20), QRect(60, 40, 37, 21), QRect(0, 0, 97, 61), QRect(3, 50, 90, 3), QRect(70, 0, 27, 61)}},
+        // Three columns of tiles by two rows (128 x 128, the last ones cut at the edges): exposes
+        // across tile edges that find some tiles kept and need others, the whole view, and a
+        // repaint inside what it kept.
+        {QSize(300, 190),
+         {QRect(100, 100, 60, 40), QRect(120, 20, 100, 100), QRect(120, 110, 150, 60), QRect(0, 0, 300, 190),
+          QRect(250, 150, 50, 40)}},
+    };
     const Widget::FillMode fills[] = {Widget::Pad, Widget::Stretch, Widget::PreserveAspectFit};
     int compared = 0;
-    for (const double angle : {0.0, 17.0, 90.0, 135.5, 200.25, -33.0, 271.0})
-        for (const Widget::FillMode fill : fills)
-            for (const bool centred : {false, true}) {
-                widget->setAngle(angle);
-                widget->setFillMode(fill);
-                widget->setCentered(centred);
-                reference->SetAngle(angle);
-                reference->SetFill(fill);
-                reference->engine.SetCenter(centred);
-                for (const QRect& region : regions) {
-                    SCOPED_TRACE(testing::Message() << "angle " << angle << ", fill " << int(fill) << ", centred "
-                                                    << centred << ", region " << region.x() << "," << region.y() << " "
-                                                    << region.width() << " x " << region.height());
-                    QImage a(97, 61, QImage::Format_RGB32);
-                    a.fill(qRgb(200, 180, 10));
-                    QImage b = a;
-                    widget->render(&a, QPoint(), QRegion(region));
-                    reference->render(&b, QPoint(), QRegion(region));
-                    int differing = 0;
-                    for (int y = region.top(); y <= region.bottom(); ++y)
-                        for (int x = region.left(); x <= region.right(); ++x)
-                            differing += a.pixel(x, y) != b.pixel(x, y);
-                    ASSERT_EQ(differing, 0);
-                    ++compared;
+    for (const View& view : views) {
+        QWidget hostA;
+        QWidget hostB;
+        auto* widget = new Widget(&hostA);
+        auto* reference = new EngineFace(&hostB);
+        for (QWidget* face : {static_cast<QWidget*>(widget), static_cast<QWidget*>(reference)})
+            face->setGeometry(QRect(QPoint(0, 0), view.size));
+        widget->setImage(picture);
+        GiveImage(*reference->engine.Picture(), picture);
+        widget->setBlendColor(QColor(20, 40, 60));
+        reference->engine.SetBlendColor(FromQColor(QColor(20, 40, 60)));
+        for (const double angle : {0.0, 17.0, 90.0, 135.5, 200.25, -33.0, 271.0})
+            for (const Widget::FillMode fill : fills)
+                for (const bool centred : {false, true}) {
+                    widget->setAngle(angle);
+                    widget->setFillMode(fill);
+                    widget->setCentered(centred);
+                    reference->SetAngle(angle);
+                    reference->SetFill(fill);
+                    reference->engine.SetCenter(centred);
+                    for (const QRect& region : view.regions) {
+                        SCOPED_TRACE(testing::Message()
+                                     << view.size.width() << " x " << view.size.height() << ", angle " << angle
+                                     << ", fill " << int(fill) << ", centred " << centred << ", region " << region.x()
+                                     << "," << region.y() << " " << region.width() << " x " << region.height());
+                        QImage a(view.size, QImage::Format_RGB32);
+                        a.fill(qRgb(200, 180, 10));
+                        QImage b = a;
+                        widget->render(&a, QPoint(), QRegion(region));
+                        reference->render(&b, QPoint(), QRegion(region));
+                        int differing = 0;
+                        for (int y = region.top(); y <= region.bottom(); ++y)
+                            for (int x = region.left(); x <= region.right(); ++x)
+                                differing += a.pixel(x, y) != b.pixel(x, y);
+                        ASSERT_EQ(differing, 0);
+                        ++compared;
+                    }
                 }
-            }
-    EXPECT_EQ(compared, 7 * 3 * 2 * 5);
+    }
+    EXPECT_EQ(compared, 2 * 7 * 3 * 2 * 5);
 }
 
 // What lies beneath is not one flat colour: a horizontal gradient through the picture's colour.
