@@ -65,63 +65,58 @@ struct Turn2048 {
     uint16_t Rw, Rh;
 };
 
-void BM_Rotate2048By30(benchmark::State& state)
+// The turn by 30 degrees with blend, in the kernel mode of range(0) and range(1).
+void Rotate2048By30(benchmark::State& state, TapBlend blend)
 {
     ApplyKernelMode(state, 0);
     const Turn2048 t(30.0);
     for (auto _ : state) {
-        PixelBuffer out = RotateBuffer(t.Source, t.Radians, t.Rw, t.Rh, kBlend);
+        PixelBuffer out = RotateBuffer(t.Source, t.Radians, t.Rw, t.Rh, blend);
         benchmark::DoNotOptimize(out.Words());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(t.Rw) * t.Rh);
 }
-BENCHMARK(BM_Rotate2048By30)
-    ->ArgNames({"threads", "avx2"})
-    ->Args({1, 1})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+
+// One thread with AVX2, every core, one thread without.
+void TurnModes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"threads", "avx2"})->Args({1, 1})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
+    b->UseRealTime();
+}
+
+void BM_Rotate2048By30(benchmark::State& state)
+{
+    Rotate2048By30(state, kBlend);
+}
+BENCHMARK(BM_Rotate2048By30)->Apply(TurnModes);
 
 // The same turn with the premultiplied blend (the Qt faces' transparent blend colour).
 void BM_Rotate2048By30Premultiplied(benchmark::State& state)
 {
-    ApplyKernelMode(state, 0);
+    Rotate2048By30(state, PremultipliedTapBlend());
+}
+BENCHMARK(BM_Rotate2048By30Premultiplied)->Apply(TurnModes);
+
+// The straightforward form, for scale.
+void Rotate2048By30Reference(benchmark::State& state, TapBlend blend)
+{
     const Turn2048 t(30.0);
     for (auto _ : state) {
-        PixelBuffer out = RotateBuffer(t.Source, t.Radians, t.Rw, t.Rh, PremultipliedTapBlend());
+        PixelBuffer out = Reference::RotateBuffer(t.Source, t.Radians, t.Rw, t.Rh, blend);
         benchmark::DoNotOptimize(out.Words());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(t.Rw) * t.Rh);
 }
-BENCHMARK(BM_Rotate2048By30Premultiplied)
-    ->ArgNames({"threads", "avx2"})
-    ->Args({1, 1})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
-// The straightforward form, for scale.
 void BM_Rotate2048By30Reference(benchmark::State& state)
 {
-    const Turn2048 t(30.0);
-    for (auto _ : state) {
-        PixelBuffer out = Reference::RotateBuffer(t.Source, t.Radians, t.Rw, t.Rh, kBlend);
-        benchmark::DoNotOptimize(out.Words());
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(t.Rw) * t.Rh);
+    Rotate2048By30Reference(state, kBlend);
 }
 BENCHMARK(BM_Rotate2048By30Reference)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_Rotate2048By30PremultipliedReference(benchmark::State& state)
 {
-    const Turn2048 t(30.0);
-    for (auto _ : state) {
-        PixelBuffer out = Reference::RotateBuffer(t.Source, t.Radians, t.Rw, t.Rh, PremultipliedTapBlend());
-        benchmark::DoNotOptimize(out.Words());
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(t.Rw) * t.Rh);
+    Rotate2048By30Reference(state, PremultipliedTapBlend());
 }
 BENCHMARK(BM_Rotate2048By30PremultipliedReference)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -212,6 +212,14 @@ VORLANE_AVX2 inline ChunkTaps FetchTaps(const RowLanes& l, const ChunkPlan& plan
             _mm256_mask_i32gather_epi32(l.Blend, l.Source, _mm256_add_epi32(below, one), plan.Masks[3], 4)};
 }
 
+// The premultiplied blend of a chunk's taps, kept out of line so that the straight form's
+// loop is compiled as it is without it.
+__attribute__((noinline)) VORLANE_AVX2 __m256i BlendPremultipliedTaps(const ChunkTaps& taps, const __m256 w[4],
+                                                                      __m256& unsure)
+{
+    return Avx2::BlendPremultiplied<false>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, w, unsure);
+}
+
 // The chunk's pixels, 0 where the point lies outside; lanes the blend cannot settle are
 // added to redo.
 VORLANE_AVX2 inline __m256i BlendChunk(const RowLanes& l, const ChunkPlan& plan, int& redo)
@@ -221,8 +229,7 @@ VORLANE_AVX2 inline __m256i BlendChunk(const RowLanes& l, const ChunkPlan& plan,
     const ChunkTaps taps = FetchTaps(l, plan);
     __m256 unsure = _mm256_setzero_ps();
     const __m256i pixels = l.Premultiplied
-        ? Avx2::BlendPremultiplied<false>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, plan.Weights,
-                                          unsure)
+        ? BlendPremultipliedTaps(taps, plan.Weights, unsure)
         : Avx2::Blend<false>(taps.TopLeft, taps.TopRight, taps.BottomLeft, taps.BottomRight, plan.Weights, unsure);
     redo |= _mm256_movemask_ps(unsure) & plan.Inside;
     // Every lane inside has a tap in the picture (a point is never both left and right

@@ -3,8 +3,8 @@
 
 #include "AlphaRecovery.h"
 #include "Compositing.h"
-#include "FastBlend.h"
 #include "CpuFeatures.h"
+#include "FastBlend.h"
 #include "Geometry.h"
 #include "Parallel.h"
 #include "QuarterTurns.h"

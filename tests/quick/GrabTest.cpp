@@ -353,7 +353,7 @@ int Tint(QRgb got, QRgb beneath, QRgb colour)
 // Over a gradient, the default transparent blend colour leaves the rim no tint: each pixel lies
 // between what lies beneath and the picture's colour (within Qt Quick's rounding), and the window
 // shows the reference engine's buffer laid over what it showed without the item. Black, what a
-// transparent colour used to be taken for, tints the rim.
+// transparent colour used to be taken for, tints the rim; set back to transparent, the rim is clean.
 TEST(GrabRims, ATransparentBlendColourLeavesNoTintOverAGradient)
 {
     QTemporaryDir dir;
@@ -363,43 +363,45 @@ TEST(GrabRims, ATransparentBlendColourLeavesNoTintOverAGradient)
     picture.fill(colour);
     const QString path = dir.filePath(QStringLiteral("flat.png"));
     ASSERT_TRUE(picture.save(path));
-    for (const char* blend : {"", "black"}) {
-        SCOPED_TRACE(*blend ? blend : "the default");
-        const bool premultiplied = !*blend;
-        const QString qml = QStringLiteral("import QtQuick\nimport Vorlane\n"
-                                           "Rectangle { width: 90; height: 90\n"
-                                           "  gradient: Gradient { orientation: Gradient.Horizontal\n"
-                                           "    GradientStop { position: 0; color: '#f0c83c' }\n"
-                                           "    GradientStop { position: 1; color: '#1e3cc8' } }\n"
-                                           "  TurnedImage { objectName: 'turned'; smooth: false; x: %1; y: %2;"
-                                           " source: '%3'; angle: 30; %4 } }\n")
-                                .arg(kPlace.x())
-                                .arg(kPlace.y())
-                                .arg(QUrl::fromLocalFile(path).toString())
-                                .arg(premultiplied ? QString() : QStringLiteral("blendColor: '%1'").arg(blend));
-        QFile file(dir.filePath(QStringLiteral("rims.qml")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(qml.toUtf8()) > 0);
-        file.close();
-        QQuickView view;
-        view.engine()->addImportPath(QStringLiteral(VORLANE_QML_DIR));
-        view.setSource(QUrl::fromLocalFile(file.fileName()));
-        ASSERT_EQ(view.status(), QQuickView::Ready);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-        QQuickItem* item = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("turned"));
-        ASSERT_TRUE(item);
-        ASSERT_EQ(item->property("status").toInt(), 1);
-        EXPECT_EQ(item->property("blendColor").value<QColor>().alpha() == 0, premultiplied);
-        item->setOpacity(0);
-        const QImage beneath = view.grabWindow().convertToFormat(QImage::Format_RGB32);
-        item->setOpacity(1);
+    const QString qml = QStringLiteral("import QtQuick\nimport Vorlane\n"
+                                       "Rectangle { width: 90; height: 90\n"
+                                       "  gradient: Gradient { orientation: Gradient.Horizontal\n"
+                                       "    GradientStop { position: 0; color: '#f0c83c' }\n"
+                                       "    GradientStop { position: 1; color: '#1e3cc8' } }\n"
+                                       "  TurnedImage { objectName: 'turned'; smooth: false; x: %1; y: %2;"
+                                       " source: '%3'; angle: 30 } }\n")
+                            .arg(kPlace.x())
+                            .arg(kPlace.y())
+                            .arg(QUrl::fromLocalFile(path).toString());
+    QFile file(dir.filePath(QStringLiteral("rims.qml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(qml.toUtf8()) > 0);
+    file.close();
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral(VORLANE_QML_DIR));
+    view.setSource(QUrl::fromLocalFile(file.fileName()));
+    ASSERT_EQ(view.status(), QQuickView::Ready);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QQuickItem* item = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("turned"));
+    ASSERT_TRUE(item);
+    ASSERT_EQ(item->property("status").toInt(), 1);
+    EXPECT_EQ(item->property("blendColor").value<QColor>(), QColor(Qt::transparent));
+    item->setOpacity(0);
+    const QImage beneath = view.grabWindow().convertToFormat(QImage::Format_RGB32);
+    item->setOpacity(1);
+
+    // The default, then black, then transparent again on the item shown.
+    for (const QColor blend : {QColor(Qt::transparent), QColor(Qt::black), QColor(Qt::transparent)}) {
+        SCOPED_TRACE(blend.name(QColor::HexArgb).toStdString());
+        const bool premultiplied = blend.alpha() == 0;
+        ASSERT_TRUE(item->setProperty("blendColor", blend));
         const QImage shot = view.grabWindow().convertToFormat(QImage::Format_RGB32);
 
         Vorlane::TurnEngine engine;
         engine.Picture()->LoadFromFile(path);
         engine.SetRotationAngle(-30);
         engine.SetCentres(Vorlane::TurnCentres::PixelCentres);
-        engine.SetBlendColor(premultiplied ? 0 : Vorlane::FromQColor(QColor(blend)));
+        engine.SetBlendColor(Vorlane::FromQColor(blend));
         engine.SetPremultipliedRims(premultiplied);
         engine.SetCenter(true);
         engine.SetClientSize(engine.RotatedWidth(), engine.RotatedHeight());
