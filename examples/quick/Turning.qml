@@ -23,7 +23,6 @@ ApplicationWindow {
             source: "qrc:/VorlaneLogo.bmp"
             asynchronous: true  // read and built off the GUI thread; the window shows at once
             transparentKey: true
-            blendColor: window.color  // the rim fades into the window, so no tint shows
             angle: slider.value
 
             NumberAnimation on angle {
