@@ -1,10 +1,10 @@
 #include "TurnEngine.h"
 
-#include "Bitmap.h"
 #include "Canvas.h"
 #include "Icon.h"
 #include "Metafile.h"
 #include "ScopedFlag.h"
+#include "SourceCapture.h"
 
 #include "AlphaRecovery.h"
 #include "Compositing.h"
@@ -14,6 +14,7 @@
 #include "Rotation.h"
 #include "Scaling.h"
 #include "TurnedRegion.h"
+#include "WorkBudget.h"
 
 #include <QPainter>
 
@@ -29,17 +30,11 @@ namespace {
 // the mapped buffer then stays empty.
 constexpr int kMaxMappingPasses = 8;
 
-// The graphic drawn at its natural size over a solid colour, as 24-bit blue, green, red.
-// It is drawn while the bitmap has the display's format and converted afterwards.
-void Capture(TBitmap& bitmap, TColor background, int width, int height, TGraphic* graphic)
+// What the picture as read holds beside the engine's buffers: a raster picture's pixels, 4
+// bytes each (a vector picture holds its document, which its reader bounds apart).
+int64_t PictureBytes(const TGraphic& graphic, int width, int height)
 {
-    bitmap.Canvas()->Pen()->SetColor(background);
-    bitmap.Canvas()->Brush()->SetColor(background);
-    bitmap.SetWidth(width);
-    bitmap.SetHeight(height);
-    bitmap.Canvas()->FillRect(bitmap.Canvas()->ClipRect());
-    bitmap.Canvas()->Draw(0, 0, graphic);
-    bitmap.SetPixelFormat(TBitmap::pf24bit);
+    return dynamic_cast<const TMetafile*>(&graphic) ? 0 : int64_t(width) * height * 4;
 }
 
 const PixelBuffer& EmptyBuffer()
@@ -81,7 +76,10 @@ void TakeIconHandle(uintptr_t)
 
 } // namespace
 
-TurnEngine::TurnEngine() : FPicture(std::make_unique<TPicture>()), FCentres(TurnCentres::HalfSizes)
+TurnEngine::TurnEngine()
+    : FPicture(std::make_unique<TPicture>()),
+      FCentres(TurnCentres::HalfSizes),
+      FLedger(std::make_shared<TWorkLedger>())
 {
 }
 
@@ -249,6 +247,7 @@ void TurnEngine::BuildSourceBuffer()
 bool TurnEngine::CaptureSource()
 {
     ++FRebuildCounters.Source;
+    const TWorkScope work(FLedger);
     // A recapture from inside a mapping outdates the running mapping even when it stops before
     // rebuilding the mapped buffer itself (the picture was emptied, say).
     if (FMappingRunning)
@@ -272,6 +271,7 @@ bool TurnEngine::CaptureSource()
     if (w <= 0 || h <= 0)
         return false;
 
+    FLedger->SetFixed(PictureBytes(*graphic, w, h));
     const TCaptureKey key{graphic->ContentStamp(), w, h, FBlendPixel, graphic->ApplicationState()};
     if (previous && key == FSourceKey) {
         FSourceBuffer = std::move(previous);
@@ -282,13 +282,9 @@ bool TurnEngine::CaptureSource()
         previous.reset();
         ReleasePooledBlocks();
         ++FRebuildCounters.Captures;
-        TBitmap red;
-        Capture(red, clRed, w, h, graphic);
-        TBitmap blue;
-        Capture(blue, clBlue, w, h, graphic);
-        PixelBuffer source = UnmixCaptures(red.ScanLine(0), red.ScanLineStride(), blue.ScanLine(0),
-                                           blue.ScanLineStride(), w, h, FBlendPixel);
-        // Out of memory: the source stays empty and the run stops here.
+        PixelBuffer source = CaptureGraphic(*graphic, w, h, FBlendPixel);
+        // Out of memory, or over the budget with the picture: the source stays empty and the run
+        // stops here.
         if (source.IsEmpty())
             return false;
         FSourceBuffer = std::make_shared<const PixelBuffer>(std::move(source));
@@ -323,6 +319,7 @@ bool TurnEngine::AdoptSource(std::shared_ptr<const PixelBuffer> source)
 void TurnEngine::BuildRotatedBuffer()
 {
     ++FRebuildCounters.Rotated;
+    const TWorkScope work(FLedger);
     FRotatedBuffer.Release();
     FScaledBuffer.Release();
     FRotatedStamp = FScaledStamp = NextStamp();
@@ -351,6 +348,7 @@ void TurnEngine::BuildRotatedBuffer()
 void TurnEngine::BuildScaledBuffer()
 {
     ++FRebuildCounters.Scaled;
+    const TWorkScope work(FLedger);
     FScaledBuffer.Release();
     FScaledStamp = NextStamp();
 
@@ -381,6 +379,7 @@ void TurnEngine::BuildScaledBuffer()
 void TurnEngine::BuildScaledFromSource()
 {
     ++FRebuildCounters.Scaled;
+    const TWorkScope work(FLedger);
     FRotatedBuffer.Release();
     FScaledBuffer.Release();
     FRotatedStamp = FScaledStamp = NextStamp();
@@ -412,6 +411,7 @@ void TurnEngine::BuildScaledFromSource()
 void TurnEngine::BuildMappedBuffer()
 {
     ++FRebuildCounters.Mapped;
+    const TWorkScope work(FLedger);
     FMappedBuffer.Release();
     FMappedStamp = NextStamp();
     if (FMappingRunning) {
