@@ -506,6 +506,13 @@ const char* UsageText()
            "<use> counted as often as it is drawn); its inline images are read as files are, at\n"
            "most 256 MiB of them together, documents among them at most 4 deep.\n"
            "\n"
+           "Memory: the picture as read, its two captures and the buffers turned, scaled and\n"
+           "mapped from it count together against a budget of 1024 MiB; what would pass it is\n"
+           "refused before it is taken (exit 1, naming the buffer and what is held). On top of\n"
+           "the budget a run takes at most 64 MiB of its own (the libraries, the decoders' rows)\n"
+           "and 8 bytes a client pixel for the output (the composed client area and the pixels\n"
+           "beneath the control; with --buffer, 4 bytes a pixel of that buffer).\n"
+           "\n"
            "Exit status: 0 done; 1 INPUT unreadable or OUTPUT unwritable, or a buffer the settings\n"
            "need could not be had; 2 bad usage (a file name that is not UTF-8 among it);\n"
            "3 the requested buffer is empty (nothing is written).\n";

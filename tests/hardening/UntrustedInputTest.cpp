@@ -14,6 +14,7 @@
 #include "Widget.h"
 
 #include <QDir>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -170,6 +171,34 @@ QByteArray BluePngWith(const QByteArray& chunks)
 QByteArray Deflated(const QByteArray& bytes)
 {
     return qCompress(bytes, 9).mid(4); // without Qt's length prefix: a zlib stream
+}
+
+// A PNG of one colour, 8 bits a channel with alpha or without: a few hundred KB for millions
+// of pixels.
+QByteArray OneColourPng(uint32_t width, uint32_t height, const QByteArray& pixel)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(width, reinterpret_cast<uchar*>(header.data()));
+    qToBigEndian(height, reinterpret_cast<uchar*>(header.data()) + 4);
+    header[8] = 8;
+    header[9] = pixel.size() == 4 ? 6 : 2;
+    const QByteArray row = QByteArray(1, '\0') + pixel.repeated(qsizetype(width));
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    QByteArray idat, out(1 << 16, '\0');
+    for (uint32_t y = 0; y < height; ++y) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        stream.avail_in = uInt(row.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, y + 1 == height ? Z_FINISH : Z_NO_FLUSH);
+            idat.append(out.constData(), out.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", idat)
+        + PngChunk("IEND", QByteArray());
 }
 
 QString DataUri(const char* type, const QByteArray& bytes)
@@ -612,6 +641,56 @@ TEST_F(UntrustedInput, APngsAncillaryChunksAreNotRead)
     }
     ExpectPeakUnderBudget(RUSAGE_SELF);
     ExpectPeakUnderBudget(RUSAGE_CHILDREN);
+}
+
+// The peak of one load and render is the budget with the allowance: the picture as read, its
+// captures and its buffers count together. A picture that fills the budget alone (16384 x 16384
+// from an 800 KB file) leaves no room for its capture and is refused before the capture takes
+// memory; one that fits is turned and written. Peaks, of the command: the refused one within
+// the budget and the allowance; the 8192 x 8192 one turned by 30 degrees with 8 bytes a client
+// pixel on top for the output (11191 x 11191, the turned box).
+TEST_F(UntrustedInput, ThePictureItsCapturesAndItsBuffersShareOneBudget)
+{
+    VORLANE_SKIP_WITHOUT_COMMAND();
+    using Vorlane::MemoryBudgetBytes;
+    using Vorlane::WorkAllowanceBytes;
+    const QByteArray large = OneColourPng(16384, 16384, QByteArray("\x30\x80\xc0", 3));
+    ASSERT_LT(large.size(), 1 << 20);
+    ASSERT_TRUE(WriteFile(Path("large.png"), large));
+    ASSERT_TRUE(WriteFile(Path("out.png"), "what was there"));
+    const TRun refused = RunVorlane({"render", "large.png", "-o", "out.png"});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_EQ(refused.Stderr,
+              "vorlane: large.png: the source buffer, 16384 x 16384 pixels, needs 1024 MiB, beside the 1024 MiB "
+              "that the picture and its other buffers hold: over the memory budget of 1024 MiB\n");
+    EXPECT_EQ(ReadAllOf(Path("out.png")), QByteArray("what was there"));
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(int64_t(usage.ru_maxrss) * 1024, MemoryBudgetBytes + WorkAllowanceBytes);
+
+    {
+        QWidget parent;
+        parent.resize(60, 50);
+        auto* control = new TVorlane(&parent);
+        control->SetBounds(0, 0, 40, 40);
+        const uint64_t before = Vorlane::LastRefusedAllocation().Count;
+        control->Picture()->LoadFromFile(Path("large.png"));
+        EXPECT_EQ(control->Picture()->Width(), 16384);
+        EXPECT_TRUE(control->SourceBuffer().IsEmpty());
+        const Vorlane::RefusedAllocation refusal = Vorlane::LastRefusedAllocation();
+        EXPECT_GT(refusal.Count, before);
+        EXPECT_TRUE(refusal.OverBudget);
+        EXPECT_EQ(refusal.HeldBytes, MemoryBudgetBytes) << "the picture as read";
+        ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+        EXPECT_LT(int64_t(usage.ru_maxrss) * 1024, MemoryBudgetBytes + WorkAllowanceBytes);
+    }
+
+    ASSERT_TRUE(WriteFile(Path("photo.png"), OneColourPng(8192, 8192, QByteArray("\x30\x80\xc0\x80", 4))));
+    const TRun turned = RunVorlane({"render", "photo.png", "-o", "out.png", "--angle", "30"});
+    EXPECT_EQ(turned.ExitCode, 0) << turned.Stderr.toStdString();
+    EXPECT_EQ(QImageReader(Path("out.png")).size(), QSize(11191, 11191));
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(int64_t(usage.ru_maxrss) * 1024, MemoryBudgetBytes + WorkAllowanceBytes + int64_t(11191) * 11191 * 8);
 }
 
 } // namespace
