@@ -10,6 +10,7 @@
 #include "MemoryBudget.h"
 #include "Parallel.h"
 #include "PictureFile.h"
+#include "TimedDrawing.h"
 #include "VorlaneCommand.h"
 #include "Widget.h"
 
@@ -371,6 +372,8 @@ TEST_F(UntrustedInput, ARefusedFileEndsWithOneClearMessageAndLeavesWhatWasShown)
         {"fan-out.svg", write(UseFanOut()), "too costly to draw"},
         {"elements.svg", write(SvgOf("<rect/>", 1000001)), "too costly to draw"},
         {"polylines.svg", write(SvgOf(Polyline(100000), 11)), "too costly to draw"},
+        // Within the point limit, one self-crossing polyline dashed finely: 4.5 million dashes.
+        {"dashed.svg", write(SvgOf(Polyline(100000), 1)), "too costly to draw: more than 1000000 dash segments"},
         // A text chunk that declares 2 GiB in a file of a hundred bytes is passed over, to the
         // end of the file.
         {"text.png", write(BluePngWith(QByteArray("\x7f\xff\xff\xfftEXtkey", 11))), "damaged"},
@@ -639,6 +642,41 @@ TEST_F(UntrustedInput, APngsAncillaryChunksAreNotRead)
         EXPECT_EQ(run.ExitCode, 0) << run.Stderr.toStdString();
         EXPECT_EQ(QImage(Path("out.png")).pixel(10, 10), Blue);
     }
+    ExpectPeakUnderBudget(RUSAGE_SELF);
+    ExpectPeakUnderBudget(RUSAGE_CHILDREN);
+}
+
+// Within every count, a document of 20,000 fills of 4000 x 4000 pixels would draw for minutes:
+// the drawing stops once past its time (10 s for the command; a short one set here for the
+// control), the run fails with the time in its message, and the old output stays.
+TEST_F(UntrustedInput, ADrawingThatRunsPastItsTimeIsStoppedAndRefused)
+{
+    VORLANE_SKIP_WITHOUT_COMMAND();
+    const QByteArray fill = "<rect width='4000' height='4000' fill='#0a0' fill-opacity='0.5'/>";
+    ASSERT_TRUE(WriteFile(Path("slow.svg"),
+                          "<svg xmlns='http://www.w3.org/2000/svg' width='4000' height='4000'>" + fill.repeated(20000)
+                              + "</svg>"));
+    ASSERT_TRUE(WriteFile(Path("out.png"), "what was there"));
+    const TRun run = RunVorlane({"render", "slow.svg", "-o", "out.png"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Stderr, "vorlane: Picture file \"slow.svg\" took longer than 10 s to draw\n");
+    EXPECT_EQ(ReadAllOf(Path("out.png")), QByteArray("what was there"));
+
+    SetSvgDrawingTime(std::chrono::milliseconds(100));
+    QWidget parent;
+    parent.resize(60, 50);
+    auto* control = new TVorlane(&parent);
+    control->SetBounds(0, 0, 40, 40);
+    GivePicture(*control, Gradient(9, 7));
+    QString message;
+    try {
+        control->Picture()->LoadFromFile(Path("slow.svg"));
+    } catch (const EInvalidGraphic& e) {
+        message = e.Message();
+    }
+    SetSvgDrawingTime(std::chrono::milliseconds(0));
+    EXPECT_EQ(message, QStringLiteral("Picture file \"%1\" took longer than 0.1 s to draw").arg(Path("slow.svg")));
+    EXPECT_TRUE(control->SourceBuffer().IsEmpty()) << "nothing of a drawing cut short is shown";
     ExpectPeakUnderBudget(RUSAGE_SELF);
     ExpectPeakUnderBudget(RUSAGE_CHILDREN);
 }
