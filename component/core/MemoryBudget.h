@@ -1,9 +1,10 @@
 #pragma once
 
 // One budget for every large block of pixels the project takes: a decoded picture and each of
-// the control's buffers alike, and for what one engine holds together (WorkBudget.h). A picture from a stranger can ask for a 65535 x 1 strip whose
-// turned box is 46341 x 46341 (8 GiB); a block over the budget is refused the way memory that
-// cannot be had is, so such a picture shows nothing instead of taking the machine down.
+// the control's buffers alike, and what one engine holds of them together (WorkBudget.h). A
+// picture from a stranger can ask for a 65535 x 1 strip whose turned box is 46341 x 46341
+// (8 GiB); a block over the budget is refused the way memory that cannot be had is, so such a
+// picture shows nothing instead of taking the machine down.
 // Change it here; everything that sizes a block reads it from here.
 
 #include <cstdint>

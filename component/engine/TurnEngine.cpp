@@ -277,8 +277,8 @@ bool TurnEngine::CaptureSource()
         FSourceBuffer = std::move(previous);
         FSourceStamp = previousStamp;
     } else {
-        // Gone before the new capture takes its memory, and so are the blocks kept for reuse:
-        // the captures are the platform's images, which those blocks cannot serve.
+        // Gone before the new capture takes its memory, and so are the blocks kept for reuse,
+        // which would rarely fit a capture's buffers and only hold memory while it is drawn.
         previous.reset();
         ReleasePooledBlocks();
         ++FRebuildCounters.Captures;
@@ -308,6 +308,8 @@ bool TurnEngine::AdoptSource(std::shared_ptr<const PixelBuffer> source)
     FRotatedStamp = FScaledStamp = FMappedStamp = NextStamp();
     FSourceBuffer = std::move(source);
     FSourceKey = TCaptureKey{graphic->ContentStamp(), PictureWidth(), PictureHeight(), FBlendPixel};
+    // The capture is counted where it was made; this engine's picture and buffers count here.
+    FLedger->SetFixed(PictureBytes(*graphic, PictureWidth(), PictureHeight()));
     FSourceStamp = NextStamp();
     FSourceStale = false;
     FWholeTurned = FWholeScaled = FWholeMapped = false;

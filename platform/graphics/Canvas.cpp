@@ -382,7 +382,13 @@ void TCanvas::Draw(int X, int Y, TGraphic* graphic)
         QImage& target = FBitmap->CanvasImage();
         if (target.isNull())
             return;
-        DrawOnImage(target, *graphic, X, Y);
+        // Changed even when the drawing fails part way: some pixels may have been drawn.
+        try {
+            DrawOnImage(target, *graphic, X, Y);
+        } catch (...) {
+            FBitmap->Changed();
+            throw;
+        }
         FBitmap->Changed();
         return;
     }
