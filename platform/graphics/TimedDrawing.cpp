@@ -41,26 +41,7 @@ public:
         const QPaintEngine::DirtyFlags dirty = state.state();
         if (dirty & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled))
             Clip(state);
-        if (dirty & DirtyPen)
-            FTarget.setPen(state.pen());
-        if (dirty & DirtyBrush)
-            FTarget.setBrush(state.brush());
-        if (dirty & DirtyBrushOrigin)
-            FTarget.setBrushOrigin(state.brushOrigin());
-        if (dirty & DirtyFont)
-            FTarget.setFont(state.font());
-        if (dirty & DirtyBackground)
-            FTarget.setBackground(state.backgroundBrush());
-        if (dirty & DirtyBackgroundMode)
-            FTarget.setBackgroundMode(state.backgroundMode());
-        if (dirty & DirtyHints) {
-            FTarget.setRenderHints(~state.renderHints(), false);
-            FTarget.setRenderHints(state.renderHints(), true);
-        }
-        if (dirty & DirtyCompositionMode)
-            FTarget.setCompositionMode(state.compositionMode());
-        if (dirty & DirtyOpacity)
-            FTarget.setOpacity(state.opacity());
+        Apply(state, dirty);
         FTarget.setWorldTransform(state.transform() * FBase);
     }
 
@@ -109,28 +90,8 @@ public:
         if (Go())
             FTarget.drawPoints(points, count);
     }
-    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
-    {
-        if (!Go())
-            return;
-        switch (mode) {
-        case OddEvenMode: FTarget.drawPolygon(points, count, Qt::OddEvenFill); break;
-        case WindingMode: FTarget.drawPolygon(points, count, Qt::WindingFill); break;
-        case ConvexMode: FTarget.drawConvexPolygon(points, count); break;
-        case PolylineMode: FTarget.drawPolyline(points, count); break;
-        }
-    }
-    void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override
-    {
-        if (!Go())
-            return;
-        switch (mode) {
-        case OddEvenMode: FTarget.drawPolygon(points, count, Qt::OddEvenFill); break;
-        case WindingMode: FTarget.drawPolygon(points, count, Qt::WindingFill); break;
-        case ConvexMode: FTarget.drawConvexPolygon(points, count); break;
-        case PolylineMode: FTarget.drawPolyline(points, count); break;
-        }
-    }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override { Polygon(points, count, mode); }
+    void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override { Polygon(points, count, mode); }
     void drawPixmap(const QRectF& rect, const QPixmap& pixmap, const QRectF& source) override
     {
         if (Go())
@@ -161,8 +122,34 @@ private:
         return !FStopped;
     }
 
+    // The settings of state that dirty names, but the clip and the transform.
+    void Apply(const QPaintEngineState& state, QPaintEngine::DirtyFlags dirty)
+    {
+        if (dirty & DirtyPen)
+            FTarget.setPen(state.pen());
+        if (dirty & DirtyBrush)
+            FTarget.setBrush(state.brush());
+        if (dirty & DirtyBrushOrigin)
+            FTarget.setBrushOrigin(state.brushOrigin());
+        if (dirty & DirtyFont)
+            FTarget.setFont(state.font());
+        if (dirty & DirtyBackground)
+            FTarget.setBackground(state.backgroundBrush());
+        if (dirty & DirtyBackgroundMode)
+            FTarget.setBackgroundMode(state.backgroundMode());
+        if (dirty & DirtyHints) {
+            FTarget.setRenderHints(~state.renderHints(), false);
+            FTarget.setRenderHints(state.renderHints(), true);
+        }
+        if (dirty & DirtyCompositionMode)
+            FTarget.setCompositionMode(state.compositionMode());
+        if (dirty & DirtyOpacity)
+            FTarget.setOpacity(state.opacity());
+    }
+
     // The document's clip within the target's own: a clip that replaces or ends the document's
-    // goes back to the target's first (restore), then narrows it.
+    // goes back to the target's first (restore, which takes the other settings back too), then
+    // narrows it.
     void Clip(const QPaintEngineState& state)
     {
         const bool off = (state.state() & DirtyClipEnabled) && !state.isClipEnabled();
@@ -170,17 +157,7 @@ private:
         if (off || operation == Qt::NoClip || operation == Qt::ReplaceClip) {
             FTarget.restore();
             FTarget.save();
-            // Everything but the clip comes back as the document has it.
-            FTarget.setPen(state.pen());
-            FTarget.setBrush(state.brush());
-            FTarget.setBrushOrigin(state.brushOrigin());
-            FTarget.setFont(state.font());
-            FTarget.setBackground(state.backgroundBrush());
-            FTarget.setBackgroundMode(state.backgroundMode());
-            FTarget.setRenderHints(~state.renderHints(), false);
-            FTarget.setRenderHints(state.renderHints(), true);
-            FTarget.setCompositionMode(state.compositionMode());
-            FTarget.setOpacity(state.opacity());
+            Apply(state, AllDirty);
         }
         if (off || operation == Qt::NoClip)
             return;
@@ -189,6 +166,18 @@ private:
             FTarget.setClipPath(state.clipPath(), Qt::IntersectClip);
         else if (state.state() & DirtyClipRegion)
             FTarget.setClipRegion(state.clipRegion(), Qt::IntersectClip);
+    }
+
+    template <class Point> void Polygon(const Point* points, int count, PolygonDrawMode mode)
+    {
+        if (!Go())
+            return;
+        switch (mode) {
+        case OddEvenMode: FTarget.drawPolygon(points, count, Qt::OddEvenFill); break;
+        case WindingMode: FTarget.drawPolygon(points, count, Qt::WindingFill); break;
+        case ConvexMode: FTarget.drawConvexPolygon(points, count); break;
+        case PolylineMode: FTarget.drawPolyline(points, count); break;
+        }
     }
 
     QPainter& FTarget;
@@ -258,6 +247,8 @@ void ThrowTooLongToDraw(const QString& fileName, std::chrono::milliseconds time)
 bool RenderBefore(QSvgRenderer& renderer, QPainter& painter, const QRectF& bounds,
                   std::chrono::steady_clock::time_point deadline)
 {
+    if (!painter.isActive() || !painter.device())
+        return true; // nothing to draw on
     painter.save(); // the target's own state, which the document's clip goes back to
     TForwardingDevice device(painter, deadline);
     {

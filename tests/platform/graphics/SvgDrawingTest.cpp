@@ -82,7 +82,8 @@ void SvgDrawingTest::timedDrawingGivesThePixelsOfTheRendererItself()
             "stroke='#fff' stroke-width='4'/></g><rect x='40' y='30' width='20' height='15' fill='#a0a'/>"),
         Svg("<text x='4' y='20' font-size='14' fill='#123'>Turn</text>"
             "<text x='6' y='40' font-family='serif' font-size='11' font-style='italic' fill='#a52' "
-            "opacity='0.8'>and turn</text>"),
+            "opacity='0.8'>and turn</text><text x='30' y='30' font-size='12' text-decoration='underline' "
+            "fill='#06c' fill-opacity='0.5'>under</text>"),
         Svg("<image x='10' y='8' width='30' height='20' xlink:href='data:image/png;base64," + tiny.toBase64()
             + "'/><image x='40' y='20' width='7.5' height='9.25' xlink:href='data:image/png;base64," + tiny.toBase64()
             + "'/>"),
