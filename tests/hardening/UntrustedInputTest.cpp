@@ -704,7 +704,7 @@ TEST_F(UntrustedInput, ThePictureItsCapturesAndItsBuffersShareOneBudget)
     EXPECT_EQ(ReadAllOf(Path("out.png")), QByteArray("what was there"));
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-    EXPECT_LT(int64_t(usage.ru_maxrss) * 1024, MemoryBudgetBytes + WorkAllowanceBytes);
+    EXPECT_LT(int64_t(usage.ru_maxrss) * 1024, MemoryBudgetBytes + WorkAllowanceBytes + SanitizerBytes);
 
     {
         QWidget parent;
@@ -720,7 +720,7 @@ TEST_F(UntrustedInput, ThePictureItsCapturesAndItsBuffersShareOneBudget)
         EXPECT_TRUE(refusal.OverBudget);
         EXPECT_EQ(refusal.HeldBytes, MemoryBudgetBytes) << "the picture as read";
         ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
-        EXPECT_LT(int64_t(usage.ru_maxrss) * 1024, MemoryBudgetBytes + WorkAllowanceBytes);
+        EXPECT_LT(int64_t(usage.ru_maxrss) * 1024, MemoryBudgetBytes + WorkAllowanceBytes + SanitizerBytes);
     }
 
     ASSERT_TRUE(WriteFile(Path("photo.png"), OneColourPng(8192, 8192, QByteArray("\x30\x80\xc0\x80", 4))));
@@ -728,7 +728,8 @@ TEST_F(UntrustedInput, ThePictureItsCapturesAndItsBuffersShareOneBudget)
     EXPECT_EQ(turned.ExitCode, 0) << turned.Stderr.toStdString();
     EXPECT_EQ(QImageReader(Path("out.png")).size(), QSize(11191, 11191));
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-    EXPECT_LT(int64_t(usage.ru_maxrss) * 1024, MemoryBudgetBytes + WorkAllowanceBytes + int64_t(11191) * 11191 * 8);
+    EXPECT_LT(int64_t(usage.ru_maxrss) * 1024,
+              MemoryBudgetBytes + WorkAllowanceBytes + SanitizerBytes + int64_t(11191) * 11191 * 8);
 }
 
 } // namespace
