@@ -15,9 +15,11 @@ inline constexpr int64_t MemoryBudgetBytes = int64_t(1) << 30; // 1 GiB
 
 // What one load and render takes beyond the budget, with the picture as read, its captures and
 // its buffers counted together within it: the memory of the libraries themselves (the decoders'
-// rows and tables, the toolkit's drawing, the program's own code and data) stays below this. The
-// command line's output comes on top: the composed client area and the pixels beneath the control
-// that its paint reads, 4 bytes a client pixel each (with --buffer, the one image of the buffer).
+// rows and tables, the toolkit's drawing, the program's own code and data) stays below this. On
+// top come, while they live: a picture read through Qt's image plugins as the plugin gives it,
+// before its conversion to 32 bits (at most 3 bytes a pixel, while it is converted); and the
+// command line's output, the composed client area and the pixels beneath the control that its
+// paint reads, 4 bytes a client pixel each (with --buffer, the one image of the buffer).
 inline constexpr int64_t WorkAllowanceBytes = int64_t(64) << 20; // 64 MiB
 
 // Whole MiB, rounded up, for messages: 1 byte over the budget must not read as the budget.
