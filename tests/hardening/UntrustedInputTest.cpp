@@ -727,6 +727,27 @@ TEST_F(UntrustedInput, ThePictureItsCapturesAndItsBuffersShareOneBudget)
     const TRun turned = RunVorlane({"render", "photo.png", "-o", "out.png", "--angle", "30"});
     EXPECT_EQ(turned.ExitCode, 0) << turned.Stderr.toStdString();
     EXPECT_EQ(QImageReader(Path("out.png")).size(), QSize(11191, 11191));
+    // The widget turns only what it shows: at 45 degrees too, where the whole turned box would
+    // take the total past the budget, it shows the picture as at 30.
+    {
+        Vorlane::Widget view;
+        view.resize(300, 200);
+        view.setCentered(true);
+        const auto centre = [&view] {
+            QImage shown(view.size(), QImage::Format_RGB32);
+            shown.fill(Qt::black);
+            view.render(&shown);
+            return shown.pixel(150, 100);
+        };
+        const QRgb empty = centre();
+        ASSERT_TRUE(view.load(Path("photo.png"))) << view.errorString().toStdString();
+        view.setAngle(30);
+        const QRgb at30 = centre();
+        view.setAngle(45);
+        EXPECT_NE(at30, empty);
+        EXPECT_EQ(centre(), at30);
+        EXPECT_EQ(view.errorString(), QString());
+    }
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
     EXPECT_LT(int64_t(usage.ru_maxrss) * 1024,
               MemoryBudgetBytes + WorkAllowanceBytes + SanitizerBytes + int64_t(11191) * 11191 * 8);
