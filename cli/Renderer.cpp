@@ -95,7 +95,11 @@ std::string RefusedMessage(const Vorlane::RefusedAllocation& refused, Owner& own
     std::string text = input + ": the " + BufferSized(refused.Width, refused.Height, owner) + " buffer, "
         + std::to_string(refused.Width) + " x " + std::to_string(refused.Height) + " pixels, needs "
         + std::to_string(Vorlane::MebibytesRoundedUp(refused.Bytes)) + " MiB";
-    if (refused.OverBudget)
+    if (refused.OverBudget && refused.HeldBytes > 0)
+        text += ", beside the " + std::to_string(Vorlane::MebibytesRoundedUp(refused.HeldBytes))
+            + " MiB that the picture and its other buffers hold: over the memory budget of "
+            + std::to_string(refused.LimitBytes >> 20) + " MiB";
+    else if (refused.OverBudget)
         text += ", over the memory budget of " + std::to_string(Vorlane::MemoryBudgetBytes >> 20) + " MiB";
     else
         text += ", more memory than the system gives";

@@ -73,21 +73,58 @@ PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride, const u
         return PixelBuffer::Empty();
     // Every word is written below, so the buffer need not be cleared.
     PixelBuffer out = PixelBuffer::Allocate(width, height, false);
-    if (out.IsEmpty())
-        return out;
+    if (!out.IsEmpty())
+        UnmixCaptureRows(redTopRow, redStride, blueTopRow, blueStride, 3, out, 0, height, blendPixel);
+    return out;
+}
 
-    // Rows are independent: capture row r becomes picture row r, where the bottom-up walk
+bool UnmixCaptureRows(const uint8_t* redTopRow, ptrdiff_t redStride, const uint8_t* blueTopRow, ptrdiff_t blueStride,
+                      int bytesPerPixel, PixelBuffer& out, int top, int rows, PixelWord blendPixel)
+{
+    if (!redTopRow || !blueTopRow || (bytesPerPixel != 3 && bytesPerPixel != 4) || out.IsEmpty() || top < 0 || rows < 0
+        || rows > out.Height() - top)
+        return false;
+    const int width = out.Width();
+    // Rows are independent: capture row r becomes picture row top + r, where the bottom-up walk
     // of Reference::UnmixCaptures puts it, and rows split across threads.
-    Detail::ParallelFor(height, std::max(1, 65536 / width), [&](int begin, int end) {
+    Detail::ParallelFor(rows, std::max(1, 65536 / width), [&](int begin, int end) {
         for (int r = begin; r < end; ++r) {
             const uint8_t* red = redTopRow + r * redStride;
             const uint8_t* blue = blueTopRow + r * blueStride;
-            const RowView<PixelWord> dest = out.Row(r);
-            for (int c = 0; c < width; ++c, red += 3, blue += 3)
+            const RowView<PixelWord> dest = out.Row(top + r);
+            for (int c = 0; c < width; ++c, red += bytesPerPixel, blue += bytesPerPixel)
                 dest[c] = UnmixPixelFast(red[2], red[1], red[0], blue[2], blue[1], blue[0], blendPixel);
         }
     });
-    return out;
+    return true;
+}
+
+void UnmixOverRedCapture(PixelBuffer& out, const uint8_t* blueTopRow, ptrdiff_t blueStride, PixelWord blendPixel)
+{
+    if (out.IsEmpty() || !blueTopRow)
+        return;
+    const int width = out.Width();
+    const int height = out.Height();
+    PixelWord* words = out.Words();
+    Detail::ParallelFor(height, std::max(1, 65536 / width), [&](int begin, int end) {
+        for (int r = begin; r < end; ++r) {
+            PixelWord* row = words + size_t(r) * size_t(width);
+            const uint8_t* blue = blueTopRow + r * blueStride;
+            for (int c = 0; c < width; ++c, blue += 4) {
+                // The word's own bytes are read before the word is written.
+                const auto* red = reinterpret_cast<const uint8_t*>(row + c);
+                const uint8_t Rr = red[2], Gr = red[1], Br = red[0];
+                row[c] = UnmixPixelFast(Rr, Gr, Br, blue[2], blue[1], blue[0], blendPixel);
+            }
+        }
+    });
+    // Memory row r holds picture row r; a buffer keeps it at height - 1 - r.
+    Detail::ParallelFor(height / 2, std::max(1, 65536 / width), [&](int begin, int end) {
+        for (int r = begin; r < end; ++r) {
+            PixelWord* upper = words + size_t(r) * size_t(width);
+            std::swap_ranges(upper, upper + width, words + size_t(height - 1 - r) * size_t(width));
+        }
+    });
 }
 
 } // namespace Vorlane

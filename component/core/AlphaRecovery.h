@@ -26,4 +26,19 @@ PixelWord UnmixPixel(uint8_t Rr, uint8_t Gr, uint8_t Br, uint8_t Rb, uint8_t Gb,
 [[nodiscard]] PixelBuffer UnmixCaptures(const uint8_t* redTopRow, ptrdiff_t redStride, const uint8_t* blueTopRow,
                                         ptrdiff_t blueStride, int width, int height, PixelWord blendPixel);
 
+// The band form, for captures drawn a band of rows at a time: rows top .. top + rows - 1 of out
+// from the two captures of just those rows (their first rows at redTopRow and blueTopRow), out's
+// width wide, bytesPerPixel 3 (24-bit) or 4 (32-bit, the fourth byte ignored), blue, green, red
+// order. The same pixels as UnmixCaptures gives for those rows. False, out untouched, for rows
+// outside out, a missing capture or another pixel size.
+bool UnmixCaptureRows(const uint8_t* redTopRow, ptrdiff_t redStride, const uint8_t* blueTopRow, ptrdiff_t blueStride,
+                      int bytesPerPixel, PixelBuffer& out, int top, int rows, PixelWord blendPixel);
+
+// The form for a capture that cannot be drawn in bands, which then needs the memory of one
+// buffer besides the two captures: out's own words hold the capture over red, 32 bits a pixel
+// (blue, green, red, ignored), with the top row first in memory, unlike a buffer's rows. Each word
+// becomes its recovered pixel and the rows are then put bottom-up, giving what UnmixCaptures
+// gives. The capture over blue is out's size, 32 bits a pixel, rows top-down, any stride.
+void UnmixOverRedCapture(PixelBuffer& out, const uint8_t* blueTopRow, ptrdiff_t blueStride, PixelWord blendPixel);
+
 } // namespace Vorlane

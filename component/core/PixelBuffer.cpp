@@ -1,6 +1,7 @@
 #include "PixelBuffer.h"
 
 #include "AllocationFailureHook.h"
+#include "WorkBudget.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -182,12 +183,14 @@ AllocationFailureHook& FailureHook()
 
 thread_local RefusedAllocation lastRefused;
 
-PixelBuffer Refuse(int width, int height, bool overBudget)
+PixelBuffer Refuse(int width, int height, bool overBudget, const TWorkLedger* ledger = nullptr)
 {
     lastRefused.Width = width;
     lastRefused.Height = height;
     lastRefused.Bytes = int64_t(width) * height * int64_t(sizeof(PixelWord));
     lastRefused.OverBudget = overBudget;
+    lastRefused.HeldBytes = ledger ? ledger->Held() : 0;
+    lastRefused.LimitBytes = ledger ? ledger->Limit() : MemoryBudgetBytes;
     ++lastRefused.Count;
     return PixelBuffer::Empty();
 }
@@ -197,6 +200,8 @@ PixelBuffer Refuse(int width, int height, bool overBudget)
 void PixelBuffer::FreeWords::operator()(PixelWord* words) const
 {
     GiveBack(words, Capacity);
+    if (Ledger)
+        Ledger->Give(Charged);
 }
 
 PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
@@ -225,6 +230,11 @@ PixelBuffer PixelBuffer::Allocate(int width, int height, bool clear)
         return Refuse(width, height, true);
     if (const auto& hook = FailureHook(); hook && hook(width, height))
         return Refuse(width, height, false);
+    // Charged before the memory is asked for, so a work over its budget takes none.
+    const int64_t bytes = int64_t(count) * int64_t(sizeof(PixelWord));
+    const std::shared_ptr<TWorkLedger>& ledger = TWorkScope::Current();
+    if (ledger && !ledger->Take(bytes))
+        return Refuse(width, height, true, ledger.get());
 
     PixelWord* words = nullptr;
     size_t capacity = count;
@@ -246,14 +256,17 @@ PixelBuffer PixelBuffer::Allocate(int width, int height, bool clear)
         // calloc rather than malloc + fill: fresh pages come zeroed, so a cleared
         // buffer costs nothing until it is written.
         void* memory = clear ? std::calloc(capacity, sizeof(PixelWord)) : std::malloc(capacity * sizeof(PixelWord));
-        if (!memory)
+        if (!memory) {
+            if (ledger)
+                ledger->Give(bytes);
             return Refuse(width, height, false);
+        }
         words = static_cast<PixelWord*>(memory);
     }
     SetUsable(words + count, capacity - count, false);
 
     PixelBuffer buffer;
-    buffer.FWords = std::unique_ptr<PixelWord[], FreeWords>(words, FreeWords{capacity});
+    buffer.FWords = std::unique_ptr<PixelWord[], FreeWords>(words, FreeWords{capacity, ledger, ledger ? bytes : 0});
     buffer.FWidth = static_cast<uint16_t>(width);
     buffer.FHeight = static_cast<uint16_t>(height);
     return buffer;

@@ -25,6 +25,8 @@
 
 namespace Vorlane {
 
+class TWorkLedger;
+
 // The largest side of a picture, a buffer or a client area (sizes are 16-bit).
 inline constexpr int MaxPictureSide = 65535;
 
@@ -69,7 +71,8 @@ public:
     static PixelBuffer Empty() { return PixelBuffer(); }
 
     // A side of 0 or over 65535, a block over the memory budget, or memory that cannot be had
-    // gives an empty buffer; the last two are recorded (LastRefusedAllocation).
+    // gives an empty buffer; the last two are recorded (LastRefusedAllocation). Inside a
+    // TWorkScope (WorkBudget.h) the budget is the scope's ledger, with what it holds already.
     // With clear set every word starts as the empty pixel; otherwise the caller must
     // write every word (they may hold anything, the pixels of an earlier buffer too).
     // A large buffer may be given a block that a buffer of about the same size released
@@ -110,12 +113,20 @@ public:
     void Release();
 
 private:
-    // Gives the block back with its size in words, which may exceed WordCount().
+    // Gives the block back with its size in words, which may exceed WordCount(), and gives
+    // the bytes it was charged back to its ledger.
     struct FreeWords {
         FreeWords() noexcept : Capacity(0) {}
-        explicit FreeWords(size_t capacity) noexcept : Capacity(capacity) {}
+        FreeWords(size_t capacity, std::shared_ptr<TWorkLedger> ledger, int64_t charged) noexcept
+            : Capacity(capacity),
+              Ledger(std::move(ledger)),
+              Charged(charged)
+        {
+        }
         void operator()(PixelWord* words) const;
         size_t Capacity;
+        std::shared_ptr<TWorkLedger> Ledger;
+        int64_t Charged = 0;
     };
 
     std::unique_ptr<PixelWord[], FreeWords> FWords;
@@ -137,7 +148,9 @@ struct RefusedAllocation {
     int Width = 0;
     int Height = 0;
     int64_t Bytes = 0;
-    bool OverBudget = false; // false: the system had no memory to give (or the test hook said so)
+    bool OverBudget = false;                // false: the system had no memory to give (or the test hook said so)
+    int64_t HeldBytes = 0;                  // what the work's ledger held already (0 outside a TWorkScope)
+    int64_t LimitBytes = MemoryBudgetBytes; // the budget it was refused under
     uint64_t Count = 0;
 };
 VORLANE_EXPORT RefusedAllocation LastRefusedAllocation();

@@ -1,10 +1,10 @@
 #include "TurnEngine.h"
 
-#include "Bitmap.h"
 #include "Canvas.h"
 #include "Icon.h"
 #include "Metafile.h"
 #include "ScopedFlag.h"
+#include "SourceCapture.h"
 #include "TileCache.h"
 
 #include "AlphaRecovery.h"
@@ -15,6 +15,7 @@
 #include "Rotation.h"
 #include "Scaling.h"
 #include "TurnedRegion.h"
+#include "WorkBudget.h"
 
 #include <QPainter>
 
@@ -30,17 +31,11 @@ namespace {
 // the mapped buffer then stays empty.
 constexpr int kMaxMappingPasses = 8;
 
-// The graphic drawn at its natural size over a solid colour, as 24-bit blue, green, red.
-// It is drawn while the bitmap has the display's format and converted afterwards.
-void Capture(TBitmap& bitmap, TColor background, int width, int height, TGraphic* graphic)
+// What the picture as read holds beside the engine's buffers: a raster picture's pixels, 4
+// bytes each (a vector picture holds its document, which its reader bounds apart).
+int64_t PictureBytes(const TGraphic& graphic, int width, int height)
 {
-    bitmap.Canvas()->Pen()->SetColor(background);
-    bitmap.Canvas()->Brush()->SetColor(background);
-    bitmap.SetWidth(width);
-    bitmap.SetHeight(height);
-    bitmap.Canvas()->FillRect(bitmap.Canvas()->ClipRect());
-    bitmap.Canvas()->Draw(0, 0, graphic);
-    bitmap.SetPixelFormat(TBitmap::pf24bit);
+    return dynamic_cast<const TMetafile*>(&graphic) ? 0 : int64_t(width) * height * 4;
 }
 
 const PixelBuffer& EmptyBuffer()
@@ -85,6 +80,7 @@ void TakeIconHandle(uintptr_t)
 TurnEngine::TurnEngine()
     : FPicture(std::make_unique<TPicture>()),
       FCentres(TurnCentres::HalfSizes),
+      FLedger(std::make_shared<TWorkLedger>()),
       FTiles(std::make_unique<TTileCache>())
 {
 }
@@ -267,6 +263,7 @@ void TurnEngine::BuildSourceBuffer()
 bool TurnEngine::CaptureSource()
 {
     ++FRebuildCounters.Source;
+    const TWorkScope work(FLedger);
     // A recapture from inside a mapping outdates the running mapping even when it stops before
     // rebuilding the mapped buffer itself (the picture was emptied, say).
     if (FMappingRunning)
@@ -290,23 +287,20 @@ bool TurnEngine::CaptureSource()
     if (w <= 0 || h <= 0)
         return false;
 
+    FLedger->SetFixed(PictureBytes(*graphic, w, h));
     const TCaptureKey key{graphic->ContentStamp(), w, h, FBlendPixel, graphic->ApplicationState()};
     if (previous && key == FSourceKey) {
         FSourceBuffer = std::move(previous);
         FSourceStamp = previousStamp;
     } else {
-        // Gone before the new capture takes its memory, and so are the blocks kept for reuse:
-        // the captures are the platform's images, which those blocks cannot serve.
+        // Gone before the new capture takes its memory, and so are the blocks kept for reuse,
+        // which would rarely fit a capture's buffers and only hold memory while it is drawn.
         previous.reset();
         ReleasePooledBlocks();
         ++FRebuildCounters.Captures;
-        TBitmap red;
-        Capture(red, clRed, w, h, graphic);
-        TBitmap blue;
-        Capture(blue, clBlue, w, h, graphic);
-        PixelBuffer source = UnmixCaptures(red.ScanLine(0), red.ScanLineStride(), blue.ScanLine(0),
-                                           blue.ScanLineStride(), w, h, FBlendPixel.Pixel);
-        // Out of memory: the source stays empty and the run stops here.
+        PixelBuffer source = CaptureGraphic(*graphic, w, h, FBlendPixel.Pixel);
+        // Out of memory, or over the budget with the picture: the source stays empty and the run
+        // stops here.
         if (source.IsEmpty())
             return false;
         FSourceBuffer = std::make_shared<const PixelBuffer>(std::move(source));
@@ -330,6 +324,8 @@ bool TurnEngine::AdoptSource(std::shared_ptr<const PixelBuffer> source)
     FRotatedStamp = FScaledStamp = FMappedStamp = NextStamp();
     FSourceBuffer = std::move(source);
     FSourceKey = TCaptureKey{graphic->ContentStamp(), PictureWidth(), PictureHeight(), FBlendPixel};
+    // The capture is counted where it was made; this engine's picture and buffers count here.
+    FLedger->SetFixed(PictureBytes(*graphic, PictureWidth(), PictureHeight()));
     FSourceStamp = NextStamp();
     FSourceStale = false;
     FWholeTurned = FWholeScaled = FWholeMapped = false;
@@ -340,6 +336,7 @@ bool TurnEngine::AdoptSource(std::shared_ptr<const PixelBuffer> source)
 void TurnEngine::BuildRotatedBuffer()
 {
     ++FRebuildCounters.Rotated;
+    const TWorkScope work(FLedger);
     FRotatedBuffer.Release();
     FScaledBuffer.Release();
     FRotatedStamp = FScaledStamp = NextStamp();
@@ -368,6 +365,7 @@ void TurnEngine::BuildRotatedBuffer()
 void TurnEngine::BuildScaledBuffer()
 {
     ++FRebuildCounters.Scaled;
+    const TWorkScope work(FLedger);
     FScaledBuffer.Release();
     FScaledStamp = NextStamp();
 
@@ -398,6 +396,7 @@ void TurnEngine::BuildScaledBuffer()
 void TurnEngine::BuildScaledFromSource()
 {
     ++FRebuildCounters.Scaled;
+    const TWorkScope work(FLedger);
     FRotatedBuffer.Release();
     FScaledBuffer.Release();
     FRotatedStamp = FScaledStamp = NextStamp();
@@ -429,6 +428,7 @@ void TurnEngine::BuildScaledFromSource()
 void TurnEngine::BuildMappedBuffer()
 {
     ++FRebuildCounters.Mapped;
+    const TWorkScope work(FLedger);
     FMappedBuffer.Release();
     FMappedStamp = NextStamp();
     if (FMappingRunning) {

@@ -39,6 +39,7 @@ namespace Vorlane {
 
 class TCanvas;
 class TTileCache;
+class TWorkLedger;
 // The core's choice of the turn's centres (Rotation.h).
 enum class TurnCentres;
 
@@ -236,6 +237,9 @@ private:
     int FClientWidth = 0;
     int FClientHeight = 0;
 
+    // What this engine holds together (the picture as read, the captures and the buffers),
+    // under one memory budget: each build step charges its buffers to it.
+    std::shared_ptr<TWorkLedger> FLedger;
     // Shared so that a mapping run keeps reading the pixels it started with even when its
     // mapping makes the owner capture the picture again.
     std::shared_ptr<const PixelBuffer> FSourceBuffer;

@@ -381,20 +381,20 @@ void TCanvas::Draw(int X, int Y, TGraphic* graphic)
 {
     if (!graphic)
         return;
-    // An image drawn at its natural size is blended pixel by pixel, so onto a bitmap it goes in
-    // bands. Not onto itself: the one painter reads what it has already drawn.
+    // Not onto itself: the one painter reads what it has already drawn.
     if (FBitmap && graphic != FBitmap) {
         QImage& target = FBitmap->CanvasImage();
         if (target.isNull())
             return;
-        QImage image;
-        if (graphic->DrawnImage(image)) {
-            if (!image.isNull())
-                BandedDraw::PaintInBands(
-                    target, [&](QPainter& painter, int top) { painter.drawImage(QPoint(X, Y - top), image); });
+        // Changed even when the drawing fails part way: some pixels may have been drawn.
+        try {
+            DrawOnImage(target, *graphic, X, Y);
+        } catch (...) {
             FBitmap->Changed();
-            return;
+            throw;
         }
+        FBitmap->Changed();
+        return;
     }
     if (FBitmap && !FBitmap->CanvasImage().isNull())
         CheckVectorDrawing(*graphic, FBitmap->CanvasImage());
@@ -402,6 +402,23 @@ void TCanvas::Draw(int X, int Y, TGraphic* graphic)
     if (!painter)
         return;
     graphic->Draw(*painter, QRect(X, Y, graphic->Width(), graphic->Height()));
+}
+
+void DrawOnImage(QImage& target, TGraphic& graphic, int X, int Y)
+{
+    if (target.isNull())
+        return;
+    // An image drawn at its natural size is blended pixel by pixel, so it goes in bands.
+    QImage image;
+    if (graphic.DrawnImage(image)) {
+        if (!image.isNull())
+            BandedDraw::PaintInBands(target,
+                                     [&](QPainter& painter, int top) { painter.drawImage(QPoint(X, Y - top), image); });
+        return;
+    }
+    CheckVectorDrawing(graphic, target);
+    QPainter painter(&target);
+    graphic.Draw(painter, QRect(X, Y, graphic.Width(), graphic.Height()));
 }
 
 } // namespace Vorlane

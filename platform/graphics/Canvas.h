@@ -145,4 +145,9 @@ private:
     TBrush FBrush;
 };
 
+// graphic at its natural size, top-left at (X, Y), onto target as onto a bitmap's canvas: an
+// image drawn at its natural size in bands across the kernel threads, a vector picture whole
+// (EOutOfResources where Qt could not draw it: no thread to be had, too little address space).
+void DrawOnImage(QImage& target, TGraphic& graphic, int X = 0, int Y = 0);
+
 } // namespace Vorlane

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "ImageDecoder.h"
 #include "SvgDocument.h"
+#include "TimedDrawing.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,7 +18,11 @@ TMetafile::TMetafile()
     FTransparent = true;
 }
 
-TMetafile::TMetafile(const TMetafile& other) : TGraphic(other), FDocument(other.FDocument), FSize(other.FSize)
+TMetafile::TMetafile(const TMetafile& other)
+    : TGraphic(other),
+      FDocument(other.FDocument),
+      FName(other.FName),
+      FSize(other.FSize)
 {
     if (!FDocument.isEmpty()) {
         TAllocationLimit limit; // for the inline images, which the renderer decodes again
@@ -58,11 +63,14 @@ void TMetafile::Parse(const QByteArray& data, const QString& name)
     // the same limits as decoded pixels; one without an area has nothing to draw.
     if (size.width() > MaxPictureSide || size.height() > MaxPictureSide || (size.width() > 0 && size.height() > 0))
         CheckPictureSize(name, size.width(), size.height());
+    if (size.width() > 0 && size.height() > 0)
+        CheckDashes(*renderer, size, name);
     // A document read on another thread is drawn and deleted on the application's: the renderer
     // of an animated one holds a timer, which belongs to one thread.
     if (QCoreApplication* app = QCoreApplication::instance(); app && renderer->thread() != app->thread())
         renderer->moveToThread(app->thread());
     FDocument = document;
+    FName = name;
     FSize = size.isValid() ? size.expandedTo(QSize(0, 0)) : QSize(0, 0);
     FRenderer = std::move(renderer);
     MoveContentStamp();
@@ -82,8 +90,11 @@ void TMetafile::Draw(QPainter& painter, const QRect& dest)
     painter.save();
     // The document may paint beyond its own bounds; the picture ends at them.
     painter.setClipRect(area, Qt::IntersectClip);
-    FRenderer->render(&painter, QRectF(area));
+    const std::chrono::milliseconds time = SvgDrawingTime();
+    const bool drawn = RenderBefore(*FRenderer, painter, QRectF(area), std::chrono::steady_clock::now() + time);
     painter.restore();
+    if (!drawn)
+        ThrowTooLongToDraw(FName, time);
 }
 
 void TMetafile::LoadFromFile(const QString& fileName)

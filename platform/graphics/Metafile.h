@@ -33,6 +33,8 @@ public:
     // are never followed.
     void LoadFromData(const QByteArray& document, const QString& name = QString());
 
+    // Throws EInvalidGraphic when the drawing takes longer than SvgDrawingTime() (TimedDrawing.h):
+    // it stops between elements, and what was drawn before stays on the painter.
     void Draw(QPainter& painter, const QRect& dest) override;
     void LoadFromFile(const QString& fileName) override;
     std::unique_ptr<TGraphic> Clone() const override;
@@ -44,6 +46,7 @@ private:
     void Parse(const QByteArray& data, const QString& name);
 
     QByteArray FDocument;
+    QString FName; // for messages
     QSize FSize;
     std::unique_ptr<QSvgRenderer> FRenderer;
 };

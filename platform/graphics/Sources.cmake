@@ -30,7 +30,11 @@ target_sources(vorlane_objects PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/RasterImage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Icon.h
     ${CMAKE_CURRENT_LIST_DIR}/Icon.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DrawingCost.h
+    ${CMAKE_CURRENT_LIST_DIR}/DrawingCost.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Metafile.h
+    ${CMAKE_CURRENT_LIST_DIR}/TimedDrawing.h
+    ${CMAKE_CURRENT_LIST_DIR}/TimedDrawing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Metafile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SvgDocument.h
     ${CMAKE_CURRENT_LIST_DIR}/SvgDocument.cpp

@@ -1,9 +1,11 @@
 #include "SvgDocument.h"
 
+#include "DrawingCost.h"
 #include "Exception.h"
 #include "Graphic.h"
 #include "ImageDecoder.h"
 #include "PngDecoder.h"
+#include "TimedDrawing.h"
 
 #include <QHash>
 #include <QPainter>
@@ -492,6 +494,7 @@ QImage TFilter::DrawNested(const QByteArray& bytes, const QString& name)
     const QSize size = renderer.defaultSize();
     if (size.width() <= 0 || size.height() <= 0)
         return QImage();
+    CheckDashes(renderer, size, name);
     QImage image;
     {
         TPictureAllowance allowance(MaxSvgInlineBytes - FShared.InlineBytes, "a document's inline images");
@@ -500,7 +503,9 @@ QImage TFilter::DrawNested(const QByteArray& bytes, const QString& name)
     }
     FShared.InlineBytes += int64_t(size.width()) * size.height() * 4;
     QPainter painter(&image);
-    renderer.render(&painter);
+    const std::chrono::milliseconds time = SvgDrawingTime();
+    if (!RenderBefore(renderer, painter, QRectF(image.rect()), std::chrono::steady_clock::now() + time))
+        ThrowTooLongToDraw(name, time);
     painter.end();
     return image;
 }
@@ -524,6 +529,12 @@ QByteArray SelfContainedSvg(const QByteArray& data, const QString& fileName)
 {
     TShared shared;
     return TFilter(fileName, shared, 0).Run(data);
+}
+
+void CheckDashes(QSvgRenderer& renderer, const QSize& size, const QString& fileName)
+{
+    if (DashSegments(renderer, size) > MaxSvgDashSegments)
+        ThrowTooCostly(fileName, "dash segments", MaxSvgDashSegments);
 }
 
 } // namespace Vorlane

@@ -3,9 +3,12 @@
 #include "Graphic.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
+
+class QSvgRenderer;
 
 namespace Vorlane {
 
@@ -20,6 +23,8 @@ inline constexpr int64_t MaxSvgInlineBytes = MaxDecodedBytes / 4;
 // and the points of their paths, polylines and polygons (one for each pair of coordinates).
 inline constexpr int64_t MaxSvgElements = 1'000'000;
 inline constexpr int64_t MaxSvgPathPoints = 1'000'000;
+// And the dashes its dashed strokes are cut into (DashSegments), as it is drawn at its own size.
+inline constexpr int64_t MaxSvgDashSegments = 1'000'000;
 // Documents inside inline images inside documents, the outermost not counted.
 inline constexpr int MaxSvgNesting = 4;
 
@@ -41,5 +46,10 @@ bool IsSvgData(const QByteArray& start);
 // MaxSvgNesting.
 // Throws EInvalidGraphic naming fileName when the document is refused or not well-formed XML.
 QByteArray SelfContainedSvg(const QByteArray& data, const QString& fileName);
+
+// Refuses (EInvalidGraphic naming fileName, "too costly to draw") a document whose dashed strokes
+// would be cut into more than MaxSvgDashSegments dashes when it is drawn at size; the renderer
+// holds what SelfContainedSvg left of it.
+void CheckDashes(QSvgRenderer& renderer, const QSize& size, const QString& fileName);
 
 } // namespace Vorlane

@@ -540,6 +540,71 @@ TEST(FastKernels, UnmixCapturesMatchesReference)
     }
 }
 
+// The capture's two other forms, 32 bits a pixel (the fourth byte anything): in bands of rows
+// of any height, and with the capture over red in the buffer's own words.
+TEST(FastKernels, UnmixInBandsAndOverTheRedCaptureMatchReference)
+{
+    std::mt19937 rng(21);
+    for (int k = 0; k < 20; ++k) {
+        const int w = 1 + int(rng() % 300), h = 1 + int(rng() % 200);
+        const ptrdiff_t stride = ptrdiff_t(w) * 3;
+        std::vector<uint8_t> red(size_t(stride) * h), blue(size_t(stride) * h);
+        for (size_t i = 0; i < red.size(); i += 3) {
+            const uint32_t pick = rng() % 4;
+            for (int c = 0; c < 3; ++c) {
+                red[i + c] = static_cast<uint8_t>(rng());
+                blue[i + c] = pick == 0 ? red[i + c] : static_cast<uint8_t>(rng());
+            }
+            if (pick == 1) {
+                red[i] = 0, red[i + 1] = 0, red[i + 2] = 255;
+                blue[i] = 255, blue[i + 1] = 0, blue[i + 2] = 0;
+            }
+        }
+        std::vector<uint8_t> red4(size_t(w) * 4 * h), blue4(red4.size());
+        for (size_t p = 0; p < size_t(w) * h; ++p)
+            for (int c = 0; c < 4; ++c) {
+                red4[4 * p + c] = c < 3 ? red[3 * p + c] : static_cast<uint8_t>(rng());
+                blue4[4 * p + c] = c < 3 ? blue[3 * p + c] : static_cast<uint8_t>(rng());
+            }
+        const PixelBuffer expected
+            = Reference::UnmixCaptures(red.data(), stride, blue.data(), stride, w, h, 0x00ABCDEFu);
+
+        PixelBuffer banded = PixelBuffer::Allocate(w, h, true);
+        for (int top = 0; top < h;) {
+            const int rows = std::min(h - top, 1 + int(rng() % 40));
+            const size_t at = size_t(top) * w * 4;
+            ASSERT_TRUE(
+                UnmixCaptureRows(red4.data() + at, w * 4, blue4.data() + at, w * 4, 4, banded, top, rows, 0x00ABCDEFu));
+            top += rows;
+        }
+        long long d = FirstDifference(banded, expected);
+        ASSERT_EQ(d, -1) << "in bands, " << w << " x " << h << ": " << Where(banded, expected, d);
+
+        PixelBuffer inPlace = PixelBuffer::Allocate(w, h, false);
+        std::memcpy(inPlace.Words(), red4.data(), red4.size());
+        UnmixOverRedCapture(inPlace, blue4.data(), w * 4, 0x00ABCDEFu);
+        d = FirstDifference(inPlace, expected);
+        ASSERT_EQ(d, -1) << "over the red capture, " << w << " x " << h << ": " << Where(inPlace, expected, d);
+    }
+}
+
+TEST(FastKernels, UnmixInBandsRefusesRowsOutsideTheBufferAndLeavesIt)
+{
+    const uint8_t captures[4 * 2 * 3] = {};
+    PixelBuffer out = PixelBuffer::Allocate(2, 3, true);
+    const struct {
+        int bytesPerPixel, top, rows;
+    } bad[] = {{4, -1, 1}, {4, 2, 2}, {4, 0, 4}, {4, 1, -1}, {2, 0, 1}, {5, 0, 1}};
+    for (const auto& c : bad)
+        EXPECT_FALSE(UnmixCaptureRows(captures, 8, captures, 8, c.bytesPerPixel, out, c.top, c.rows, 0x00FFFFFFu))
+            << c.bytesPerPixel << " bytes, rows " << c.top << " + " << c.rows;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 2; ++col)
+            EXPECT_EQ(PixelAt(out, col, row), 0u);
+    PixelBuffer empty;
+    EXPECT_FALSE(UnmixCaptureRows(captures, 8, captures, 8, 4, empty, 0, 0, 0));
+}
+
 TEST(FastKernels, UnmixCapturesMatchesReferenceForEveryQuotient)
 {
     // Pixel (i, j): blue capture's red, green and the red capture's blue all i, and the

@@ -2,6 +2,7 @@
 
 #include "AllocationFailureHook.h"
 #include "TestPictures.h"
+#include "WorkBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -199,3 +200,39 @@ TEST(PixelBuffer, ABlockOverThePoolsShareServesTheNextBufferOfItsSize)
 }
 
 } // namespace
+
+// Inside a work scope the buffers count together: one that would take the work past its budget
+// is refused without asking, with what the work held; each gives its bytes back when it goes,
+// also after the scope has ended, and a nested scope counts on its own ledger.
+TEST(PixelBuffer, BuffersOfOneWorkShareItsBudget)
+{
+    const auto ledger = std::make_shared<TWorkLedger>(int64_t(100) * 100 * 4 * 3); // three 100 x 100
+    ledger->SetFixed(int64_t(100) * 100 * 4);
+    PixelBuffer kept;
+    {
+        const TWorkScope work(ledger);
+        PixelBuffer first = PixelBuffer::Allocate(100, 100, true);
+        kept = PixelBuffer::Allocate(100, 100, false);
+        ASSERT_FALSE(first.IsEmpty());
+        ASSERT_FALSE(kept.IsEmpty());
+        EXPECT_EQ(ledger->Held(), ledger->Limit());
+
+        EXPECT_TRUE(PixelBuffer::Allocate(1, 1, false).IsEmpty());
+        const RefusedAllocation refused = LastRefusedAllocation();
+        EXPECT_TRUE(refused.OverBudget);
+        EXPECT_EQ(refused.Bytes, 4);
+        EXPECT_EQ(refused.HeldBytes, ledger->Limit());
+        EXPECT_EQ(refused.LimitBytes, ledger->Limit());
+        {
+            const TWorkScope other(std::make_shared<TWorkLedger>());
+            EXPECT_FALSE(PixelBuffer::Allocate(100, 100, false).IsEmpty());
+        }
+        EXPECT_EQ(ledger->Held(), ledger->Limit());
+        first.Release();
+        EXPECT_FALSE(PixelBuffer::Allocate(100, 100, false).IsEmpty()); // released at once
+    }
+    EXPECT_EQ(ledger->Held(), int64_t(100) * 100 * 4 * 2);
+    EXPECT_FALSE(PixelBuffer::Allocate(1000, 1000, false).IsEmpty()) << "outside the scope, not counted";
+    kept.Release();
+    EXPECT_EQ(ledger->Held(), int64_t(100) * 100 * 4);
+}

@@ -20,12 +20,22 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 using namespace Vorlane;
 
 namespace VorlaneHardeningTest {
+
+// What the address sanitizer keeps beside a program's own memory, which a peak measured in a
+// sanitized build includes: its shadow (an eighth of what is mapped, here up to 3 GiB) and its
+// quarantine of freed blocks (256 MiB).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int64_t SanitizerBytes = (int64_t(3) << 30) / 8 + (int64_t(256) << 20);
+#else
+inline constexpr int64_t SanitizerBytes = 0;
+#endif
 
 inline QImage Gradient(int width, int height)
 {

@@ -10,10 +10,12 @@
 #include "MemoryBudget.h"
 #include "Parallel.h"
 #include "PictureFile.h"
+#include "TimedDrawing.h"
 #include "VorlaneCommand.h"
 #include "Widget.h"
 
 #include <QDir>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -170,6 +172,34 @@ QByteArray BluePngWith(const QByteArray& chunks)
 QByteArray Deflated(const QByteArray& bytes)
 {
     return qCompress(bytes, 9).mid(4); // without Qt's length prefix: a zlib stream
+}
+
+// A PNG of one colour, 8 bits a channel with alpha or without: a few hundred KB for millions
+// of pixels.
+QByteArray OneColourPng(uint32_t width, uint32_t height, const QByteArray& pixel)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(width, reinterpret_cast<uchar*>(header.data()));
+    qToBigEndian(height, reinterpret_cast<uchar*>(header.data()) + 4);
+    header[8] = 8;
+    header[9] = pixel.size() == 4 ? 6 : 2;
+    const QByteArray row = QByteArray(1, '\0') + pixel.repeated(qsizetype(width));
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    QByteArray idat, out(1 << 16, '\0');
+    for (uint32_t y = 0; y < height; ++y) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        stream.avail_in = uInt(row.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, y + 1 == height ? Z_FINISH : Z_NO_FLUSH);
+            idat.append(out.constData(), out.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", idat)
+        + PngChunk("IEND", QByteArray());
 }
 
 QString DataUri(const char* type, const QByteArray& bytes)
@@ -342,6 +372,8 @@ TEST_F(UntrustedInput, ARefusedFileEndsWithOneClearMessageAndLeavesWhatWasShown)
         {"fan-out.svg", write(UseFanOut()), "too costly to draw"},
         {"elements.svg", write(SvgOf("<rect/>", 1000001)), "too costly to draw"},
         {"polylines.svg", write(SvgOf(Polyline(100000), 11)), "too costly to draw"},
+        // Within the point limit, one self-crossing polyline dashed finely: 4.5 million dashes.
+        {"dashed.svg", write(SvgOf(Polyline(100000), 1)), "too costly to draw: more than 1000000 dash segments"},
         // A text chunk that declares 2 GiB in a file of a hundred bytes is passed over, to the
         // end of the file.
         {"text.png", write(BluePngWith(QByteArray("\x7f\xff\xff\xfftEXtkey", 11))), "damaged"},
@@ -612,6 +644,113 @@ TEST_F(UntrustedInput, APngsAncillaryChunksAreNotRead)
     }
     ExpectPeakUnderBudget(RUSAGE_SELF);
     ExpectPeakUnderBudget(RUSAGE_CHILDREN);
+}
+
+// Within every count, a document of 20,000 fills of 4000 x 4000 pixels would draw for minutes:
+// the drawing stops once past its time (10 s for the command; a short one set here for the
+// control), the run fails with the time in its message, and the old output stays.
+TEST_F(UntrustedInput, ADrawingThatRunsPastItsTimeIsStoppedAndRefused)
+{
+    VORLANE_SKIP_WITHOUT_COMMAND();
+    const QByteArray fill = "<rect width='4000' height='4000' fill='#0a0' fill-opacity='0.5'/>";
+    ASSERT_TRUE(WriteFile(Path("slow.svg"),
+                          "<svg xmlns='http://www.w3.org/2000/svg' width='4000' height='4000'>" + fill.repeated(20000)
+                              + "</svg>"));
+    ASSERT_TRUE(WriteFile(Path("out.png"), "what was there"));
+    const TRun run = RunVorlane({"render", "slow.svg", "-o", "out.png"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Stderr, "vorlane: Picture file \"slow.svg\" took longer than 10 s to draw\n");
+    EXPECT_EQ(ReadAllOf(Path("out.png")), QByteArray("what was there"));
+
+    SetSvgDrawingTime(std::chrono::milliseconds(100));
+    QWidget parent;
+    parent.resize(60, 50);
+    auto* control = new TVorlane(&parent);
+    control->SetBounds(0, 0, 40, 40);
+    GivePicture(*control, Gradient(9, 7));
+    QString message;
+    try {
+        control->Picture()->LoadFromFile(Path("slow.svg"));
+    } catch (const EInvalidGraphic& e) {
+        message = e.Message();
+    }
+    SetSvgDrawingTime(std::chrono::milliseconds(0));
+    EXPECT_EQ(message, QStringLiteral("Picture file \"%1\" took longer than 0.1 s to draw").arg(Path("slow.svg")));
+    EXPECT_TRUE(control->SourceBuffer().IsEmpty()) << "nothing of a drawing cut short is shown";
+    ExpectPeakUnderBudget(RUSAGE_SELF);
+    ExpectPeakUnderBudget(RUSAGE_CHILDREN);
+}
+
+// The peak of one load and render is the budget with the allowance: the picture as read, its
+// captures and its buffers count together. A picture that fills the budget alone (16384 x 16384
+// from an 800 KB file) leaves no room for its capture and is refused before the capture takes
+// memory; one that fits is turned and written. Peaks, of the command: the refused one within
+// the budget and the allowance; the 8192 x 8192 one turned by 30 degrees with 8 bytes a client
+// pixel on top for the output (11191 x 11191, the turned box).
+TEST_F(UntrustedInput, ThePictureItsCapturesAndItsBuffersShareOneBudget)
+{
+    VORLANE_SKIP_WITHOUT_COMMAND();
+    using Vorlane::MemoryBudgetBytes;
+    using Vorlane::WorkAllowanceBytes;
+    const QByteArray large = OneColourPng(16384, 16384, QByteArray("\x30\x80\xc0", 3));
+    ASSERT_LT(large.size(), 1 << 20);
+    ASSERT_TRUE(WriteFile(Path("large.png"), large));
+    ASSERT_TRUE(WriteFile(Path("out.png"), "what was there"));
+    const TRun refused = RunVorlane({"render", "large.png", "-o", "out.png"});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_EQ(refused.Stderr,
+              "vorlane: large.png: the source buffer, 16384 x 16384 pixels, needs 1024 MiB, beside the 1024 MiB "
+              "that the picture and its other buffers hold: over the memory budget of 1024 MiB\n");
+    EXPECT_EQ(ReadAllOf(Path("out.png")), QByteArray("what was there"));
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(int64_t(usage.ru_maxrss) * 1024, MemoryBudgetBytes + WorkAllowanceBytes + SanitizerBytes);
+
+    {
+        QWidget parent;
+        parent.resize(60, 50);
+        auto* control = new TVorlane(&parent);
+        control->SetBounds(0, 0, 40, 40);
+        const uint64_t before = Vorlane::LastRefusedAllocation().Count;
+        control->Picture()->LoadFromFile(Path("large.png"));
+        EXPECT_EQ(control->Picture()->Width(), 16384);
+        EXPECT_TRUE(control->SourceBuffer().IsEmpty());
+        const Vorlane::RefusedAllocation refusal = Vorlane::LastRefusedAllocation();
+        EXPECT_GT(refusal.Count, before);
+        EXPECT_TRUE(refusal.OverBudget);
+        EXPECT_EQ(refusal.HeldBytes, MemoryBudgetBytes) << "the picture as read";
+        ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+        EXPECT_LT(int64_t(usage.ru_maxrss) * 1024, MemoryBudgetBytes + WorkAllowanceBytes + SanitizerBytes);
+    }
+
+    ASSERT_TRUE(WriteFile(Path("photo.png"), OneColourPng(8192, 8192, QByteArray("\x30\x80\xc0\x80", 4))));
+    const TRun turned = RunVorlane({"render", "photo.png", "-o", "out.png", "--angle", "30"});
+    EXPECT_EQ(turned.ExitCode, 0) << turned.Stderr.toStdString();
+    EXPECT_EQ(QImageReader(Path("out.png")).size(), QSize(11191, 11191));
+    // The widget turns only what it shows: at 45 degrees too, where the whole turned box would
+    // take the total past the budget, it shows the picture as at 30.
+    {
+        Vorlane::Widget view;
+        view.resize(300, 200);
+        view.setCentered(true);
+        const auto centre = [&view] {
+            QImage shown(view.size(), QImage::Format_RGB32);
+            shown.fill(Qt::black);
+            view.render(&shown);
+            return shown.pixel(150, 100);
+        };
+        const QRgb empty = centre();
+        ASSERT_TRUE(view.load(Path("photo.png"))) << view.errorString().toStdString();
+        view.setAngle(30);
+        const QRgb at30 = centre();
+        view.setAngle(45);
+        EXPECT_NE(at30, empty);
+        EXPECT_EQ(centre(), at30);
+        EXPECT_EQ(view.errorString(), QString());
+    }
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(int64_t(usage.ru_maxrss) * 1024,
+              MemoryBudgetBytes + WorkAllowanceBytes + SanitizerBytes + int64_t(11191) * 11191 * 8);
 }
 
 } // namespace

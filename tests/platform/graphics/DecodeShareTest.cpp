@@ -4,6 +4,7 @@
 #include "ImageDecoder.h"
 
 #include <QTest>
+#include <sys/resource.h>
 #include <QtEndian>
 
 #include <algorithm>
@@ -118,6 +119,15 @@ void DecodeShareTest::readersTogetherHoldNoMoreThanTheBudget()
     QVERIFY(mostHeld <= MaxDecodedBytes);
     QVERIFY2(mostHeld / (int64_t(5120) * 5120 * 4) <= 10, qPrintable(QString::number(mostHeld)));
     QCOMPARE(TDecodeShare::BytesHeld(), int64_t(0));
+    // And so the process: sixteen pictures of 100 MiB read at once stay within the budget and
+    // its allowance. (The address sanitizer's own allocator and quarantine make a sanitized
+    // build's peak no measure of this.)
+#if !defined(__SANITIZE_ADDRESS__)
+    rusage usage{};
+    QCOMPARE(getrusage(RUSAGE_SELF, &usage), 0);
+    QVERIFY2(int64_t(usage.ru_maxrss) * 1024 < MemoryBudgetBytes + WorkAllowanceBytes,
+             qPrintable(QString::number(usage.ru_maxrss)));
+#endif
 }
 
 // A decode that already holds a share and needs more (here a progress handler reading a larger
