@@ -1233,6 +1233,7 @@ void TurnedImage::receiveFrame(const TTurnedFrame& frame)
 void TurnedImage::showFrame(const TTurnedFrame& frame)
 {
     m_counters = frame.Counters;
+    const bool newPicture = frame.Key != m_frameKey;
     if (frame.Key != m_frameKey) {
         m_frameKey = frame.Key;
         // The frame a texture may still show is kept until that texture has gone too (see
@@ -1246,7 +1247,11 @@ void TurnedImage::showFrame(const TTurnedFrame& frame)
     }
     m_framePos = frame.Place;
     setPaintedSize(m_frame.isNull() ? QSize(0, 0) : m_frame.size());
-    update();
+    // A frame that shows what is drawn already, where it is drawn (built again for the size the
+    // item took from the frame before), asks for no frame of its own: landing after that one was
+    // drawn, it would draw the same picture once more.
+    if (newPicture || paintedRect() != m_drawnRect)
+        update();
     const bool loaded = m_loading;
     m_loading = false;
     if (loaded && frame.SourceSize != m_sourceSize) {
@@ -1280,6 +1285,7 @@ QSGNode* TurnedImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         delete node;
         letGo(m_retiredFrame);
         m_uploadPending = true; // a node made later needs the frame again
+        m_drawnRect = QRectF();
         return nullptr;
     }
     if (!node) {
@@ -1295,7 +1301,8 @@ QSGNode* TurnedImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
     // scaled, or at a device pixel ratio other than 1, smooth filters it linearly, as Image does.
     node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
     node->setTextureCoordinatesTransform(m_mirror ? QSGImageNode::MirrorHorizontally : QSGImageNode::NoTransform);
-    node->setRect(paintedRect());
+    m_drawnRect = paintedRect();
+    node->setRect(m_drawnRect);
     letGo(m_retiredFrame);
     return node;
 }

@@ -272,6 +272,7 @@ private:
     QImage m_frame;
     QImage m_retiredFrame; // an asynchronous item's frame before, until its texture is replaced
     QPoint m_framePos;
+    QRectF m_drawnRect; // where the node last drew the frame
     // Which engine, buffer and build of it m_frame was made from: the same one is not uploaded again.
     std::array<uint64_t, 3> m_frameKey{};
     bool m_uploadPending = false;
