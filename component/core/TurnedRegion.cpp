@@ -8,7 +8,7 @@
 #include "ScalingRows.h"
 
 #include <algorithm>
-#include <cstring>
+#include <numeric>
 #include <new>
 #include <vector>
 
@@ -20,46 +20,6 @@ bool Inside(BufferRect rect, int width, int height)
 {
     return rect.Width > 0 && rect.Height > 0 && rect.X >= 0 && rect.Y >= 0 && rect.X + rect.Width <= width
         && rect.Y + rect.Height <= height;
-}
-
-// What a box row needs worked out once, however many parts of it are turned.
-struct RowStart {
-    int Y = 0;
-    bool Avx2 = false;
-#if defined(__x86_64__)
-    Detail::RowSetup Setup{};
-#endif
-};
-
-RowStart StartRow(const Detail::Turn& t, bool useAvx2, int y)
-{
-    RowStart start;
-    start.Y = y;
-    start.Avx2 = useAvx2;
-#if defined(__x86_64__)
-    if (useAvx2)
-        start.Setup = Detail::SetUpRowAvx2(t, y);
-#endif
-    return start;
-}
-
-// Columns xBegin .. xEnd - 1 of the box row started into row, whose word 0 is box column xBegin.
-// The row kernels index their output by box column, so they write a box-wide scratch row; the
-// AVX2 form starts on a multiple of 8 columns, as it does in the whole turn. (Even a part of two
-// columns is cheaper that way than by the scalar form, which gives the same bits.)
-void TurnRowPart(const Detail::Turn& t, const RowStart& start, int xBegin, int xEnd, std::vector<PixelWord>& scratch,
-                 RowView<PixelWord> row)
-{
-    RowView<PixelWord> whole(scratch.data(), t.BoxWidth);
-#if defined(__x86_64__)
-    if (start.Avx2) {
-        Detail::RotateRowAvx2(t, start.Setup, xBegin / 8 * 8, xEnd, whole);
-        std::memcpy(row.Span(0, xEnd - xBegin), whole.Span(xBegin, xEnd - xBegin), sizeof(PixelWord) * (xEnd - xBegin));
-        return;
-    }
-#endif
-    Detail::RotateRowScalar(t, start.Y, xBegin, xEnd, whole);
-    std::memcpy(row.Span(0, xEnd - xBegin), whole.Span(xBegin, xEnd - xBegin), sizeof(PixelWord) * (xEnd - xBegin));
 }
 
 // Where each box index sits in indices (or would be, kept in order).
@@ -124,11 +84,14 @@ PixelBuffer RotateRegion(const PixelBuffer& source, double angleRadians, uint16_
     try {
         const Detail::Turn t
             = Detail::TurnOf(source, Detail::SineCosineOf(angleRadians), rotatedWidth, rotatedHeight, blend, centres);
+        // The rectangle's columns, listed: each row is turned straight into the part.
+        std::vector<int> cols(rect.Width);
+        std::iota(cols.begin(), cols.end(), rect.X);
+        const Detail::Turn listed = Detail::TurnOfColumns(t, cols);
         const bool useAvx2 = AvxFits(source);
         Detail::ParallelFor(rect.Height, std::max(1, 16384 / rect.Width), [&](int begin, int end) {
-            std::vector<PixelWord> scratch((t.BoxWidth + 7) / 8 * 8);
             for (int y = begin; y < end; ++y)
-                TurnRowPart(t, StartRow(t, useAvx2, rect.Y + y), rect.X, rect.X + rect.Width, scratch, out.Row(y));
+                TurnListedColumns(t, listed, cols, useAvx2, rect.Y + y, out.Row(y));
         });
     } catch (const std::bad_alloc&) {
         return PixelBuffer::Empty();
